@@ -1,0 +1,15 @@
+# Tools that the program looks for beside its executable.
+find_program(BRISQUELLE_CURL curl REQUIRED)
+find_program(BRISQUELLE_GPGV gpgv REQUIRED)
+find_program(BRISQUELLE_SYSTEM_YTDLP yt-dlp)
+set(BRISQUELLE_CA_BUNDLE /etc/ssl/certs/ca-certificates.crt CACHE FILEPATH "System certificate bundle")
+
+file(MAKE_DIRECTORY ${BRISQUELLE_APP_DIR})
+file(CREATE_LINK ${BRISQUELLE_CURL} ${BRISQUELLE_APP_DIR}/curl SYMBOLIC)
+file(CREATE_LINK ${BRISQUELLE_GPGV} ${BRISQUELLE_APP_DIR}/gpgv SYMBOLIC)
+configure_file(${BRISQUELLE_CA_BUNDLE} ${BRISQUELLE_APP_DIR}/cacert.pem COPYONLY)
+if(BRISQUELLE_SYSTEM_YTDLP)
+  file(CREATE_LINK ${BRISQUELLE_SYSTEM_YTDLP} ${BRISQUELLE_APP_DIR}/yt-dlp SYMBOLIC)
+else()
+  message(WARNING "yt-dlp is not installed: the program folder has no provided engine")
+endif()

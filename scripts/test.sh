@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Sets up what is missing, then builds and runs every test: the normal build, the sanitizer build of the unit and
+# integration tests, and a short run of each fuzzing target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+
+cmake -S . -B build-asan -G Ninja -DBRISQUELLE_SANITIZE=ON -DBRISQUELLE_BENCHMARKS=OFF
+cmake --build build-asan -j "$jobs"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   ctest --output-on-failure -j "$jobs" --timeout 600 -L 'unit|integration')
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DBRISQUELLE_FUZZ=ON -DBRISQUELLE_TESTS=OFF \
+  -DBRISQUELLE_BENCHMARKS=OFF
+cmake --build build-fuzz -j "$jobs" --target fuzz_all
+for target in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  corpus=$(mktemp -d)
+  seeds=fuzz/corpus/$(basename "$target")
+  [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
+  "$target" -max_total_time=5 -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 1
+  rm -rf "$corpus"
+done
+echo "Fuzzing : aucune erreur."

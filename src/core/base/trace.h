@@ -1,0 +1,40 @@
+#pragma once
+// The one process-wide trace logger. Silent unless a BRISQUELLE_*_TRACE switch is exactly "1"; a prefix filter on
+// the message's dotted key decides which lines reach standard error.
+
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace brisquelle {
+
+struct TraceSwitches {
+    bool perf = false;
+    bool search = false;
+    bool player = false;
+    bool cadence = false;
+};
+
+// The switches as read once from the environment (thread-safe one-time reads).
+bool trace_player_enabled();
+bool trace_cadence_enabled();
+bool trace_frame_capture_enabled();
+
+// True when some switch is on, so that a line could pass; reads only the switches it needs.
+bool trace_may_write();
+
+// Whether a message passes the filter under the given switches.
+bool trace_filter_passes(const TraceSwitches& switches, std::string_view message);
+
+// Writes the message with its head when the switches let it pass. Never fails, never blocks on a result.
+void trace_line(std::string_view message);
+
+// The same for a template: formatted only when a line could be written.
+template <class... Args>
+void trace_line_fmt(fmt::format_string<Args...> format, Args&&... args) {
+    if (!trace_may_write()) return;
+    trace_line(fmt::format(format, std::forward<Args>(args)...));
+}
+
+}  // namespace brisquelle

@@ -1,0 +1,62 @@
+#include <array>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "core/console/console_modes.h"
+
+namespace brisquelle {
+namespace {
+
+using ModeBody = int (*)(ModeArgs);
+
+struct ConsoleMode {
+    std::string_view name;
+    ModeBody body;  // null: the graphical start with the fullscreen self-test armed
+};
+
+// In the order in which the first argument is compared with them.
+constexpr std::array<ConsoleMode, 11> kModes{{
+    {"--diagnose-fullscreen", nullptr},
+    {"--diagnose-thumbnail", run_diagnose_thumbnail},
+    {"--diagnose-search", run_diagnose_search},
+    {"--diagnose-hd-render", run_diagnose_hd_render},
+    {"--compare-window", run_compare_window},
+    {"--diagnose-engine", run_diagnose_engine},
+    {"--check-engine-update", run_check_engine_update},
+    {"--diagnose-channel", run_diagnose_channel},
+    {"--diagnose-render", run_diagnose_render},
+    {"--diagnose-player", run_diagnose_player},
+    {"--clean-thumbnail-cache", run_clean_thumbnail_cache},
+}};
+
+}  // namespace
+
+bool is_console_mode(std::string_view word) {
+    for (const auto& mode : kModes) {
+        if (mode.name == word) return true;
+    }
+    return false;
+}
+
+std::optional<int> run_console_mode(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return std::nullopt;
+    for (const auto& mode : kModes) {
+        if (mode.name != arguments.front()) continue;
+        if (mode.body == nullptr) return std::nullopt;
+        return mode.body(ModeArgs(arguments).subspan(1));
+    }
+    return std::nullopt;
+}
+
+int fail_mode(std::string_view line) {
+    fmt::print(stderr, "{}\n", line);
+    std::fflush(stderr);
+    return 1;
+}
+
+int mode_not_built(std::string_view mode) {
+    return fail_mode(fmt::format("Le mode {} n’est pas disponible dans cette version.", mode));
+}
+
+}  // namespace brisquelle

@@ -1,0 +1,31 @@
+#include "core/startup.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace brisquelle {
+namespace {
+std::atomic<bool> fullscreen_armed{false};
+}  // namespace
+
+void arm_fullscreen_diagnostic() { fullscreen_armed = true; }
+bool fullscreen_diagnostic_armed() { return fullscreen_armed; }
+
+SoftwareRenderMode read_software_render_mode() {
+    const char* raw = std::getenv("BRISQUELLE_SW_RENDER");
+    if (raw == nullptr) return {};
+    const std::string_view value(raw);
+    if (value == "540") return {};
+    if (value == "720") return {SoftwareRenderMode::Kind::Ceiling, 720};
+    if (value == "1080") return {SoftwareRenderMode::Kind::Ceiling, 1080};
+    if (value == "adaptive") return {SoftwareRenderMode::Kind::Adaptive, 0};
+    fmt::print(stderr, "{} ; rendu stable conservé\n", "BRISQUELLE_SW_RENDER : choisir 540, 720, 1080 ou adaptive");
+    std::fflush(stderr);
+    return {};
+}
+
+}  // namespace brisquelle

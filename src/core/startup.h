@@ -1,0 +1,26 @@
+#pragma once
+// The graphical start and the start-up state that main and the application run share.
+
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+#include "playback/render_mode.h"
+
+namespace brisquelle {
+
+// Set once by main before the graphical start of "--diagnose-fullscreen"; read by the application run.
+void arm_fullscreen_diagnostic();
+bool fullscreen_diagnostic_armed();
+
+// BRISQUELLE_SW_RENDER, read each call: "540" Stable, "720"/"1080" Ceiling, "adaptive" Adaptive; absent Stable;
+// any other value writes one warning line on standard error and yields Stable.
+SoftwareRenderMode read_software_render_mode();
+
+// Brings up the window and runs the application; `arguments` are those after the program name.
+Status start_gui(const std::vector<std::string>& arguments);
+
+// The start-up error box, when a display can be opened; returns once it is closed.
+void show_startup_error(const std::string& error_text);
+
+}  // namespace brisquelle

@@ -1,0 +1,29 @@
+// Composition root: the console modes or the graphical start.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/console/console_modes.h"
+#include "core/startup.h"
+
+int main(int argc, char** argv) {
+    using namespace brisquelle;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+
+    if (!arguments.empty() && arguments.front() == "--diagnose-fullscreen") {
+        arm_fullscreen_diagnostic();
+        auto started = start_gui(arguments);
+        if (started) return 0;
+        return fail_mode(fmt::format("Diagnostic plein écran : {}", started.error().message));
+    }
+    if (auto status = run_console_mode(arguments)) return *status;
+
+    auto started = start_gui(arguments);
+    if (started) return 0;
+    fail_mode(fmt::format("Brisquelle : {}", started.error().message));
+    show_startup_error(started.error().message);
+    return 1;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The program folder and the per-user data folders.
+
+#include <filesystem>
+
+#include "platform/result.h"
+
+namespace brisquelle {
+
+// The folder of the running executable (readlink of /proc/self/exe).
+Result<std::filesystem::path> program_folder();
+Result<std::filesystem::path> own_executable_path();
+
+// Roaming data: $APPDATA/Brisquelle, else $XDG_DATA_HOME/Brisquelle, else $HOME/.local/share/Brisquelle,
+// the first whose variable holds an absolute path; else "Dossier AppData introuvable". Not created here.
+Result<std::filesystem::path> roaming_data_dir();
+
+// Local data: $LOCALAPPDATA/Brisquelle, else $XDG_CACHE_HOME/Brisquelle, else $HOME/.cache/Brisquelle; last, a
+// private folder of this user (mode 0700, owner checked) in the temporary folder. Never fails.
+std::filesystem::path local_data_dir();
+
+// $TMPDIR when absolute, else /tmp.
+std::filesystem::path temporary_folder();
+
+}  // namespace brisquelle
