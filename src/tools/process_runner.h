@@ -1,0 +1,36 @@
+#pragma once
+// The only way the program starts another program: limits, time-outs, cancel, and French messages.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace brisquelle {
+
+// Shared between the thread that may cancel and the worker that runs; true abandons the work.
+using CancelFlag = std::atomic<bool>;
+using SharedCancel = std::shared_ptr<CancelFlag>;
+
+// The child's standard output (at most 8 MiB) when it exited with status 0, else one French sentence.
+using ProcessOutput = Result<std::string>;
+
+struct ProcessRun {
+    std::string program;  // "curl" and "gpgv" come from the program folder; else a full path or a name on PATH
+    std::vector<std::string> arguments;
+    std::uint64_t time_limit_seconds = 0;
+    const CancelFlag* cancel = nullptr;                     // borrowed for the call
+    std::optional<std::filesystem::path> temporary_folder;  // TMPDIR, TEMP and TMP of the child
+    bool isolated = false;                                  // everything the child starts dies with it
+};
+
+// Blocks the calling worker thread until the child and its output are dealt with.
+[[nodiscard]] ProcessOutput run_process(const ProcessRun& run);
+
+}  // namespace brisquelle
