@@ -12,12 +12,22 @@ namespace brisquelle {
 
 using ModeArgs = std::span<const std::string>;
 
-// The mode named by the first argument, run; nullopt when the first argument names no console mode
-// ("--diagnose-fullscreen" included: it is a graphical start).
-std::optional<int> run_console_mode(const std::vector<std::string>& arguments);
+using ModeBody = int (*)(ModeArgs);
 
-// Whether `word` is one of the eleven mode names, compared whole and case-sensitive.
-bool is_console_mode(std::string_view word);
+struct ConsoleMode {
+    std::string_view name;
+    ModeBody body;  // null: the graphical start with the fullscreen self-test armed
+};
+
+// The eleven modes in the order in which the first argument is compared with them.
+std::span<const ConsoleMode> console_modes();
+
+// The mode of `modes` named by the first argument (whole, case-sensitive), run with the arguments after it;
+// nullopt when none is named or the named mode is a graphical start.
+std::optional<int> dispatch_console_mode(std::span<const ConsoleMode> modes, const std::vector<std::string>& arguments);
+
+// dispatch_console_mode over the program's own modes.
+std::optional<int> run_console_mode(const std::vector<std::string>& arguments);
 
 // Ends a mode whose body this build does not have: one French line, status 1.
 int mode_not_built(std::string_view mode);

@@ -8,14 +8,6 @@
 namespace brisquelle {
 namespace {
 
-using ModeBody = int (*)(ModeArgs);
-
-struct ConsoleMode {
-    std::string_view name;
-    ModeBody body;  // null: the graphical start with the fullscreen self-test armed
-};
-
-// In the order in which the first argument is compared with them.
 constexpr std::array<ConsoleMode, 11> kModes{{
     {"--diagnose-fullscreen", nullptr},
     {"--diagnose-thumbnail", run_diagnose_thumbnail},
@@ -32,16 +24,15 @@ constexpr std::array<ConsoleMode, 11> kModes{{
 
 }  // namespace
 
-bool is_console_mode(std::string_view word) {
-    for (const auto& mode : kModes) {
-        if (mode.name == word) return true;
-    }
-    return false;
-}
+std::span<const ConsoleMode> console_modes() { return kModes; }
 
 std::optional<int> run_console_mode(const std::vector<std::string>& arguments) {
+    return dispatch_console_mode(kModes, arguments);
+}
+
+std::optional<int> dispatch_console_mode(std::span<const ConsoleMode> modes, const std::vector<std::string>& arguments) {
     if (arguments.empty()) return std::nullopt;
-    for (const auto& mode : kModes) {
+    for (const auto& mode : modes) {
         if (mode.name != arguments.front()) continue;
         if (mode.body == nullptr) return std::nullopt;
         return mode.body(ModeArgs(arguments).subspan(1));
