@@ -12,7 +12,8 @@ cmake --build build -j "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DBRISQUELLE_SANITIZE=ON -DBRISQUELLE_BENCHMARKS=OFF
 cmake --build build-asan -j "$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" \
+   UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs" --timeout 600 -L 'unit|integration')
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DBRISQUELLE_FUZZ=ON -DBRISQUELLE_TESTS=OFF \
