@@ -68,7 +68,9 @@ TEST(Dispatch, FirstArgumentWholeAndCaseSensitive) {
         seen_mode.clear();
         EXPECT_EQ(brisquelle::dispatch_console_mode(kTestModes, arguments), status)
             << (arguments.empty() ? "(none)" : arguments.front());
-        if (!status) EXPECT_EQ(seen_mode, "");
+        if (!status) {
+            EXPECT_EQ(seen_mode, "");
+        }
     }
     brisquelle::dispatch_console_mode(kTestModes, {"--second", "a b", "--first"});
     EXPECT_EQ(seen_mode, "second");
