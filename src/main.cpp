@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+#include <QtGlobal>
 #include <fmt/format.h>
+
+#include "core/base/trace.h"
 
 #include "core/console/console_modes.h"
 #include "core/startup.h"
@@ -19,7 +23,13 @@ int main(int argc, char** argv) {
         if (started) return 0;
         return fail_mode(fmt::format("Diagnostic plein écran : {}", started.error().message));
     }
+    // A console mode's standard error holds its one failure line: Qt's own warnings (a decoder meeting a corrupt
+    // file, say) go to the trace instead.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        trace_line_fmt("qt.message {}", text.toStdString());
+    });
     if (auto status = run_console_mode(arguments)) return *status;
+    qInstallMessageHandler(nullptr);
 
     auto started = start_gui(arguments);
     if (started) return 0;

@@ -1,24 +1,185 @@
-#include <QApplication>
-#include <QQuickWindow>
+// The graphical start: renderer choice, the Qt application, the main window, and the software re-launch when
+// the accelerated display cannot be brought up. Main thread (the UI thread).
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QQmlApplicationEngine>
+#include <QQmlError>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSurfaceFormat>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "core/base/trace.h"
+#include "core/main_window/main_window.h"
+#include "core/main_window/qml_types.h"
 #include "core/startup.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "window/event_loop.h"
+#include "window/renderer_choice.h"
+#include "window/window_frames.h"
+#include "window/window_properties.h"
 
 namespace brisquelle {
+namespace {
 
-// A plain window until the main window is wired.
-Status start_gui(const std::vector<std::string>&) {
-    int argc = 1;
-    char name[] = "brisquelle";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    QQuickWindow window;
-    window.setTitle(QStringLiteral("Brisquelle"));
-    window.resize(1320, 780);
-    window.show();
-    app.exec();
+// A display was opened by this process, so the start-up error box can be shown.
+std::atomic<bool> display_opened{false};
+
+bool env_present(const char* name) { return std::getenv(name) != nullptr; }
+
+// Qt ends the process when its platform cannot start; say so on one line, as every start error is said.
+void fatal_start_handler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        return;
+    }
+    QString line = message;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const char* head = fullscreen_diagnostic_armed() ? "Diagnostic plein écran" : "Brisquelle";
+    std::fprintf(stderr, "%s : %s\n", head, line.simplified().toUtf8().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// The display the platform would open must be named, else Qt aborts while starting.
+Status check_display() {
+    if (env_present("QT_QPA_PLATFORM")) return {};
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+        return Error{"Aucun affichage disponible : DISPLAY et WAYLAND_DISPLAY ne sont pas définis."};
+    }
     return {};
 }
 
-void show_startup_error(const std::string&) {}
+void request_opengl() {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    format.setSwapInterval(1);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+// Loads the QML main window over `main_window` and shows it; the scene graph's errors end the run.
+Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
+                                       std::optional<std::string>& scene_error) {
+    QStringList warnings;
+    QObject::connect(&engine, &QQmlApplicationEngine::warnings, &engine, [&warnings](const QList<QQmlError>& list) {
+        for (const QQmlError& error : list) warnings.append(error.toString());
+    });
+    engine.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue(&main_window)}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brisquelle/Main.qml")));
+    QQuickWindow* window = engine.rootObjects().isEmpty() ? nullptr
+                                                          : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (window == nullptr) {
+        return Error{fmt::format("La fenêtre principale n’a pas pu être chargée : {}",
+                                 warnings.join(QStringLiteral(" ; ")).toStdString())};
+    }
+    QObject::connect(window, &QQuickWindow::sceneGraphError, window,
+                     [&scene_error](QQuickWindow::SceneGraphError, const QString& message) {
+                         if (!scene_error) scene_error = message.toStdString();
+                         QCoreApplication::exit(1);
+                     });
+    apply_main_window_properties(*window);
+    attach_window_frame_hooks(*window);
+    window->show();
+    return window;
+}
+
+// QApplication, the proxy's UI end, the main window and the event loop.
+Status run_gui(const std::vector<std::string>& arguments) {
+    if (auto display = check_display(); !display) return display;
+    static std::vector<std::string> storage;
+    static std::vector<char*> argv;
+    storage.assign({"brisquelle"});
+    storage.insert(storage.end(), arguments.begin(), arguments.end());
+    argv.clear();
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(storage.size());
+
+    const QtMessageHandler previous = qInstallMessageHandler(fatal_start_handler);
+    QApplication app(argc, argv.data());
+    qInstallMessageHandler(previous);
+    display_opened = true;
+    QApplication::setApplicationName(QStringLiteral("Brisquelle"));
+    QApplication::setWindowIcon(product_emblem_icon());
+
+    UiEventLoop event_loop;
+    register_main_window_types();
+    MainWindow main_window;
+    std::optional<std::string> scene_error;
+    QQmlApplicationEngine engine;
+    auto window = show_main_window(engine, main_window, scene_error);
+    if (!window) return window.error();
+    app.exec();
+    if (scene_error) return Error{*scene_error};
+    return {};
+}
+
+Status relaunch_in_software(const std::vector<std::string>& arguments, const std::string& display_error) {
+    trace_line_fmt("ui.renderer.gpu-unavailable fallback=software error={}", display_error);
+    auto exe = own_executable_path();
+    if (!exe) return exe.error();
+    SpawnOptions options;
+    options.argv.push_back(exe->string());
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    options.argv.emplace_back("--software");
+    options.environment = environment_with({fmt::format("{}={}", kBackendVariable, kSoftwareBackend),
+                                            "BRISQUELLE_GPU_FALLBACK=1"});
+    options.own_process_group = false;
+    auto child = spawn_process(options);
+    if (!child) {
+        return Error{fmt::format(
+            "L'affichage accéléré a échoué ({}). Le redémarrage en mode compatible a également échoué : {}",
+            display_error, child.error().message)};
+    }
+    child->detach();
+    return {};
+}
+
+}  // namespace
+
+Status start_gui(const std::vector<std::string>& arguments) {
+    FallbackState state;
+    for (const std::string& argument : arguments) state.software_given |= argument == "--software";
+    state.backend_set_by_user = env_present(kBackendVariable);
+
+    // The rendering notifier's phases must run on the UI thread.
+    if (!env_present("QSG_RENDER_LOOP")) ::setenv("QSG_RENDER_LOOP", "basic", 1);
+    if (state.software_given) {
+        ::setenv(kBackendVariable, kSoftwareBackend, 1);
+    } else if (!state.backend_set_by_user) {
+        request_opengl();
+    }
+
+    Status run = run_gui(arguments);
+    if (run) return run;
+    state.gpu_fallback_present = env_present("BRISQUELLE_GPU_FALLBACK");
+    if (!should_relaunch_in_software(state, run.error().message)) return run;
+    return relaunch_in_software(arguments, run.error().message);
+}
+
+void show_startup_error(const std::string& error_text) {
+    if (!display_opened) return;
+    int argc = 1;
+    static char name[] = "brisquelle";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QMessageBox::critical(nullptr, QStringLiteral("Brisquelle"),
+                          QStringLiteral("Brisquelle n'a pas pu démarrer.\n\n") + QString::fromStdString(error_text));
+}
 
 }  // namespace brisquelle

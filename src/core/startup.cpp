@@ -7,12 +7,17 @@
 
 #include <fmt/format.h>
 
+#include "playback/player_stats.h"
+
 namespace brisquelle {
 namespace {
 std::atomic<bool> fullscreen_armed{false};
 }  // namespace
 
-void arm_fullscreen_diagnostic() { fullscreen_armed = true; }
+void arm_fullscreen_diagnostic() {
+    fullscreen_armed = true;
+    arm_player_stats_snapshot(true);  // the self-test reads the playback service's statistics
+}
 bool fullscreen_diagnostic_armed() { return fullscreen_armed; }
 
 SoftwareRenderMode read_software_render_mode() {

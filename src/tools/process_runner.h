@@ -2,6 +2,7 @@
 // The only way the program starts another program: limits, time-outs, cancel, and French messages.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -32,5 +33,16 @@ struct ProcessRun {
 
 // Blocks the calling worker thread until the child and its output are dealt with.
 [[nodiscard]] ProcessOutput run_process(const ProcessRun& run);
+
+// Read caps of the child's standard output and standard error: one byte more fails the run.
+inline constexpr std::size_t kStdoutCap = 8'388'608;  // 8 MiB
+inline constexpr std::size_t kStderrCap = 65'536;     // 64 KiB
+
+// "--disable", "--cacert", the bundle, then the caller's arguments; a leading "--disable" of the caller is not
+// doubled. (curl 7.88 has no "--ca-native".)
+std::vector<std::string> curl_ca_args(const std::vector<std::string>& arguments, const std::filesystem::path& bundle);
+
+// The French sentence for a child that ended by itself with a non-zero status, chosen from its standard error.
+std::string child_failure_message(std::string_view program, std::string_view standard_error);
 
 }  // namespace brisquelle

@@ -1,0 +1,89 @@
+// The software video path's hot spots, each beside its baseline in the same run: the rgb0 to packed RGB
+// conversion of a 1080p frame beside memcpy of the same bytes, and Open-to-first-frame beside libmpv's own
+// first video-reconfig event.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <thread>
+
+#include "fixtures/fixtures.h"
+#include "playback/player.h"
+#include "playback/player_commands.h"
+#include "playback/playback_service.h"
+#include "playback/video_pixels.h"
+
+using namespace brisquelle;
+
+namespace {
+
+constexpr std::size_t kPixels = 1920 * 1080;
+
+void BM_Memcpy1080p(benchmark::State& state) {
+    PixelBuffer src(kPixels * 4), dst(kPixels * 4);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), src.size());
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(state.iterations() * src.size());
+}
+BENCHMARK(BM_Memcpy1080p);
+
+void BM_Rgb0ToRgb1080p(benchmark::State& state) {
+    PixelBuffer src(kPixels * 4), dst(kPixels * 3);
+    for (auto _ : state) {
+        convert_rgb0_to_rgb(src.data(), dst.data(), kPixels);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(state.iterations() * src.size());  // same bytes read as memcpy copies
+}
+BENCHMARK(BM_Rgb0ToRgb1080p);
+
+std::filesystem::path hd_clip() {
+    static brisquelle::testing::TempDir dir;
+    static const auto clip = brisquelle::testing::make_clip(dir.path(), {1920, 1080, 30, 2.0, false, "mp4"});
+    return clip;
+}
+
+// Baseline: a bare player on the software output, from "loadfile" to libmpv's first video-reconfig event.
+void BM_LoadfileToVideoReconfig(benchmark::State& state) {
+    const auto clip = hd_clip();
+    auto config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
+    for (auto _ : state) {
+        auto player = create_player(nullptr, PlayerSettings{0, 0, true, false, 30}, SoftwareOutput{config});
+        if (!player) return state.SkipWithError(player.error().message.c_str());
+        auto& p = **player;
+        const auto start = std::chrono::steady_clock::now();
+        (void)send_player_command(p.lib(), p.handle(), {"loadfile", clip.string(), "replace"});
+        bool seen = false;
+        while (!seen && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+            const mpv_event* e = p.lib().mpv_wait_event(p.handle(), 0.05);
+            seen = e->event_id == MPV_EVENT_VIDEO_RECONFIG;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        drop_player(std::move(player).value());
+    }
+}
+BENCHMARK(BM_LoadfileToVideoReconfig)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The whole path: Open through the service to the first frame in the mailbox.
+void BM_OpenToFirstFrame(benchmark::State& state) {
+    const auto clip = hd_clip();
+    std::uint64_t session = 0;
+    for (auto _ : state) {
+        auto service = spawn_playback_service(SoftwareRenderMode{}, nullptr);
+        if (!service) return state.SkipWithError(service.error().message.c_str());
+        StreamInfo stream;
+        stream.video_url = clip.string();
+        const auto start = std::chrono::steady_clock::now();
+        service->send(request::Open{stream, ++session, 0, 0, true, false, 30});
+        while (!service->frame_mailbox()->take() &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,99 @@
+#pragma once
+// The library database: RAII forms of an SQLite connection and statement, and the one way to open the library.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace brisquelle {
+
+// One SQLite connection, opened without SQLite's mutex. Owned by the thread that opened it; never shared.
+class LibraryConnection {
+public:
+    LibraryConnection() = default;
+    explicit LibraryConnection(sqlite3* db) : db_(db) {}
+    LibraryConnection(LibraryConnection&& other) noexcept;
+    LibraryConnection& operator=(LibraryConnection&& other) noexcept;
+    LibraryConnection(const LibraryConnection&) = delete;
+    LibraryConnection& operator=(const LibraryConnection&) = delete;
+    ~LibraryConnection();
+
+    sqlite3* get() const { return db_; }
+    bool valid() const { return db_ != nullptr; }
+
+    // Runs one or more statements without parameters (fixed SQL of this program only).
+    Status execute(const char* sql) const;
+    // The connection's last error, as SQLite words it.
+    Error last_error() const;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// One prepared statement of a connection. Parameters are numbered from 1 and always bound, never spliced in.
+class Statement {
+public:
+    static Result<Statement> prepare(const LibraryConnection& db, std::string_view sql);
+
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    Status bind_text(int index, std::string_view text);
+    Status bind_double(int index, double value);
+    Status bind_int(int index, std::int64_t value);
+
+    // True while a row is available, false once the statement is done.
+    Result<bool> step();
+    // Steps a statement that returns no row.
+    Status run();
+
+    // Column reads: NULL or a value of another storage class is an error.
+    Result<std::string> column_text(int column) const;
+    Result<std::int64_t> column_int(int column) const;
+    Result<double> column_double(int column) const;
+
+private:
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    Error column_type_error(int column) const;
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// A transaction that rolls back unless committed.
+class Transaction {
+public:
+    static Result<Transaction> begin(const LibraryConnection& db);  // deferred
+    // Takes the write lock at once, waiting for it within the busy time-out. A deferred transaction that has
+    // read cannot wait for the lock when it starts writing: SQLite refuses at once to avoid a deadlock.
+    static Result<Transaction> begin_immediate(const LibraryConnection& db);
+
+    Transaction(Transaction&& other) noexcept;
+    Transaction& operator=(Transaction&&) = delete;
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+
+    Status commit();
+
+private:
+    explicit Transaction(const LibraryConnection* db) : db_(db) {}
+    const LibraryConnection* db_ = nullptr;  // null once committed or rolled back
+};
+
+// Opens (and creates when missing) the library file, configures the connection, creates the missing tables and
+// runs the one-time baseline migration. The only way a library connection is made.
+Result<LibraryConnection> open_library(const std::filesystem::path& path);
+
+// The file name of the library in the roaming data folder.
+inline constexpr const char* kLibraryFileName = "library.sqlite";
+
+}  // namespace brisquelle

@@ -1,0 +1,77 @@
+#include "core/main_window/gl_video_notifier.h"
+
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include "core/base/trace.h"
+#include "core/main_window/main_window.h"
+#include "core/startup.h"
+#include "window/event_loop.h"
+#include "window/measurement_counters.h"
+
+namespace brisquelle {
+namespace {
+constexpr const char* kInstalledMark = "brisquelle_gl_video_installed";
+}  // namespace
+
+std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, MainWindow& main_window,
+                                                         std::function<void(std::chrono::nanoseconds)> frame_rendered) {
+    if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL) {
+        trace_line("perf.gl.unavailable Unsupported");
+        return std::nullopt;
+    }
+    if (window.property(kInstalledMark).toBool()) {
+        trace_line("perf.gl.unavailable AlreadySet");
+        return std::nullopt;
+    }
+    window.setProperty(kInstalledMark, true);
+
+    auto slot = std::make_shared<GlVideoSlot>();
+    QPointer<QQuickWindow> target = &window;
+    const EventLoopProxy proxy = event_loop_proxy();
+    slot->wake = make_coalesced_wake(
+        slot, [proxy](std::function<void()> closure) { return static_cast<bool>(proxy.invoke(std::move(closure))); },
+        [target] {
+            if (target) target->update();
+        });
+    auto state = std::make_shared<GlVideoState>(slot, std::move(frame_rendered));
+
+    QQuickWindow* w = &window;
+    MainWindow* mw = &main_window;
+    QObject::connect(w, &QQuickWindow::sceneGraphInitialized, w, [state] {
+        QOpenGLContext* context = QOpenGLContext::currentContext();
+        if (context == nullptr) {
+            state->rendering_setup(false, {}, std::nullopt);
+            return;
+        }
+        state->rendering_setup(
+            true, [context](const char* name) { return reinterpret_cast<void*>(context->getProcAddress(name)); },
+            context->format().swapInterval());
+    }, Qt::DirectConnection);
+    QObject::connect(w, &QQuickWindow::beforeRendering, w, [state, w, mw] {
+        GlFrameInputs inputs;
+        inputs.native_opengl = QOpenGLContext::currentContext() != nullptr;
+        inputs.rect_width = mw->video_display_width();
+        inputs.rect_height = mw->video_display_height();
+        inputs.scale = w->effectiveDevicePixelRatio();
+        const VideoTexture shown_texture = mw->video_texture();
+        std::optional<VideoTarget> shown;
+        if (shown_texture.texture != 0) {
+            shown = VideoTarget{shown_texture.texture, 0, shown_texture.width, shown_texture.height};
+        }
+        w->beginExternalCommands();
+        const auto target = state->before_rendering(inputs, shown);
+        w->endExternalCommands();
+        if (target) mw->set_video_texture(VideoTexture{target->texture, target->width, target->height});
+    }, Qt::DirectConnection);
+    QObject::connect(w, &QQuickWindow::afterRendering, w, [] {
+        if (fullscreen_diagnostic_armed()) window_redraw_count.fetch_add(1);
+    }, Qt::DirectConnection);
+    QObject::connect(w, &QQuickWindow::sceneGraphInvalidated, w, [state] { state->rendering_teardown(); },
+                     Qt::DirectConnection);
+    return GlVideoNotifier{slot, state};
+}
+
+}  // namespace brisquelle

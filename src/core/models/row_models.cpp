@@ -1,0 +1,153 @@
+#include "core/models/row_models.h"
+
+#include <utility>
+
+namespace brisquelle {
+namespace {
+
+QVariant video_role_value(const VideoItem& item, int role) {
+    switch (role) {
+    case VideoIdRole: return item.id;
+    case TitleRole: return item.title;
+    case ChannelRole: return item.channel;
+    case InitialRole: return item.initial;
+    case DurationRole: return item.duration;
+    case ViewsRole: return item.views;
+    case DetailsRole: return item.details;
+    case ThumbnailRole: return item.thumbnail;
+    case LogoRole: return item.logo;
+    case HasLogoRole: return item.has_logo;
+    case ProgressRole: return item.progress;
+    case AvatarColourRole: return item.avatar_colour;
+    case FavouriteRole: return item.favourite;
+    case LiveRole: return item.live;
+    case SubscribedRole: return item.subscribed;
+    default: return {};
+    }
+}
+
+QList<int> changed_video_roles(const VideoItem& a, const VideoItem& b) {
+    QList<int> roles;
+    auto check = [&roles](bool differs, int role) {
+        if (differs) roles.append(role);
+    };
+    check(a.id != b.id, VideoIdRole);
+    check(a.title != b.title, TitleRole);
+    check(a.channel != b.channel, ChannelRole);
+    check(a.initial != b.initial, InitialRole);
+    check(a.duration != b.duration, DurationRole);
+    check(a.views != b.views, ViewsRole);
+    check(a.details != b.details, DetailsRole);
+    check(a.thumbnail != b.thumbnail, ThumbnailRole);
+    check(a.logo != b.logo, LogoRole);
+    check(a.has_logo != b.has_logo, HasLogoRole);
+    check(a.progress != b.progress, ProgressRole);
+    check(a.avatar_colour != b.avatar_colour, AvatarColourRole);
+    check(a.favourite != b.favourite, FavouriteRole);
+    check(a.live != b.live, LiveRole);
+    check(a.subscribed != b.subscribed, SubscribedRole);
+    return roles;
+}
+
+QList<int> changed_resume_roles(const ResumeItem& a, const ResumeItem& b) {
+    QList<int> roles = changed_video_roles(a.video, b.video);
+    if (a.resume_label != b.resume_label) roles.append(ResumeLabelRole);
+    if (a.date_label != b.date_label) roles.append(DateLabelRole);
+    if (a.is_new != b.is_new) roles.append(IsNewRole);
+    return roles;
+}
+
+QHash<int, QByteArray> video_role_names() {
+    return {
+        {VideoIdRole, "videoId"},   {TitleRole, "title"},         {ChannelRole, "channel"},
+        {InitialRole, "initial"},   {DurationRole, "duration"},   {ViewsRole, "views"},
+        {DetailsRole, "details"},   {ThumbnailRole, "thumbnail"}, {LogoRole, "logo"},
+        {HasLogoRole, "hasLogo"},   {ProgressRole, "progress"},   {AvatarColourRole, "avatarColour"},
+        {FavouriteRole, "favourite"}, {LiveRole, "live"},         {SubscribedRole, "subscribed"},
+    };
+}
+
+// Stores `row` at `index` of `rows` and tells the model which roles changed.
+template <class Row, class Diff>
+void store_row(QAbstractListModel& model, std::vector<Row>& rows, int index, Row row, Diff changed_roles) {
+    if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) return;
+    QList<int> roles = changed_roles(rows[index], row);
+    if (roles.isEmpty()) return;
+    rows[index] = std::move(row);
+    const QModelIndex at = model.index(index);
+    emit model.dataChanged(at, at, roles);
+}
+
+template <class Row>
+const Row* row_for(const std::vector<Row>& rows, const QModelIndex& index) {
+    if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= rows.size()) return nullptr;
+    return &rows[static_cast<std::size_t>(index.row())];
+}
+
+}  // namespace
+
+VideoItemModel::VideoItemModel(std::vector<VideoItem> rows, QObject* parent)
+    : RowListModel(parent), rows_(std::move(rows)) {}
+
+int VideoItemModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant VideoItemModel::data(const QModelIndex& index, int role) const {
+    const VideoItem* row = row_for(rows_, index);
+    return row ? video_role_value(*row, role) : QVariant();
+}
+
+QHash<int, QByteArray> VideoItemModel::role_names() { return video_role_names(); }
+
+void VideoItemModel::set_row(int index, VideoItem row) {
+    store_row(*this, rows_, index, std::move(row), changed_video_roles);
+}
+
+void VideoItemModel::replace_rows(std::vector<VideoItem> rows) {
+    const bool count_changes = rows.size() != rows_.size();
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+    if (count_changes) emit countChanged();
+}
+
+ResumeItemModel::ResumeItemModel(std::vector<ResumeItem> rows, QObject* parent)
+    : RowListModel(parent), rows_(std::move(rows)) {}
+
+int ResumeItemModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant ResumeItemModel::data(const QModelIndex& index, int role) const {
+    const ResumeItem* row = row_for(rows_, index);
+    if (!row) return {};
+    switch (role) {
+    case ResumeLabelRole: return row->resume_label;
+    case DateLabelRole: return row->date_label;
+    case IsNewRole: return row->is_new;
+    default: return video_role_value(row->video, role);
+    }
+}
+
+QHash<int, QByteArray> ResumeItemModel::role_names() {
+    QHash<int, QByteArray> names = video_role_names();
+    names.insert(ResumeLabelRole, "resumeLabel");
+    names.insert(DateLabelRole, "dateLabel");
+    names.insert(IsNewRole, "isNew");
+    return names;
+}
+
+void ResumeItemModel::set_row(int index, ResumeItem row) {
+    store_row(*this, rows_, index, std::move(row), changed_resume_roles);
+}
+
+void ResumeItemModel::replace_rows(std::vector<ResumeItem> rows) {
+    const bool count_changes = rows.size() != rows_.size();
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+    if (count_changes) emit countChanged();
+}
+
+}  // namespace brisquelle

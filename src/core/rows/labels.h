@@ -1,0 +1,50 @@
+#pragma once
+// Small display texts of the video rows and of the player: channel initial and avatar colour, resume labels,
+// quality texts.
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/youtube/stream_quality.h"
+
+namespace brisquelle {
+
+// The upper-case form of the first character after trimming Unicode white space ("ß" gives "SS"); empty when
+// nothing is left. The rest of the text is not returned.
+QString capitalize_first(const QString& text);
+
+// h = 7, then h = h × 31 + byte over the UTF-8 bytes (unsigned 32-bit, wrapping).
+std::uint32_t avatar_hash(std::string_view utf8_name);
+// Entry h mod 8 of the avatar palette (opaque).
+QColor avatar_colour(std::string_view utf8_name);
+
+// "Revoir depuis le début", "Reprendre · 1:05 / 62:05", "Reprendre · 0:05" or "Lire depuis le début".
+std::string resume_label_text(double position, double duration, bool completed);
+
+struct DecodedSize {
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
+// "décodé 1280×720 · 720p demandé · sélection 720p" and its waiting forms.
+std::string quality_status_text(const StreamQuality& requested, unsigned selected_height,
+                                std::optional<DecodedSize> decoded);
+
+// The labels and selected index of the quality picker; `changed` tells whether the labels differ from those shown.
+struct QualityOptions {
+    QStringList labels;
+    int selected = 0;
+    bool changed = false;
+};
+
+// `given` absent: the labels shown now. "Auto" goes in front when missing, the requested label at the end.
+QualityOptions plan_quality_options(const StreamQuality& requested, const QStringList& shown,
+                                    const std::optional<QStringList>& given);
+
+}  // namespace brisquelle

@@ -1,0 +1,287 @@
+#include "playback/libmpv.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "core/base/trace.h"
+#include "platform/folders.h"
+
+namespace brisquelle {
+namespace {
+
+constexpr const char* kLibraryName = "libmpv.so.2";
+
+std::string dl_error_text(const char* fallback) {
+    const char* text = dlerror();
+    return text != nullptr ? std::string(text) : std::string(fallback);
+}
+
+template <class Fn>
+bool resolve(void* module, const char* name, Fn& slot, std::string& failure) {
+    dlerror();
+    void* address = dlsym(module, name);
+    if (address == nullptr) {
+        failure = dl_error_text("dlsym failed, but system did not report the error");
+        return false;
+    }
+    slot = reinterpret_cast<Fn>(address);
+    return true;
+}
+
+Result<LibMpvRef> bind_module(void* module) {
+    auto lib = std::make_shared<LibMpv>();
+    lib->module = std::make_shared<LibMpvModule>(module);  // closes the module on every failure below
+    std::string failure;
+    bool ok = resolve(module, "mpv_create", lib->mpv_create, failure) &&
+              resolve(module, "mpv_initialize", lib->mpv_initialize, failure) &&
+              resolve(module, "mpv_set_option_string", lib->mpv_set_option_string, failure) &&
+              resolve(module, "mpv_set_option", lib->mpv_set_option, failure) &&
+              resolve(module, "mpv_command_async", lib->mpv_command_async, failure) &&
+              resolve(module, "mpv_get_property", lib->mpv_get_property, failure) &&
+              resolve(module, "mpv_wait_event", lib->mpv_wait_event, failure) &&
+              resolve(module, "mpv_terminate_destroy", lib->mpv_terminate_destroy, failure) &&
+              resolve(module, "mpv_render_context_create", lib->mpv_render_context_create, failure) &&
+              resolve(module, "mpv_render_context_render", lib->mpv_render_context_render, failure) &&
+              resolve(module, "mpv_render_context_update", lib->mpv_render_context_update, failure) &&
+              resolve(module, "mpv_render_context_set_update_callback", lib->mpv_render_context_set_update_callback,
+                      failure) &&
+              resolve(module, "mpv_render_context_free", lib->mpv_render_context_free, failure) &&
+              resolve(module, "mpv_error_string", lib->mpv_error_string, failure) &&
+              resolve(module, "mpv_free", lib->mpv_free, failure) &&
+              resolve(module, "mpv_client_api_version", lib->mpv_client_api_version, failure);
+    if (!ok) return error(failure);
+    // Optional: node-valued properties are skipped without it.
+    lib->mpv_free_node_contents = reinterpret_cast<void (*)(mpv_node*)>(dlsym(module, "mpv_free_node_contents"));
+    return LibMpvRef(std::move(lib));
+}
+
+Result<void*> open_module(const std::string& path) {
+    dlerror();
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        return error(fmt::format("libmpv est introuvable ou une de ses dépendances manque ({}): {}", path,
+                                 dl_error_text("dlopen failed, but system did not report the error")));
+    }
+    return module;
+}
+
+// One UTF-8 sequence at `i`: its code point and length, or U+FFFD over the longest invalid prefix.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    int extra = 0;
+    char32_t cp = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1, cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2, cp = lead & 0x0F;
+        if (lead == 0xE0) lo = 0xA0;
+        if (lead == 0xED) hi = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3, cp = lead & 0x07;
+        if (lead == 0xF0) lo = 0x90;
+        if (lead == 0xF4) hi = 0x8F;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    std::size_t k = i + 1;
+    for (int n = 0; n < extra; ++n, ++k) {
+        if (k >= s.size() || byte(k) < lo || byte(k) > hi) {
+            i = k;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (byte(k) & 0x3F);
+        lo = 0x80, hi = 0xBF;
+    }
+    i = k;
+    return cp;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool survives_sanitizing(char32_t cp) {
+    if (cp >= 0x80) return false;
+    char c = static_cast<char>(cp);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::strchr("._+- ()/", c) != nullptr;
+}
+
+constexpr int kMaxNodeDepth = 5;
+constexpr std::size_t kMaxNodeEntries = 4096;
+constexpr int kConvertedEntries = 64;
+constexpr std::size_t kMaxNodeString = 160;
+constexpr std::size_t kMaxNodeKeyBytes = 80;
+
+}  // namespace
+
+LibMpvModule::~LibMpvModule() {
+    if (handle != nullptr) dlclose(handle);
+}
+
+std::string utf8_lossy(std::string_view bytes, std::size_t max_chars) {
+    std::string out;
+    out.reserve(std::min(bytes.size(), max_chars));
+    std::size_t i = 0, count = 0;
+    while (i < bytes.size() && count < max_chars) {
+        append_utf8(out, next_code_point(bytes, i));
+        ++count;
+    }
+    return out;
+}
+
+Result<LibMpvRef> load_libmpv_from(const std::string& path) {
+    auto module = open_module(path);
+    if (!module) return std::move(module).error();
+    return bind_module(*module);
+}
+
+Result<LibMpvRef> load_libmpv() {
+    static std::mutex cache_lock;
+    static LibMpvRef cache;
+    std::lock_guard lock(cache_lock);
+    if (cache) return cache;
+
+    auto folder = program_folder();
+    if (!folder) return std::move(folder).error();
+    const std::string own_copy = (*folder / kLibraryName).string();
+    Result<LibMpvRef> loaded = error("");
+    if (std::error_code ec; std::filesystem::exists(own_copy, ec)) {
+        loaded = load_libmpv_from(own_copy);
+    } else {
+        // No copy beside the program: the system's libmpv, by name.
+        loaded = load_libmpv_from(kLibraryName);
+    }
+    if (!loaded) return loaded;
+    cache = *loaded;
+    return cache;
+}
+
+Status mpv_error_text(const LibMpv& lib, int status) {
+    if (status >= 0) return {};
+    const char* text = lib.mpv_error_string != nullptr ? lib.mpv_error_string(status) : nullptr;
+    std::string detail = utf8_lossy(text != nullptr ? text : "");
+    trace_line_fmt("player.api.error code={} detail={}", status, detail);
+    return error(fmt::format("Erreur du lecteur (MPV {}) : {}", status, detail), status);
+}
+
+Status set_mpv_string_list_option(const LibMpv& lib, mpv_handle* handle, std::string_view key,
+                                  const std::vector<std::string>& values) {
+    if (key.find('\0') != std::string_view::npos) return error("Option invalide");
+    for (const auto& value : values) {
+        if (value.find('\0') != std::string::npos) return error("Valeur d’option invalide");
+    }
+    std::vector<mpv_node> items(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        items[i].format = MPV_FORMAT_STRING;
+        items[i].u.string = const_cast<char*>(values[i].c_str());
+    }
+    mpv_node_list list{};
+    list.num = static_cast<int>(items.size());
+    list.values = items.empty() ? nullptr : items.data();
+    list.keys = nullptr;
+    mpv_node node{};
+    node.format = MPV_FORMAT_NODE_ARRAY;
+    node.u.list = &list;
+    const std::string key_text(key);
+    int status = lib.mpv_set_option(handle, key_text.c_str(), MPV_FORMAT_NODE, &node);
+    trace_line_fmt("player.option-list key={} code={}", key_text, status);
+    return mpv_error_text(lib, status);
+}
+
+std::optional<std::string> read_mpv_property_sanitized(const LibMpv& lib, mpv_handle* handle, const char* name) {
+    char* text = nullptr;
+    int status = lib.mpv_get_property(handle, name, MPV_FORMAT_STRING, &text);
+    if (status < 0 || text == nullptr) return std::nullopt;
+    std::string_view raw(text);
+    std::string out;
+    std::size_t i = 0;
+    while (i < raw.size() && out.size() < 96) {
+        char32_t cp = next_code_point(raw, i);
+        out += survives_sanitizing(cp) ? static_cast<char>(cp) : '_';
+    }
+    lib.mpv_free(text);
+    return out;
+}
+
+std::optional<nlohmann::json> read_mpv_node_property(const LibMpv& lib, mpv_handle* handle, const char* name) {
+    if (lib.mpv_free_node_contents == nullptr) return std::nullopt;
+    mpv_node node{};
+    if (lib.mpv_get_property(handle, name, MPV_FORMAT_NODE, &node) < 0) return std::nullopt;
+    nlohmann::json value = mpv_node_to_value(node, 0);
+    lib.mpv_free_node_contents(&node);
+    return value;
+}
+
+nlohmann::json mpv_node_to_value(const mpv_node& node, int depth) {
+    if (depth > kMaxNodeDepth) return nullptr;
+    switch (node.format) {
+        case MPV_FORMAT_STRING:
+            if (node.u.string == nullptr) return nullptr;
+            return utf8_lossy(node.u.string, kMaxNodeString);
+        case MPV_FORMAT_FLAG:
+            return node.u.flag != 0;
+        case MPV_FORMAT_INT64:
+            return node.u.int64;
+        case MPV_FORMAT_DOUBLE:
+            if (!std::isfinite(node.u.double_)) return nullptr;
+            return node.u.double_;
+        case MPV_FORMAT_NODE_ARRAY:
+        case MPV_FORMAT_NODE_MAP: {
+            const mpv_node_list* list = node.u.list;
+            if (list == nullptr || list->num < 0 || static_cast<std::size_t>(list->num) > kMaxNodeEntries ||
+                (list->num > 0 && list->values == nullptr)) {
+                return nullptr;
+            }
+            const int count = std::min(list->num, kConvertedEntries);
+            if (node.format == MPV_FORMAT_NODE_ARRAY) {
+                nlohmann::json array = nlohmann::json::array();
+                for (int i = 0; i < count; ++i) array.push_back(mpv_node_to_value(list->values[i], depth + 1));
+                return array;
+            }
+            if (list->keys == nullptr) return nullptr;
+            nlohmann::json object = nlohmann::json::object();
+            for (int i = 0; i < count; ++i) {
+                if (list->keys[i] == nullptr) continue;
+                std::string_view raw_key(list->keys[i]);
+                if (raw_key == "samples" || raw_key.size() > kMaxNodeKeyBytes) continue;
+                object[utf8_lossy(raw_key)] = mpv_node_to_value(list->values[i], depth + 1);
+            }
+            return object;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+bool libmpv_has_modern_commands(const LibMpv& lib) {
+    // The index word of "loadfile" and lists in "hwdec" came with client API 2.3.
+    return lib.mpv_client_api_version != nullptr && lib.mpv_client_api_version() >= MPV_MAKE_VERSION(2, 3);
+}
+
+}  // namespace brisquelle

@@ -1,0 +1,372 @@
+#include "playback/playback_service.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "core/base/cadence.h"
+#include "core/base/trace.h"
+#include "playback/live_timeline.h"
+
+namespace brisquelle {
+namespace {
+
+constexpr int kRequestsPerPass = 32;
+constexpr std::chrono::milliseconds kPassSleep{8};
+constexpr std::chrono::milliseconds kStatusInterval{200};
+constexpr std::chrono::seconds kLiveTraceInterval{2};
+constexpr std::chrono::milliseconds kSnapshotInterval{500};
+constexpr std::chrono::seconds kIdleExpiry{300};
+
+constexpr const char* kBufferOptionsSentOnReuse[] = {"cache-secs", "demuxer-readahead-secs", "demuxer-max-bytes",
+                                                      "demuxer-max-back-bytes"};
+
+bool start_like(double value) { return value == 0 || (std::isfinite(value) && value > 0); }
+
+}  // namespace
+
+PlaybackService::PlaybackService(PlaybackServiceParts parts)
+    : parts_(std::move(parts)), probe_(parts_.clock->now()) {
+    last_status_ = last_live_trace_ = last_snapshot_ = parts_.clock->now();
+}
+
+PlaybackService::~PlaybackService() { destroy_player(); }
+
+void PlaybackService::send(PlaybackEvent event) { parts_.events->send(std::move(event)); }
+
+void PlaybackService::send_error(std::string message) { send(event::Error{session_, std::move(message)}); }
+
+void PlaybackService::destroy_player() { drop_player(std::move(player_)); }
+
+void PlaybackService::run() {
+    while (pass()) std::this_thread::sleep_for(kPassSleep);
+}
+
+bool PlaybackService::pass() {
+    for (int n = 0; n < kRequestsPerPass; ++n) {
+        auto request = parts_.requests->try_receive();
+        if (!request) break;
+        if (std::holds_alternative<request::Shutdown>(*request)) {
+            trace_line("service.shutdown");
+            stream_.reset();
+            last_video_info_.reset();
+            destroy_player();
+            return false;
+        }
+        std::visit([&](auto& r) { handle(r); }, *request);
+    }
+    const Instant now = parts_.clock->now();
+    if (player_) relay_player(now);
+    if (player_stats_snapshot_armed() && now - last_snapshot_ >= kSnapshotInterval) {
+        if (player_) publish_player_stats_snapshot(player_->lib(), player_->handle());
+        last_snapshot_ = now;
+    }
+    expire_idle(now);
+    return true;
+}
+
+bool PlaybackService::same_stream(const StreamInfo& stream) const {
+    return stopped_ && player_ && stream_ && stream.video_url == stream_->video_url &&
+           stream.audio_url == stream_->audio_url && stream.headers == stream_->headers &&
+           stream.height == stream_->height && stream.qualities == stream_->qualities;
+}
+
+void PlaybackService::handle(request::Open& open) {
+    if (open.session < session_) return;
+    parts_.config->video_size.store(0);
+    parts_.config->ui_frame_interval_us.store(0);
+    parts_.config->generation.fetch_add(1);
+    session_ = open.session;
+    trace_line_fmt("service.open session={}", session_);
+
+    const bool same = same_stream(open.stream);
+    if (!same && !(player_ && player_->is_opengl())) {
+        open_new_player(open);
+        return;
+    }
+    trace_line_fmt("perf.player.reused session={}", session_);
+    if (!same) {
+        // An OpenGL player keeps its window context across streams: re-point it.
+        const LibMpv& lib = player_->lib();
+        std::vector<std::string> audio;
+        if (open.stream.audio_url) audio.push_back(*open.stream.audio_url);
+        Status pointed = set_mpv_string_list_option(lib, player_->handle(), "audio-files", audio);
+        if (pointed) pointed = set_mpv_string_list_option(lib, player_->handle(), "http-header-fields",
+                                                          open.stream.headers);
+        if (!pointed) {
+            send_error(pointed.error().message);
+            stopped_ = false;
+            stop_time_.reset();
+            return;
+        }
+        stream_ = open.stream;
+    }
+    if (auto changed = change_buffer(open.buffer_seconds); !changed) {
+        // The player and its stream stay as they were: only the buffer change failed.
+        send_error(changed.error().message);
+        stopped_ = false;
+        stop_time_.reset();
+        return;
+    }
+    if (auto reused = reuse_player(open); !reused) {
+        if (!player_->is_opengl()) destroy_player();
+        stream_.reset();
+        send_error(reused.error().message);
+    } else {
+        send(event::PlayerReady{session_, true});
+    }
+    stopped_ = false;
+    stop_time_.reset();
+}
+
+Status PlaybackService::change_buffer(int seconds) {
+    if (seconds == player_buffer_seconds_) return {};
+    for (const auto& [name, value] : buffer_profile_options(seconds)) {
+        if (std::find(std::begin(kBufferOptionsSentOnReuse), std::end(kBufferOptionsSentOnReuse), name) ==
+            std::end(kBufferOptionsSentOnReuse)) {
+            continue;
+        }
+        if (auto set = send_player_command(player_->lib(), player_->handle(), {"set", "options/" + name, value});
+            !set) {
+            return set;
+        }
+    }
+    player_buffer_seconds_ = seconds;
+    return {};
+}
+
+Status PlaybackService::reuse_player(const request::Open& open) {
+    const LibMpv& lib = player_->lib();
+    mpv_handle* handle = player_->handle();
+    if (auto s = apply_player_command(Volume{open.volume}, lib, handle); !s) return s;
+    if (auto s = apply_player_command(Mute{open.mute}, lib, handle); !s) return s;
+    if (auto s = send_player_command(lib, handle, {"set", "pause", open.pause ? "yes" : "no"}); !s) return s;
+    if (!start_like(open.start)) return error("Position de reprise invalide");
+    const std::string start = "start=" + mpv_number_text(open.start == 0 ? 0.0 : open.start);
+    std::vector<std::string> words = {"loadfile", open.stream.video_url, "replace"};
+    // Libraries before client API 2.3 take no index word.
+    if (libmpv_has_modern_commands(lib)) words.push_back("-1");
+    words.push_back(start);
+    return send_player_command(lib, handle, words);
+}
+
+void PlaybackService::open_new_player(const request::Open& open) {
+    destroy_player();
+    stream_ = open.stream;
+    trace_line_fmt("perf.player.new session={}", session_);
+    stopped_ = false;
+    stop_time_.reset();
+    player_buffer_seconds_ = open.buffer_seconds;
+
+    auto lib = parts_.load_lib();
+    if (!lib) {
+        send_error(lib.error().message);
+        return;
+    }
+    const PlayerSettings settings{open.start, open.volume, open.mute, open.pause, open.buffer_seconds};
+    Result<std::unique_ptr<Player>> created = error("");
+    bool have = false;
+    if (parts_.gl_slot) {
+        created = create_player_with(*lib, &open.stream, settings, OpenGlOutput{parts_.gl_slot});
+        have = created.ok();
+        if (!have) trace_line_fmt("perf.gl.fallback {}", created.error().message);
+    }
+    if (!have) {
+        created = create_player_with(*lib, &open.stream, settings, SoftwareOutput{parts_.config});
+        if (!created) {
+            send_error(created.error().message);
+            return;
+        }
+    }
+    std::unique_ptr<Player> player = std::move(created).value();
+    if (auto loaded = send_player_command(player->lib(), player->handle(),
+                                          {"loadfile", open.stream.video_url, "replace"});
+        !loaded) {
+        drop_player(std::move(player));
+        send_error(loaded.error().message);
+        return;
+    }
+    player_ = std::move(player);
+    send(event::PlayerReady{session_, false});
+}
+
+void PlaybackService::handle(const request::Command& command) {
+    if (command.session != session_ || !player_) return;
+    if (auto applied = apply_player_command(command.command, player_->lib(), player_->handle()); !applied) {
+        send_error(applied.error().message);
+    }
+}
+
+void PlaybackService::handle(const request::LiveSeek& seek) {
+    if (seek.session != session_ || stopped_ || !player_) return;
+    std::optional<LiveTimeline> window;
+    if (stream_) window = read_live_timeline(player_->lib(), player_->handle(), *stream_);
+    if (window) {
+        const double span = window->end - window->start;
+        const double target = seek.offset.value_or(std::max(span - 1, 0.0));
+        if (start_like(target) && target <= span) {
+            Status sought = apply_player_command(Seek{window->start + target}, player_->lib(), player_->handle());
+            if (sought && !seek.offset) sought = send_player_command(player_->lib(), player_->handle(),
+                                                                     {"set", "pause", "no"});
+            if (!sought) send_error(sought.error().message);
+            return;
+        }
+    }
+    trace_line("ui.live-seek-unavailable");
+}
+
+void PlaybackService::handle(const request::Stop& stop) {
+    if (stop.session < session_) return;
+    session_ = stop.session;
+    stop_time_ = parts_.clock->now();
+    trace_line_fmt("service.stop session={} keep-context=true", session_);
+    if (player_) {
+        if (auto stopped = apply_player_command(StopPlayback{}, player_->lib(), player_->handle()); !stopped) {
+            destroy_player();
+            stream_.reset();
+            send_error(stopped.error().message);
+        }
+    }
+    send(event::Stopped{session_});
+    stopped_ = true;
+}
+
+void PlaybackService::handle(const request::Close& close) {
+    if (close.session < session_) return;
+    trace_line_fmt("service.close session={}", close.session);
+    session_ = close.session;
+    if (player_ && player_->is_opengl()) {
+        (void)apply_player_command(StopPlayback{}, player_->lib(), player_->handle());
+    } else {
+        destroy_player();
+    }
+    stream_.reset();
+    trace_line_fmt("service.closed session={}", session_);
+    send(event::Closed{session_});
+    stopped_ = false;
+    stop_time_.reset();
+}
+
+void PlaybackService::relay_player(Instant now) {
+    error_in_pass_ = false;
+    if (auto render_error = player_->render_errors->try_receive()) {
+        error_in_pass_ = true;
+        send_error(std::move(*render_error));
+    }
+    if (auto frame = player_->slot->take()) {
+        if (stopped_) {
+            record_cadence("service-stopped-suppressed", session_, Duration::zero(), true);
+        } else {
+            const Duration age = now > frame->rendered_at ? now - frame->rendered_at : Duration::zero();
+            const bool replaced = parts_.mailbox->put(session_, std::move(*frame));
+            record_cadence("service-queue", session_, age, replaced);
+            trace_line_fmt("service.frame.latest session={} replaced={}", session_, replaced);
+        }
+    }
+    for (auto& notice : drain_player_events(player_->lib(), player_->handle())) {
+        if (stopped_) continue;
+        if (std::holds_alternative<FileLoaded>(notice)) {
+            trace_line_fmt("service.loaded session={} video={}x{}", session_,
+                           read_mpv_size(player_->lib(), player_->handle(), "video-params/w"),
+                           read_mpv_size(player_->lib(), player_->handle(), "video-params/h"));
+            send(event::Loaded{session_});
+        } else if (std::holds_alternative<FileEnded>(notice)) {
+            send(event::Ended{session_});
+        } else {
+            error_in_pass_ = true;
+            send_error(std::get<PlayerFailure>(notice).message);
+        }
+    }
+    if (!stopped_) probe_.maybe_run(player_->lib(), player_->handle(), session_, now, *parts_.clock);
+    if (!stopped_ && now - last_status_ >= kStatusInterval) poll_status(now);
+    if (error_in_pass_ && !player_->is_opengl()) destroy_player();
+}
+
+void PlaybackService::poll_status(Instant now) {
+    const LibMpv& lib = player_->lib();
+    mpv_handle* handle = player_->handle();
+    const std::uint32_t width = read_mpv_size(lib, handle, "video-params/w");
+    const std::uint32_t height = read_mpv_size(lib, handle, "video-params/h");
+    if (parts_.config->render_mode().kind != SoftwareRenderMode::Kind::Stable) {
+        const double fps = read_mpv_double(lib, handle, "container-fps").value_or(30);
+        parts_.config->video_size.store(pack_size(FrameSize{width, height}));
+        if (fps >= 1 && fps <= 240) parts_.config->source_rate.store(static_cast<std::uint64_t>(fps * 1000));
+    }
+    std::optional<std::string> hwdec = read_mpv_property_sanitized(lib, handle, "hwdec-current");
+    event::VideoInfo info{session_, width, height, hwdec};
+    if (width > 0 && height > 0 && info != last_video_info_) {
+        last_video_info_ = info;
+        send(std::move(info));
+    }
+    std::optional<LiveTimeline> live;
+    if (stream_) {
+        live = read_live_timeline(lib, handle, *stream_);
+        if (stream_->active_live() && now - last_live_trace_ >= kLiveTraceInterval) {
+            auto flag = [&](const char* name) {
+                auto v = read_mpv_flag(lib, handle, name);
+                return v ? fmt::format("Some({})", *v) : std::string("None");
+            };
+            const std::string seekable = flag("seekable");
+            const std::string partially = flag("partially-seekable");
+            trace_line_fmt(
+                "perf.live.timeline session={} seekable={} partially-seekable={} separate-audio={} window={}",
+                session_, seekable, partially, stream_->audio_url.has_value(),
+                live ? fmt::format("Some({})", live_timeline_debug(*live)) : std::string("None"));
+            last_live_trace_ = now;
+        }
+    }
+    send(event::Status{session_, read_mpv_double(lib, handle, "time-pos").value_or(0),
+                       read_mpv_double(lib, handle, "duration").value_or(0),
+                       read_mpv_flag(lib, handle, "pause").value_or(false),
+                       read_mpv_flag(lib, handle, "paused-for-cache").value_or(false),
+                       read_mpv_flag(lib, handle, "mute").value_or(false), live});
+    last_status_ = now;
+}
+
+void PlaybackService::expire_idle(Instant now) {
+    if (!stopped_ || !stop_time_ || now - *stop_time_ < kIdleExpiry) return;
+    destroy_player();
+    stream_.reset();
+    trace_line("service.idle-context.expired");
+    send(event::Closed{session_});
+    stop_time_.reset();
+}
+
+PlaybackServiceHandle::PlaybackServiceHandle(std::shared_ptr<RequestChannel> requests,
+                                             std::shared_ptr<EventChannel> events,
+                                             std::shared_ptr<SoftwareRenderConfig> config,
+                                             std::shared_ptr<FrameMailbox> mailbox, ThreadHandle thread)
+    : requests_(std::move(requests)),
+      events_(std::move(events)),
+      config_(std::move(config)),
+      mailbox_(std::move(mailbox)),
+      thread_(std::move(thread)) {}
+
+void PlaybackServiceHandle::shutdown_playback_service() {
+    if (!thread_.joinable()) return;
+    requests_->send(request::Shutdown{});
+    thread_.join();
+    requests_->close();
+}
+
+Result<PlaybackServiceHandle> spawn_playback_service(SoftwareRenderMode mode, std::shared_ptr<GlVideoSlot> gl_slot) {
+    PlaybackServiceParts parts;
+    parts.requests = std::make_shared<RequestChannel>();
+    parts.events = std::make_shared<EventChannel>();
+    parts.config = std::make_shared<SoftwareRenderConfig>(mode);
+    parts.mailbox = std::make_shared<FrameMailbox>();
+    parts.gl_slot = std::move(gl_slot);
+    auto requests = parts.requests;
+    auto events = parts.events;
+    auto config = parts.config;
+    auto mailbox = parts.mailbox;
+    auto thread = ThreadHandle::spawn(
+        "mpv-service",
+        [parts = std::move(parts)](std::stop_token) mutable { PlaybackService(std::move(parts)).run(); },
+        kLargeThreadStack);
+    if (!thread) return error(fmt::format("Création du service de lecture : {}", thread.error().message));
+    return PlaybackServiceHandle(std::move(requests), std::move(events), std::move(config), std::move(mailbox),
+                                 std::move(thread).value());
+}
+
+}  // namespace brisquelle

@@ -1,0 +1,113 @@
+#pragma once
+// The playback service "mpv-service": owns the process's one player, carries out the UI's requests, relays the
+// newest software frame into the FrameMailbox, reports the state every 200 ms and lets a player that stayed
+// stopped for 300 s go.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/clock.h"
+#include "platform/threads.h"
+#include "playback/message_channel.h"
+#include "playback/playback_messages.h"
+#include "playback/player.h"
+#include "playback/player_stats.h"
+#include "playback/render_config.h"
+#include "playback/video_frame.h"
+
+namespace brisquelle {
+
+using RequestChannel = MessageChannel<PlaybackRequest>;
+using EventChannel = MessageChannel<PlaybackEvent>;
+
+// What a service is built from; tests give a function-table binding and a manual clock.
+struct PlaybackServiceParts {
+    std::shared_ptr<RequestChannel> requests;
+    std::shared_ptr<EventChannel> events;
+    std::shared_ptr<SoftwareRenderConfig> config;
+    std::shared_ptr<FrameMailbox> mailbox;
+    std::shared_ptr<GlVideoSlot> gl_slot;  // none: software output only
+    const Clock* clock = &SteadyClock::instance();
+    std::function<Result<LibMpvRef>()> load_lib = load_libmpv;
+};
+
+// Owned worker thread state ("mpv-service"); also driven pass by pass by tests.
+class PlaybackService {
+public:
+    explicit PlaybackService(PlaybackServiceParts parts);
+    ~PlaybackService();
+
+    // One pass of the loop without its 8 ms sleep; false once Shutdown was handled.
+    bool pass();
+    // Passes until Shutdown.
+    void run();
+
+    bool has_player() const { return player_ != nullptr; }
+
+private:
+    void handle(request::Open& open);
+    void handle(const request::Command& command);
+    void handle(const request::LiveSeek& seek);
+    void handle(const request::Stop& stop);
+    void handle(const request::Close& close);
+    void handle(const request::Shutdown&) {}  // handled by pass()
+
+    [[nodiscard]] Status change_buffer(int seconds);
+    [[nodiscard]] Status reuse_player(const request::Open& open);
+    void open_new_player(const request::Open& open);
+    bool same_stream(const StreamInfo& stream) const;
+    void relay_player(Instant now);
+    void poll_status(Instant now);
+    void expire_idle(Instant now);
+    void destroy_player();
+    void send(PlaybackEvent event);
+    void send_error(std::string message);
+
+    PlaybackServiceParts parts_;
+    std::uint64_t session_ = 0;
+    std::unique_ptr<Player> player_;
+    std::optional<StreamInfo> stream_;
+    int player_buffer_seconds_ = 30;
+    bool stopped_ = false;
+    std::optional<Instant> stop_time_;
+    std::optional<event::VideoInfo> last_video_info_;
+    bool error_in_pass_ = false;
+    Instant last_status_, last_live_trace_, last_snapshot_;
+    StatisticsProbe probe_;
+};
+
+// UI thread. Releasing the handle sends Shutdown and joins "mpv-service".
+class PlaybackServiceHandle {
+public:
+    PlaybackServiceHandle(std::shared_ptr<RequestChannel> requests, std::shared_ptr<EventChannel> events,
+                          std::shared_ptr<SoftwareRenderConfig> config, std::shared_ptr<FrameMailbox> mailbox,
+                          ThreadHandle thread);
+    PlaybackServiceHandle(PlaybackServiceHandle&&) = default;
+    PlaybackServiceHandle& operator=(PlaybackServiceHandle&&) = default;
+    ~PlaybackServiceHandle() { shutdown_playback_service(); }
+
+    // False when the service is gone (the request is dropped).
+    bool send(PlaybackRequest request) const { return requests_ && requests_->send(std::move(request)); }
+    std::optional<PlaybackEvent> poll_event() const { return events_->try_receive(); }
+    std::optional<PlaybackEvent> wait_event(std::chrono::milliseconds timeout) const {
+        return events_->receive_for(timeout);
+    }
+    const std::shared_ptr<SoftwareRenderConfig>& render_config() const { return config_; }
+    const std::shared_ptr<FrameMailbox>& frame_mailbox() const { return mailbox_; }
+
+    void shutdown_playback_service();
+
+private:
+    std::shared_ptr<RequestChannel> requests_;
+    std::shared_ptr<EventChannel> events_;
+    std::shared_ptr<SoftwareRenderConfig> config_;
+    std::shared_ptr<FrameMailbox> mailbox_;
+    ThreadHandle thread_;
+};
+
+// Starts "mpv-service" (2 MiB stack). Fails with "Création du service de lecture : {}" and the system text.
+[[nodiscard]] Result<PlaybackServiceHandle> spawn_playback_service(SoftwareRenderMode mode,
+                                                                   std::shared_ptr<GlVideoSlot> gl_slot);
+
+}  // namespace brisquelle

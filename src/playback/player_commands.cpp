@@ -1,0 +1,141 @@
+#include "playback/player_commands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "core/base/trace.h"
+
+namespace brisquelle {
+namespace {
+
+constexpr int kMaxEventsPerDrain = 64;
+
+const char* end_reason_name(int reason) {
+    switch (reason) {
+        case 0: return "eof";
+        case 2: return "stop";
+        case 3: return "quit";
+        case 4: return "error";
+        case 5: return "redirect";
+        default: return "unknown";
+    }
+}
+
+bool is_start_like(double value) { return value == 0 || (std::isfinite(value) && value > 0); }
+
+}  // namespace
+
+std::string mpv_number_text(double value) {
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (ec != std::errc()) return "0";
+    return std::string(buffer, end);
+}
+
+Status send_player_command(const LibMpv& lib, mpv_handle* handle, const std::vector<std::string>& words) {
+    trace_line_fmt("player.command {}", words.empty() ? std::string("empty") : words.front());
+    std::vector<const char*> argv;
+    argv.reserve(words.size() + 1);
+    for (const auto& word : words) {
+        if (word.find('\0') != std::string::npos) return error("Commande invalide");
+        argv.push_back(word.c_str());
+    }
+    argv.push_back(nullptr);
+    return mpv_error_text(lib, lib.mpv_command_async(handle, 0, argv.data()));
+}
+
+Result<std::vector<std::string>> player_command_words(const PlayerCommand& command) {
+    const Error invalid = error("Commande du lecteur invalide");
+    return std::visit(
+        [&](const auto& c) -> Result<std::vector<std::string>> {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, TogglePause>) {
+                return std::vector<std::string>{"cycle", "pause"};
+            } else if constexpr (std::is_same_v<T, Seek>) {
+                if (!is_start_like(c.position)) return invalid;
+                return std::vector<std::string>{"seek", mpv_number_text(c.position), "absolute"};
+            } else if constexpr (std::is_same_v<T, Volume>) {
+                if (!std::isfinite(c.volume)) return invalid;
+                return std::vector<std::string>{"set", "volume", mpv_number_text(std::clamp(c.volume, 0.0, 100.0))};
+            } else if constexpr (std::is_same_v<T, Mute>) {
+                return std::vector<std::string>{"set", "mute", c.mute ? "yes" : "no"};
+            } else if constexpr (std::is_same_v<T, Speed>) {
+                if (!std::isfinite(c.factor)) return invalid;
+                return std::vector<std::string>{"set", "speed", mpv_number_text(std::clamp(c.factor, 0.25, 4.0))};
+            } else {
+                return std::vector<std::string>{"stop"};
+            }
+        },
+        command);
+}
+
+Status apply_player_command(const PlayerCommand& command, const LibMpv& lib, mpv_handle* handle) {
+    auto words = player_command_words(command);
+    if (!words) return std::move(words).error();
+    return send_player_command(lib, handle, *words);
+}
+
+std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* handle) {
+    std::vector<PlayerNotice> notices;
+    for (int n = 0; n < kMaxEventsPerDrain; ++n) {
+        const mpv_event* event = lib.mpv_wait_event(handle, 0);
+        if (event == nullptr || event->event_id == MPV_EVENT_NONE) break;
+        switch (event->event_id) {
+            case MPV_EVENT_COMMAND_REPLY:
+                if (event->error < 0) {
+                    trace_line_fmt("player.command-reply error={}", event->error);
+                    notices.push_back(PlayerFailure{mpv_error_text(lib, event->error).error().message});
+                }
+                break;
+            case MPV_EVENT_END_FILE: {
+                const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+                if (end == nullptr) break;
+                const int reason = static_cast<int>(end->reason);
+                trace_line_fmt("player.end-file reason={} reason-code={} error={} event-error={}",
+                               end_reason_name(reason), reason, end->error, event->error);
+                if (reason == MPV_END_FILE_REASON_EOF) {
+                    notices.push_back(FileEnded{});
+                } else if (reason == MPV_END_FILE_REASON_ERROR) {
+                    std::string detail = end->error < 0 ? mpv_error_text(lib, end->error).error().message
+                                                        : std::string("flux indisponible");
+                    notices.push_back(PlayerFailure{fmt::format(
+                        "Lecture interrompue : {}. Vérifiez la connexion et les codecs, puis réessayez.", detail)});
+                }
+                break;
+            }
+            case MPV_EVENT_FILE_LOADED:
+                trace_line("player.file-loaded");
+                notices.push_back(FileLoaded{});
+                break;
+            case MPV_EVENT_VIDEO_RECONFIG:
+                trace_line_fmt("player.video-reconfigured {}x{}", read_mpv_size(lib, handle, "video-params/w"),
+                               read_mpv_size(lib, handle, "video-params/h"));
+                break;
+            default:
+                break;
+        }
+    }
+    return notices;
+}
+
+std::optional<double> read_mpv_double(const LibMpv& lib, mpv_handle* handle, const char* name) {
+    double value = 0;
+    if (lib.mpv_get_property(handle, name, MPV_FORMAT_DOUBLE, &value) < 0 || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<bool> read_mpv_flag(const LibMpv& lib, mpv_handle* handle, const char* name) {
+    int flag = 0;
+    if (lib.mpv_get_property(handle, name, MPV_FORMAT_FLAG, &flag) < 0) return std::nullopt;
+    return flag != 0;
+}
+
+std::uint32_t read_mpv_size(const LibMpv& lib, mpv_handle* handle, const char* name) {
+    double value = read_mpv_double(lib, handle, name).value_or(0);
+    return static_cast<std::uint32_t>(std::clamp(value, 0.0, 4294967295.0));
+}
+
+}  // namespace brisquelle

@@ -1,0 +1,58 @@
+#pragma once
+// Everything the program tells a running player (asynchronous commands) and everything libmpv tells it back
+// (the event queue, drained without waiting).
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "playback/libmpv.h"
+
+namespace brisquelle {
+
+struct TogglePause {};
+struct Seek {
+    double position = 0;  // seconds from the start
+};
+struct Volume {
+    double volume = 0;  // nominally 0..100
+};
+struct Mute {
+    bool mute = false;
+};
+struct Speed {
+    double factor = 1;
+};
+struct StopPlayback {};
+// The user's commands; the index of each alternative is its tag.
+using PlayerCommand = std::variant<TogglePause, Seek, Volume, Mute, Speed, StopPlayback>;
+
+struct FileLoaded {};
+struct FileEnded {};
+struct PlayerFailure {
+    std::string message;
+};
+using PlayerNotice = std::variant<FileLoaded, FileEnded, PlayerFailure>;
+
+// The shortest decimal text that reads back as the same double, without exponent ("0", "12.5", "-0").
+std::string mpv_number_text(double value);
+
+// Queues one command (reply identifier 0). A word holding NUL: "Commande invalide".
+[[nodiscard]] Status send_player_command(const LibMpv& lib, mpv_handle* handle,
+                                         const std::vector<std::string>& words);
+
+// The command's words after its checks and clamps; a value out of its domain: "Commande du lecteur invalide".
+[[nodiscard]] Result<std::vector<std::string>> player_command_words(const PlayerCommand& command);
+[[nodiscard]] Status apply_player_command(const PlayerCommand& command, const LibMpv& lib, mpv_handle* handle);
+
+// At most 64 pending events, without waiting.
+std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* handle);
+
+// Property reads of the playback code: a failed read or a non-finite number is absent.
+std::optional<double> read_mpv_double(const LibMpv& lib, mpv_handle* handle, const char* name);
+std::optional<bool> read_mpv_flag(const LibMpv& lib, mpv_handle* handle, const char* name);
+// A video side: unreadable or non-finite is 0, else clamped to 0..4294967295 and truncated.
+std::uint32_t read_mpv_size(const LibMpv& lib, mpv_handle* handle, const char* name);
+
+}  // namespace brisquelle

@@ -1,0 +1,88 @@
+#pragma once
+// A decoded picture on its way to the window, and the two single-frame hand-offs it travels through:
+// RenderSlot ("mpv-render" to "mpv-service") and FrameMailbox ("mpv-service" to the UI tick). Their locks are
+// never held together.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/clock.h"
+#include "playback/video_pixels.h"
+
+namespace brisquelle {
+
+// The rendered "rgb0" words exactly as libmpv wrote them (bytes red, green, blue, ignored), for the
+// frame-integrity diagnostics. Immutable once made.
+struct FrameCapture {
+    PixelBuffer rgb0;             // width × height 32-bit words
+    std::uint64_t frame_number = 0;  // 1 for the first frame the render thread converted
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+struct VideoFrame {
+    std::uint32_t width = 0;   // even, at least 2
+    std::uint32_t height = 0;  // even, at least 2
+    std::shared_ptr<const PixelBuffer> pixels;  // packed RGB8, rows of exactly 3 × width bytes; never written again
+    std::shared_ptr<const FrameCapture> capture;  // only with BRISQUELLE_FRAME_CAPTURE=1
+    Instant rendered_at{};                        // right after libmpv finished rendering
+};
+
+// Thread-safe. The newest rendered frame of one player.
+class RenderSlot {
+public:
+    // Replaces the content; true when an untaken frame was replaced. The old frame is released unlocked.
+    bool put(VideoFrame frame) {
+        std::optional<VideoFrame> replaced;
+        {
+            std::lock_guard lock(mutex_);
+            replaced = std::exchange(frame_, std::move(frame));
+        }
+        return replaced.has_value();
+    }
+    std::optional<VideoFrame> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(frame_, std::nullopt);
+    }
+
+private:
+    std::mutex mutex_;
+    std::optional<VideoFrame> frame_;
+};
+
+struct SessionFrame {
+    std::uint64_t session = 0;
+    VideoFrame frame;
+};
+
+// Thread-safe. The one frame waiting for the UI tick, with the session it belongs to.
+class FrameMailbox {
+public:
+    bool put(std::uint64_t session, VideoFrame frame) {
+        std::optional<VideoFrame> replaced;
+        {
+            std::lock_guard lock(mutex_);
+            session_ = session;
+            replaced = std::exchange(frame_, std::move(frame));
+        }
+        return replaced.has_value();
+    }
+    // Removes the frame together with its session.
+    std::optional<SessionFrame> take() {
+        std::lock_guard lock(mutex_);
+        if (!frame_) return std::nullopt;
+        SessionFrame out{session_, std::move(*frame_)};
+        frame_.reset();
+        return out;
+    }
+
+private:
+    std::mutex mutex_;
+    std::uint64_t session_ = 0;
+    std::optional<VideoFrame> frame_;
+};
+
+}  // namespace brisquelle

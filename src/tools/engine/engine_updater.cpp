@@ -1,0 +1,134 @@
+#include "tools/engine/engine_updater.h"
+
+#include <chrono>
+#include <stop_token>
+
+namespace brisquelle {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Duration kCommandSlice = 100ms;
+
+Result<std::string> run_command(EngineStore& store, const EngineStore::ContextAccess& context,
+                                EngineCommand command, const EngineSelection& in_use, const CancelFlag* cancel) {
+    switch (command) {
+        case EngineCommand::Check:
+            return check_engine_update(*context, in_use.version, cancel);
+        case EngineCommand::Install:
+            return install_engine_update(store, context, cancel);
+        case EngineCommand::Rollback:
+            return rollback_engine(store, context, cancel);
+    }
+    return error("Commande du moteur inconnue");
+}
+
+}  // namespace
+
+bool EngineCommandQueue::try_push(EngineCommand command) {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_ || slot_) return false;
+        slot_ = command;
+    }
+    changed_.notify_one();
+    return true;
+}
+
+std::optional<EngineCommand> EngineCommandQueue::wait_for(Duration timeout) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return slot_.has_value() || closed_; });
+    if (closed_) return std::nullopt;
+    return std::exchange(slot_, std::nullopt);
+}
+
+void EngineCommandQueue::close() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        slot_.reset();
+    }
+    changed_.notify_all();
+}
+
+bool EngineCommandQueue::closed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
+void EngineReportChannel::send(EngineReport report) {
+    {
+        std::lock_guard lock(mutex_);
+        reports_.push_back(std::move(report));
+    }
+    arrived_.notify_all();
+}
+
+std::optional<EngineReport> EngineReportChannel::try_receive() { return receive_for(Duration::zero()); }
+
+std::optional<EngineReport> EngineReportChannel::receive_for(Duration timeout) {
+    std::unique_lock lock(mutex_);
+    if (!arrived_.wait_for(lock, timeout, [&] { return !reports_.empty(); })) return std::nullopt;
+    EngineReport report = std::move(reports_.front());
+    reports_.pop_front();
+    return report;
+}
+
+Status request_engine_operation(EngineCommandQueue& commands, EngineCommand command) {
+    if (!commands.try_push(command)) return error("Une opération du moteur est déjà en cours.");
+    return {};
+}
+
+void engine_update_worker(const EngineStoreSource& store_source, EngineReportChannel& reports,
+                          EngineCommandQueue& commands, const CancelFlag& stop) {
+    // Later requests are refused at once whatever ends the worker.
+    struct CloseOnExit {
+        EngineCommandQueue& queue;
+        ~CloseOnExit() { queue.close(); }
+    } close_on_exit{commands};
+
+    auto store = store_source();
+    if (!store) {
+        reports.send(EngineStoreFailed{store.error().message});
+        return;
+    }
+    {
+        auto context = (*store)->lock_context();
+        std::string first = context->notice.value_or("Vérification en ligne uniquement sur votre demande.");
+        reports.send(build_engine_status(*context, (*store)->selection(), std::move(first)));
+    }
+    while (!stop.load()) {
+        const auto command = commands.wait_for(kCommandSlice);
+        if (!command) {
+            if (commands.closed()) return;
+            continue;
+        }
+        auto context = (*store)->lock_context();
+        auto outcome = run_command(**store, context, *command, (*store)->selection(), &stop);
+        std::string message =
+            outcome ? std::move(outcome).value() : std::string(kUpdatePrefix) + std::move(outcome).error().message;
+        reports.send(build_engine_status(*context, (*store)->selection(), std::move(message)));
+    }
+}
+
+Result<std::unique_ptr<EngineUpdater>> EngineUpdater::start(EngineStoreSource store_source) {
+    std::unique_ptr<EngineUpdater> updater(new EngineUpdater());
+    auto thread = ThreadHandle::spawn(
+        "youtube-engine-updater",
+        [shared = updater->shared_, source = std::move(store_source)](std::stop_token token) {
+            std::stop_callback on_stop(token, [&shared] { shared->stop.store(true); });
+            engine_update_worker(source, shared->reports, shared->commands, shared->stop);
+        },
+        kLargeThreadStack);
+    if (!thread) return std::move(thread).error();
+    updater->thread_ = std::move(thread).value();
+    return updater;
+}
+
+EngineUpdater::~EngineUpdater() {
+    shared_->stop.store(true);
+    thread_.join();
+    shared_->commands.close();
+}
+
+}  // namespace brisquelle

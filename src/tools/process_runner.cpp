@@ -1,0 +1,181 @@
+#include "tools/process_runner.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "core/base/trace.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "tools/process/capped_pipe.h"
+#include "tools/process/launch_plan.h"
+
+namespace brisquelle {
+namespace {
+
+using namespace std::chrono_literals;
+using process::CappedPipe;
+
+constexpr auto kPollPeriod = 40ms;
+// The least time the output is waited for after the child ended, and the whole wait after a kill.
+constexpr auto kCollectionFloor = 200ms;
+
+constexpr std::string_view kCancelled = "Chargement annulé.";
+constexpr std::string_view kTimedOut = "Délai dépassé : vérifiez votre connexion puis réessayez.";
+constexpr std::string_view kCollectionTimedOut = "Délai dépassé pendant la collecte de la recherche. Réessayez.";
+
+std::int64_t elapsed_ms(Instant start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::instance().now() - start).count();
+}
+
+// Waits until a pipe has something, the child ends (through its pidfd) or `timeout` passes, then reads what is
+// ready. Without a pidfd the child's end is only seen at the next pass.
+void wait_for_activity(CappedPipe& out, CappedPipe& err, int pidfd, std::chrono::milliseconds timeout) {
+    std::array<pollfd, 3> fds{};
+    nfds_t count = 0;
+    for (const int fd : {out.fd(), err.fd(), pidfd}) {
+        if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
+    }
+    const int ready = ::poll(fds.data(), count, static_cast<int>(timeout.count()));
+    if (ready <= 0) return;
+    out.read_ready();
+    err.read_ready();
+}
+
+// The child's end without reaping it: the leader stays a zombie, so its process group id cannot be taken by
+// another process while the group may still be killed.
+enum class ChildState { Running, Ended, QueryFailed };
+ChildState query_child(pid_t pid, int& status, int& query_errno) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        if (errno == EINTR) continue;
+        query_errno = errno;
+        return ChildState::QueryFailed;
+    }
+    if (info.si_pid != pid) return ChildState::Running;
+    status = info.si_code == CLD_EXITED ? W_EXITCODE(info.si_status, 0) : info.si_status;
+    return ChildState::Ended;
+}
+
+enum class Collection { Complete, Deadline, Cancelled };
+
+// Reads both pipes to their end, until the deadline, or (when watched) until the cancel flag is set.
+Collection collect(CappedPipe& out, CappedPipe& err, Instant deadline, const CancelFlag* cancel) {
+    while (!out.finished() || !err.finished()) {
+        if (cancel != nullptr && cancel->load()) return Collection::Cancelled;
+        const auto now = SteadyClock::instance().now();
+        if (now >= deadline) return Collection::Deadline;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        wait_for_activity(out, err, -1, std::min<std::chrono::milliseconds>(left, kPollPeriod));
+    }
+    return Collection::Complete;
+}
+
+}  // namespace
+
+std::string child_failure_message(std::string_view program, std::string_view standard_error) {
+    // The needles are ASCII, so testing the raw bytes finds what the text decoded with replacements would.
+    const auto has = [&](std::string_view needle) { return standard_error.find(needle) != std::string_view::npos; };
+    if (program == "curl" && (has("certificate") || has("CA certificate"))) {
+        return "Certificat HTTPS non vérifié. Vérifiez la date de Windows et les certificats du dossier de Brisquelle.";
+    }
+    if (has("Sign in") || has("bot")) return "YouTube demande une vérification. Réessayez plus tard.";
+    if (has("unavailable") || has("Private video")) return "Cette vidéo est indisponible ou privée.";
+    if (has("network") || has("resolve") || has("timed out")) return "Réseau inaccessible. Vérifiez votre connexion.";
+    if (has("Requested format")) return "Cette qualité est indisponible. Essayez Auto ou une résolution inférieure.";
+    return "Échec de l’extraction. Vérifiez la version de yt-dlp et réessayez.";
+}
+
+ProcessOutput run_process(const ProcessRun& run) {
+    const Instant start = SteadyClock::instance().now();
+    trace_line_fmt("search.process.spawn begin isolated={}", run.isolated);
+
+    auto plan = process::plan_launch(run);
+    if (!plan) return std::move(plan).error();
+    auto spawned = spawn_process(SpawnOptions{std::move(plan->argv), std::move(plan->environment), true, true, true});
+    if (!spawned) {
+        return Error{fmt::format("Impossible de lancer {} : {}. Vérifiez son installation.", run.program,
+                                 spawned.error().message),
+                     spawned.error().code};
+    }
+    ChildProcess& child = spawned.value();  // its destructor kills the group and reaps on every early return
+    const pid_t pid = child.pid();
+    trace_line_fmt("search.process.spawn end pid={} ms={}", pid, elapsed_ms(start));
+
+    if (!child.stdout_pipe().valid()) return Error{"Sortie du processus indisponible", 0};
+    if (!child.stderr_pipe().valid()) return Error{"Journal du processus indisponible", 0};
+    CappedPipe out(std::move(child.stdout_pipe()), kStdoutCap);
+    CappedPipe err(std::move(child.stderr_pipe()), kStderrCap);
+    // Wakes the loop at the child's end; optional. (The glibc 2.36 header of pidfd_open lacks C linkage.)
+    const UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+
+    const auto time_limit = std::chrono::seconds(run.time_limit_seconds);
+    std::optional<std::string> message;
+    std::optional<int> status;
+    while (true) {
+        if (run.cancel != nullptr && run.cancel->load()) {
+            child.kill();
+            message = std::string(kCancelled);
+            break;
+        }
+        int raw_status = 0, query_errno = 0;
+        const ChildState state = query_child(pid, raw_status, query_errno);
+        if (state == ChildState::QueryFailed) {
+            child.kill();
+            message = fmt::format("Erreur du processus : {}", system_error_text(query_errno));
+            break;
+        }
+        if (state == ChildState::Ended) {
+            status = raw_status;
+            break;
+        }
+        const auto elapsed = SteadyClock::instance().now() - start;
+        if (std::chrono::duration_cast<std::chrono::seconds>(elapsed) >= time_limit) {
+            child.kill();
+            message = std::string(kTimedOut);
+            break;
+        }
+        wait_for_activity(out, err, pidfd.get(), kPollPeriod);
+    }
+    trace_line_fmt("search.process.exit pid={} ms={} ok={}", pid, elapsed_ms(start), status.has_value());
+
+    // An isolated child takes everything it started with it: the group dies with the leader. Whatever the run,
+    // the output is waited for within bounds, so a descendant holding the pipes cannot keep the call.
+    if (run.isolated) child.kill();
+    const Instant now = SteadyClock::instance().now();
+    const Duration left = std::max<Duration>(start + time_limit - now, Duration::zero());
+    const Instant deadline = now + (status ? std::max<Duration>(left, kCollectionFloor) : kCollectionFloor);
+    const Collection collection = collect(out, err, deadline, status ? run.cancel : nullptr);
+    if (collection != Collection::Complete) {
+        child.kill();  // descendants of a run that is not isolated, still holding the pipes
+        out.abandon();
+        err.abandon();
+        if (collection == Collection::Cancelled) {
+            message = std::string(kCancelled);
+        } else if (run.isolated) {
+            message = std::string(kCollectionTimedOut);
+        } else if (!message) {
+            message = std::string(kTimedOut);
+        }
+    } else if (out.failure()) {
+        message = out.failure()->message;
+    } else if (err.failure()) {
+        message = err.failure()->message;
+    }
+    trace_line_fmt("search.process.collected ms={} bytes={}", elapsed_ms(start), out.bytes().size());
+    child.wait();
+
+    if (message) return Error{std::move(*message), 0};
+    if (exit_code_of(*status) == 0) return std::move(out.bytes());
+    return Error{child_failure_message(run.program, err.bytes()), 0};
+}
+
+}  // namespace brisquelle

@@ -1,0 +1,100 @@
+#include "tools/release_download.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/files.h"
+#include "tools/engine/engine_text.h"
+#include "tools/release_address.h"
+
+namespace brisquelle {
+namespace {
+
+constexpr std::uint64_t kRequestTimeLimitSeconds = 62;
+constexpr std::string_view kRefused = "La source officielle a refusé le téléchargement ; moteur inchangé.";
+constexpr std::string_view kEmptyOrTooLarge = "Téléchargement vide ou trop volumineux.";
+
+Error failure(std::string_view message) { return Error{std::string(message), 0}; }
+
+std::vector<std::string> curl_arguments(const std::string& address, const std::filesystem::path& output,
+                                        std::uint64_t size_cap) {
+    return {"--disable",
+            "--silent",
+            "--show-error",
+            "--connect-timeout", "8",
+            "--max-time", "60",
+            "--proto", "=https",
+            "--max-filesize", std::to_string(size_cap),
+            "--output", output.string(),
+            "--write-out", "%{http_code}\n%{redirect_url}\n",
+            "--user-agent", "Brisquelle-engine-updater",
+            "--",
+            address};
+}
+
+// curl's write-out split into lines; a line feed ends a line, a carriage return before it is dropped.
+std::vector<std::string> write_out_lines(std::string_view output) {
+    const std::string text = lossy_utf8(output);
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        auto end = text.find('\n', begin);
+        std::string line = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (end != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        if (end == std::string::npos) break;
+        begin = end + 1;
+    }
+    return lines;
+}
+
+// The body of a 200 answer: a plain file (not a link or a folder) of 1 byte up to the cap.
+Status check_body(const std::filesystem::path& output, std::uint64_t size_cap) {
+    struct stat info {};
+    if (::lstat(output.c_str(), &info) != 0) return system_error(errno);
+    if (!S_ISREG(info.st_mode) || info.st_size <= 0 || static_cast<std::uint64_t>(info.st_size) > size_cap) {
+        return failure(kEmptyOrTooLarge);
+    }
+    return {};
+}
+
+}  // namespace
+
+Status download_release_file(std::string_view address, const std::filesystem::path& output, std::uint64_t size_cap,
+                             const CancelFlag* cancel) {
+    auto target = parse_web_address(address);
+    if (!target) return failure("Adresse officielle invalide");
+    for (int requests = 1;; ++requests) {
+        if (!is_release_address(*target)) return failure("Redirection hors des sources officielles refusée.");
+        if (!is_valid_utf8(output.native())) return failure("Chemin invalide");
+        // curl opens the output path following links: whatever sits there (a link planted to another file, the
+        // previous hop's body) goes first, so only the output path is ever written.
+        ::unlink(output.c_str());
+
+        const ProcessOutput run = run_process(ProcessRun{"curl", curl_arguments(target->serialized, output, size_cap),
+                                                         kRequestTimeLimitSeconds, cancel, std::nullopt, false});
+        if (!run) return failure("Téléchargement impossible. Vérifiez la connexion ; le moteur actuel est conservé.");
+
+        const auto lines = write_out_lines(run.value());
+        const std::string status = lines.empty() ? std::string() : lines.front();
+        if (status.size() != 3) return failure(kRefused);
+        if (status == "200") return check_body(output, size_cap);
+        if (status == "301" || status == "302" || status == "303" || status == "307" || status == "308") {
+            if (lines.size() < 2) return failure("Redirection manquante");
+            target = parse_web_address(lines[1]);
+            if (!target) return failure("Redirection invalide");
+            if (requests >= kMostReleaseRequests) return failure("Trop de redirections ; téléchargement refusé.");
+            continue;
+        }
+        if (status == "403" || status == "429") {
+            return failure("GitHub limite les requêtes. Réessayez plus tard ; moteur inchangé.");
+        }
+        return failure(kRefused);
+    }
+}
+
+}  // namespace brisquelle

@@ -1,0 +1,22 @@
+#pragma once
+// Fetching one file of the engine's release service with curl, following its redirects one checked hop at a time.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/result.h"
+#include "tools/process_runner.h"
+
+namespace brisquelle {
+
+// Most requests for one file: the first and up to three redirects.
+inline constexpr int kMostReleaseRequests = 4;
+
+// Downloads `address` into `output` (between 1 byte and `size_cap` on success). Every address, the first and each
+// redirect target, must be https on one of the release hosts without credentials or port. On failure the output
+// may hold partial or unrelated bytes. Blocks a worker thread, at most 62 s per request.
+[[nodiscard]] Status download_release_file(std::string_view address, const std::filesystem::path& output,
+                                           std::uint64_t size_cap, const CancelFlag* cancel);
+
+}  // namespace brisquelle

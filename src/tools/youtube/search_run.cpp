@@ -1,0 +1,43 @@
+#include <fmt/format.h>
+
+#include "core/base/trace.h"
+#include "tools/engine/engine_run.h"
+#include "tools/engine/engine_text.h"
+#include "tools/youtube/search.h"
+#include "tools/youtube/unicode_text.h"
+
+namespace brisquelle {
+
+std::vector<std::string> search_arguments(std::string_view query, std::uint64_t count) {
+    return {"--ignore-config", "--no-cache-dir",     "--no-playlist", "--flat-playlist",
+            "--dump-single-json", "--socket-timeout", "12",           "--retries",
+            "1",                  "--",               fmt::format("ytsearch{}:{}", count, query)};
+}
+
+Result<std::vector<VideoEntry>> search_videos(std::string_view text, std::uint64_t count, const CancelFlag* cancel) {
+    trace_line("search.worker.begin");
+    if (!is_valid_utf8(text)) return error("Saisissez une recherche en texte Unicode valide.");
+    const std::string_view query = trim_unicode_space(text);
+    const std::size_t length = count_scalar_values(query);
+    if (length == 0 || length > kSearchQueryMaxCharacters) {
+        return error("Saisissez une recherche de 1 à 300 caractères.");
+    }
+
+    trace_line("search.engine.snapshot.begin");
+    Result<EngineRunTarget> target = engine_run_target();
+    if (!target) return std::move(target).error();
+    trace_line("search.engine.snapshot.end");
+    const std::string executable = target->executable.string();
+    if (!is_valid_utf8(executable)) return error("Chemin du moteur invalide");
+
+    ProcessOutput output = run_process(ProcessRun{executable, search_arguments(query, count), kSearchTimeLimitSeconds,
+                                                  cancel, target->temporary_folder, true});
+    if (!output) return std::move(output).error();
+
+    trace_line_fmt("search.parse.begin bytes={}", output->size());
+    Result<std::vector<VideoEntry>> entries = parse_search_results(*output);
+    trace_line_fmt("search.parse.end ok={}", entries.ok());
+    return entries;
+}
+
+}  // namespace brisquelle

@@ -1,0 +1,58 @@
+#pragma once
+// Window framebuffer capture for the frame-integrity diagnostics: the diagnostics arm a capture, the window's
+// frame hook copies the finished buffer of the armed size, and the "window-frame-capture" thread writes it as a
+// PNG with a metadata line. Works only while present tracing is on.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace brisquelle {
+
+// Where captures may be written: the folder, and the file system that must hold it (checked once per run
+// with findmnt). Set by the diagnostics before the first capture; thread-safe.
+struct CaptureOutputGuard {
+    std::filesystem::path base_folder;
+    std::string filesystem_type = "ext4";
+    std::string volume_id;  // 36 characters
+};
+void set_capture_output_guard(CaptureOutputGuard guard);
+
+// True when findmnt's output is exactly the two words `type` then `id`.
+bool findmnt_output_matches(const std::string& output, const std::string& type, const std::string& id);
+
+struct CaptureArmValues {
+    std::uint64_t session = 0, frame = 0, capture = 0;
+    std::uint32_t width = 0, height = 0;
+};
+
+// Arms (or re-arms) a capture; ignored while present tracing is off. Thread-safe.
+void arm_framebuffer_capture(std::uint64_t expected_session, std::uint64_t expected_frame,
+                             std::uint64_t capture_number, std::uint32_t width, std::uint32_t height);
+// Cheap check without the lock, for every frame.
+bool framebuffer_capture_armed();
+// Takes the arm when it matches a frame of this size (and the size is within 7680 × 4320). Thread-safe.
+bool take_framebuffer_capture_arm(std::uint32_t width, std::uint32_t height, CaptureArmValues& taken);
+
+// One captured buffer: 0xAARRGGBB pixels, rows top to bottom, stride = width.
+struct FramebufferCapture {
+    std::vector<std::uint32_t> pixels;
+    CaptureArmValues expected;
+    std::uint64_t observed_session = 0, observed_frame = 0;
+    bool buffer_age_one = false;
+};
+
+// Hands a capture to the worker (started on first use) without waiting; when it cannot take it, writes
+// "perf.present.capture-skipped worker occupé". UI thread.
+void hand_off_framebuffer_capture(FramebufferCapture capture);
+
+// Ends the worker after the captures that wait, and joins it; nothing when it never started. UI thread.
+void stop_framebuffer_capture();
+
+// The worker's steps for one capture, used by the thread (and directly by tests): writes "<stem>.png" and
+// "<stem>.txt" into `run_folder` and returns the present-trace line to write.
+std::string save_one_framebuffer_capture(const FramebufferCapture& capture, const std::filesystem::path& run_folder);
+std::string capture_metadata_line(const FramebufferCapture& capture);
+
+}  // namespace brisquelle

@@ -1,0 +1,40 @@
+#include "window/renderer_choice.h"
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+namespace brisquelle {
+
+Result<RendererKind> choose_renderer(std::optional<std::string_view> name, RequestedApi api, bool allow_fallback) {
+    const bool gl_name = !name || *name == "gl" || *name == "rhi";
+    if (gl_name) {
+        if (api == RequestedApi::Other) {
+            return Error{"Ce rendu graphique n’est pas pris en charge par le renderer OpenGL."};
+        }
+        return RendererKind::OpenGL;
+    }
+    if ((*name == "software" || *name == "sw") && api == RequestedApi::None) return RendererKind::Software;
+    if (!allow_fallback) return Error{fmt::format("Aucune plateforme graphique pour le renderer « {} ».", *name)};
+    fmt::print(stderr, "Renderer « {} » inconnu : le renderer OpenGL est utilisé à sa place.\n", *name);
+    std::fflush(stderr);
+    return RendererKind::OpenGL;
+}
+
+bool error_names_display_failure(std::string_view error_text) {
+    std::string lower(error_text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    for (std::string_view keyword : kFallbackKeywords) {
+        if (lower.find(keyword) != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool should_relaunch_in_software(const FallbackState& state, std::string_view error_text) {
+    if (state.software_given || state.backend_set_by_user || state.gpu_fallback_present) return false;
+    return error_names_display_failure(error_text);
+}
+
+}  // namespace brisquelle

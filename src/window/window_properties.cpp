@@ -1,0 +1,55 @@
+#include "window/window_properties.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+#include <QWindow>
+
+namespace brisquelle {
+
+QByteArray product_emblem_svg() {
+    return QByteArrayLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 64 64\" width=\"64\" height=\"64\">"
+        "<defs><linearGradient id=\"g\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\">"
+        "<stop offset=\"0\" stop-color=\"#7bf0d9\"/><stop offset=\"1\" stop-color=\"#22a892\"/></linearGradient></defs>"
+        "<path fill=\"url(#g)\" d=\"M32 4a28 28 0 1 1-19.800 47.800c-1.500-1.500-.4-4 1.700-4h8.300c9.300 6 21.800-.5 21.800-11.800"
+        "V24c0-7.700-6.300-14-14-14h-12c-2.900 0-4.100-3.700-1.700-5.300A27.900 27.900 0 0 1 32 4z\"/>"
+        "<path fill=\"url(#g)\" opacity=\"0.9\" d=\"M12 15h19a3 3 0 0 1 0 6H12a3 3 0 0 1 0-6zM7 27h15a3 3 0 0 1 0 6H7a3 "
+        "3 0 0 1 0-6zM11 39h9a3 3 0 0 1 0 6h-9a3 3 0 0 1 0-6z\"/>"
+        "<path fill=\"#06231f\" d=\"M30 22.600v16.800a1.500 1.500 0 0 0 2.300 1.300l13.400-8.400a1.500 1.500 0 0 0 0-2.600l-13.400-8.400"
+        "a1.500 1.500 0 0 0-2.300 1.300z\"/></svg>");
+}
+
+QIcon product_emblem_icon() {
+    QSvgRenderer renderer(product_emblem_svg());
+    QIcon icon;
+    for (int side : {16, 24, 32, 48, 64, 128}) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+void apply_main_window_properties(QWindow& window) {
+    window.setTitle(QStringLiteral("Brisquelle"));
+    window.setIcon(product_emblem_icon());
+    window.setMinimumSize(QSize(kMinimumWidth, kMinimumHeight));
+    if (!window.isVisible()) window.resize(kFirstWidth, kFirstHeight);
+}
+
+void set_window_fullscreen(QWindow& window, bool on) {
+    const bool now_full = window.windowStates().testFlag(Qt::WindowFullScreen);
+    if (on == now_full) return;
+    if (on) {
+        window.showFullScreen();
+    } else {
+        window.showNormal();
+    }
+}
+
+}  // namespace brisquelle

@@ -1,0 +1,26 @@
+#pragma once
+// The main window's native properties: title, icon (the product emblem), minimum and first size, full screen.
+// UI thread.
+
+#include <QByteArray>
+#include <QIcon>
+
+class QWindow;
+
+namespace brisquelle {
+
+inline constexpr int kMinimumWidth = 640, kMinimumHeight = 520;
+inline constexpr int kFirstWidth = 1320, kFirstHeight = 780;
+
+// The emblem as an SVG document (64 × 64 view box).
+QByteArray product_emblem_svg();
+// The emblem rendered at the usual icon sizes.
+QIcon product_emblem_icon();
+
+// Title "Brisquelle", the emblem, the minimum 640 × 520 and, before the first show, the size 1320 × 780.
+void apply_main_window_properties(QWindow& window);
+
+// Enters full screen on the window's screen, or goes back to the state before it; nothing when unchanged.
+void set_window_fullscreen(QWindow& window, bool on);
+
+}  // namespace brisquelle

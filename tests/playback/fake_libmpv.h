@@ -1,0 +1,46 @@
+#pragma once
+// A function-table stand-in for libmpv: records options and commands, serves queued events and properties, and
+// renders a solid colour. One process-wide state (the entry points are plain C functions); reset() per test.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "playback/libmpv.h"
+
+namespace fake_mpv {
+
+struct State {
+    std::mutex mutex;  // guards everything below; the render thread and the test thread share it
+    std::vector<std::pair<std::string, std::string>> options;
+    std::map<std::string, int> refused_options;  // name -> status
+    std::vector<std::vector<std::string>> commands;
+    int command_status = 0;
+    std::deque<mpv_event> events;
+    std::deque<mpv_event_end_file> end_files;  // storage the events point into
+    std::map<std::string, double> doubles;
+    std::map<std::string, int> flags;
+    std::map<std::string, std::string> strings;
+    int cores_alive = 0;
+    int contexts_alive = 0;
+    // Rendering: the flags mpv_render_context_update answers, and what each render does.
+    std::uint64_t update_flags = MPV_RENDER_UPDATE_FRAME;
+    std::function<int(int width, int height, std::uint8_t* pixels)> on_render;
+    std::vector<std::pair<int, int>> render_sizes;
+    mpv_render_update_fn callback = nullptr;
+    void* callback_context = nullptr;
+};
+
+State& state();
+void reset();
+brisquelle::LibMpvRef binding();
+
+void push_event(mpv_event_id id, int error = 0);
+void push_end_file(int reason, int error);
+// Calls the installed update callback, as libmpv's threads do.
+void announce_frame();
+
+}  // namespace fake_mpv

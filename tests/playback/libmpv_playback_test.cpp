@@ -1,0 +1,181 @@
+// The playback code on the real libmpv, playing clips that ffmpeg makes at test time.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "core/console/console_modes.h"
+#include "fixtures/fixtures.h"
+#include "playback/playback_service.h"
+
+using namespace brisquelle;
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+namespace {
+
+std::string self_path() { return fs::read_symlink("/proc/self/exe").string(); }
+
+// Runs one test of this binary again in a child with `env`.
+brisquelle::testing::CommandResult rerun(const std::string& test, std::vector<std::string> env) {
+    env.push_back("BRISQUELLE_TEST_CHILD=1");
+    return brisquelle::testing::run_command({self_path(), "--gtest_filter=" + test}, env, std::chrono::seconds(60));
+}
+bool in_child() { return std::getenv("BRISQUELLE_TEST_CHILD") != nullptr; }
+
+// Waits (bounded) for the first event of `session` that `want` accepts; fails on Error.
+template <class E>
+std::optional<E> wait_for(const PlaybackServiceHandle& service, std::uint64_t session) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto e = service.wait_event(milliseconds(100));
+        if (!e || event_session(*e) != session) continue;
+        if (auto* failed = std::get_if<event::Error>(&*e)) {
+            ADD_FAILURE() << failed->message;
+            return std::nullopt;
+        }
+        if (auto* wanted = std::get_if<E>(&*e)) return *wanted;
+    }
+    ADD_FAILURE() << "no event in time";
+    return std::nullopt;
+}
+
+std::optional<VideoFrame> wait_frame(const PlaybackServiceHandle& service, std::uint64_t session) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto f = service.frame_mailbox()->take(); f && f->session == session) return std::move(f->frame);
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+StreamInfo stream_of(const std::string& url) {
+    StreamInfo s;
+    s.video_url = url;
+    s.qualities = {"Auto"};
+    return s;
+}
+
+}  // namespace
+
+TEST(LibmpvLoader, MissingEntryPointFailsWithTheLoaderText) {
+    auto loaded = load_libmpv_from(MISSING_ENTRY_POINT_LIBRARY);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_NE(loaded.error().message.find("undefined symbol: mpv_render_context_free"), std::string::npos)
+        << loaded.error().message;
+    auto missing = load_libmpv_from("/nonexistent/libmpv.so.2");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().message.rfind(
+                  "libmpv est introuvable ou une de ses dépendances manque (/nonexistent/libmpv.so.2): ", 0),
+              0u);
+    auto a = load_libmpv(), b = load_libmpv();
+    ASSERT_TRUE(a.ok() && b.ok()) << a.error().message;
+    EXPECT_EQ(a->get(), b->get());
+}
+
+TEST(LibmpvPlayer, CreationOptionsInOrder) {
+    if (in_child()) {
+        auto config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
+        auto player = create_player(nullptr, PlayerSettings{-3, 140, false, true, 60}, SoftwareOutput{config});
+        ASSERT_TRUE(player.ok()) << player.error().message;
+        drop_player(std::move(player).value());
+        return;
+    }
+    auto child = rerun("LibmpvPlayer.CreationOptionsInOrder", {"BRISQUELLE_PLAYER_TRACE=1"});
+    ASSERT_EQ(child.exit_code, 0) << child.out << child.err;
+    std::vector<std::string> keys;
+    std::size_t at = 0;
+    const std::string head = "player.option key=";
+    while ((at = child.err.find(head, at)) != std::string::npos) {
+        at += head.size();
+        keys.push_back(child.err.substr(at, child.err.find(' ', at) - at));
+    }
+    const std::vector<std::string> expected = {
+        "config", "terminal", "vo", "ytdl", "osd-level", "network-timeout", "idle", "load-scripts", "hwdec",
+        "cache", "cache-on-disk", "demuxer-thread", "demuxer-readahead-secs", "cache-secs", "demuxer-max-bytes",
+        "demuxer-max-back-bytes", "cache-pause", "cache-pause-initial", "cache-pause-wait", "demuxer-cache-wait",
+        "start", "volume", "mute", "pause"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_NE(child.err.find("perf.buffer.config target-secs=60 options=[(\"cache\", \"yes\"), "), std::string::npos);
+    EXPECT_NE(child.err.find("player.drop.end"), std::string::npos);
+}
+
+TEST(LibmpvService, FramesAtTheRenderSizeThenReuseAfterStop) {
+    brisquelle::testing::TempDir dir;
+    const fs::path clip = brisquelle::testing::make_clip(dir.path(), {640, 360, 30, 3.0, false, "mp4"});
+    auto service = spawn_playback_service(SoftwareRenderMode{}, nullptr);
+    ASSERT_TRUE(service.ok());
+    ASSERT_TRUE(service->send(request::Open{stream_of(clip.string()), 1, 0, 0, true, false, 30}));
+    auto ready = wait_for<event::PlayerReady>(*service, 1);
+    ASSERT_TRUE(ready);
+    EXPECT_FALSE(ready->reused);
+    ASSERT_TRUE(wait_for<event::Loaded>(*service, 1));
+    auto frame = wait_frame(*service, 1);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 960u);
+    EXPECT_EQ(frame->height, 540u);
+    EXPECT_EQ(frame->pixels->size(), 960u * 540 * 3);
+
+    ASSERT_TRUE(service->send(request::Stop{1}));
+    ASSERT_TRUE(wait_for<event::Stopped>(*service, 1));
+    ASSERT_TRUE(service->send(request::Open{stream_of(clip.string()), 2, 0, 0, true, false, 15}));
+    ready = wait_for<event::PlayerReady>(*service, 2);
+    ASSERT_TRUE(ready);
+    EXPECT_TRUE(ready->reused);
+    EXPECT_TRUE(wait_for<event::Loaded>(*service, 2));
+}
+
+TEST(LibmpvService, LavfiColourSourceArrivesWithItsColour) {
+    auto service = spawn_playback_service(SoftwareRenderMode{SoftwareRenderMode::Kind::Ceiling, 720}, nullptr);
+    ASSERT_TRUE(service.ok());
+    // Pure red 1280×720: the Ceiling(720) rule keeps the size.
+    ASSERT_TRUE(service->send(
+        request::Open{stream_of("av://lavfi:color=c=red:s=1280x720:r=30"), 1, 0, 0, true, false, 30}));
+    ASSERT_TRUE(wait_for<event::Loaded>(*service, 1));
+    std::optional<VideoFrame> frame;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+        frame = wait_frame(*service, 1);
+        if (frame && frame->width == 1280) break;
+    }
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->width, 1280u);
+    ASSERT_EQ(frame->height, 720u);
+    const std::uint8_t* px = frame->pixels->data() + (360 * 1280 + 640) * 3;
+    EXPECT_GT(px[0], 200);
+    EXPECT_LT(px[1], 40);
+    EXPECT_LT(px[2], 40);
+}
+
+TEST(ConsoleModes, DiagnosePlayerPrintsItsTwoLines) {
+    if (in_child()) {
+        std::exit(run_diagnose_player({}));
+    }
+    auto child = rerun("ConsoleModes.DiagnosePlayerPrintsItsTwoLines", {"BRISQUELLE_SW_RENDER= 720"});
+    EXPECT_EQ(child.exit_code, 0) << child.err;
+    EXPECT_EQ(child.err.find("BRISQUELLE_SW_RENDER : choisir 540, 720, 1080 ou adaptive ; rendu stable conservé\n"),
+              0u)
+        << child.err;
+    const auto first_line = child.out.find("yt-dlp : ");
+    ASSERT_NE(first_line, std::string::npos) << child.out;
+    EXPECT_NE(child.out.find("\nlibmpv : initialisation, rendu logiciel et options du tampon 30 s vérifiés\n"),
+              std::string::npos)
+        << child.out;
+}
+
+TEST(ConsoleModes, DiagnoseRenderPlaysThreeSessions) {
+    if (in_child()) {
+        std::exit(run_diagnose_render({}));
+    }
+    brisquelle::testing::TempDir workspace;
+    auto child = rerun("ConsoleModes.DiagnoseRenderPlaysThreeSessions",
+                       {"BRISQUELLE_WORKSPACE_DIR=" + workspace.path().string()});
+    EXPECT_EQ(child.exit_code, 0) << child.err;
+    EXPECT_TRUE(child.out.ends_with(
+              "\nlibmpv : 3 lectures, deux reprises après Arrêt sur le même cœur, images 960×540 non noires et "
+              "changeantes, fermeture confirmée, profils de tampon 30/15/60 s appliqués. Affichage de la fenêtre et "
+              "audio à vérifier séparément.\n"))
+        << child.out;
+    EXPECT_TRUE(fs::is_empty(workspace / ".build" / "tmp"));  // the clip is removed
+}

@@ -1,0 +1,156 @@
+// The playback service on the libmpv stand-in, pass by pass in virtual time: sessions, reuse, stop and close
+// answers, the idle expiry.
+
+#include <gtest/gtest.h>
+
+#include "fake_libmpv.h"
+#include "fixtures/fixtures.h"
+#include "playback/playback_service.h"
+
+using namespace brisquelle;
+using Words = std::vector<std::string>;
+
+namespace {
+
+struct ServiceRun {
+    brisquelle::testing::ManualClock clock;
+    PlaybackServiceParts parts;
+    std::unique_ptr<PlaybackService> service;
+
+    ServiceRun() {
+        fake_mpv::reset();
+        fake_mpv::state().update_flags = 0;  // the render thread finds no frame
+        parts.requests = std::make_shared<RequestChannel>();
+        parts.events = std::make_shared<EventChannel>();
+        parts.config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
+        parts.mailbox = std::make_shared<FrameMailbox>();
+        parts.clock = &clock;
+        parts.load_lib = [] { return Result<LibMpvRef>(fake_mpv::binding()); };
+        service = std::make_unique<PlaybackService>(parts);
+    }
+    // Sends the requests, runs one pass, and returns the events it produced.
+    std::vector<PlaybackEvent> pass(std::vector<PlaybackRequest> requests = {}) {
+        for (auto& r : requests) parts.requests->send(std::move(r));
+        service->pass();
+        std::vector<PlaybackEvent> events;
+        while (auto e = parts.events->try_receive()) events.push_back(std::move(*e));
+        return events;
+    }
+    std::vector<Words> take_commands() {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        return std::exchange(fake_mpv::state().commands, {});
+    }
+};
+
+StreamInfo clip_stream() {
+    StreamInfo s;
+    s.video_url = "https://media.example/clip.mp4";
+    s.headers = {"Referer: https://www.example/"};
+    s.qualities = {"Auto"};
+    s.height = 360;
+    return s;
+}
+
+request::Open open(std::uint64_t session, int buffer = 30, double start = 0) {
+    return request::Open{clip_stream(), session, start, 70, false, false, buffer};
+}
+
+template <class E>
+const E& only(const std::vector<PlaybackEvent>& events) {
+    EXPECT_EQ(events.size(), 1u);
+    static const E none{};
+    if (events.size() != 1 || !std::holds_alternative<E>(events[0])) return none;
+    return std::get<E>(events[0]);
+}
+
+}  // namespace
+
+TEST(PlaybackService, OlderSessionsIgnoredStopWithoutPlayerAndOneIdleExpiry) {
+    ServiceRun run;
+    EXPECT_EQ(only<event::Stopped>(run.pass({request::Stop{5}})).session, 5u);
+    EXPECT_TRUE(run.pass({open(4), request::Stop{4}, request::Close{4}}).empty());
+    EXPECT_TRUE(run.pass({request::Command{Volume{10}, 4}, request::LiveSeek{std::nullopt, 6}}).empty());
+    EXPECT_FALSE(run.service->has_player());
+
+    run.clock.advance(std::chrono::seconds(299));
+    EXPECT_TRUE(run.pass().empty());
+    run.clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(only<event::Closed>(run.pass()).session, 5u);
+    run.clock.advance(std::chrono::seconds(400));
+    EXPECT_TRUE(run.pass().empty());
+    EXPECT_EQ(only<event::Closed>(run.pass({request::Close{5}})).session, 5u);
+}
+
+TEST(PlaybackService, ReusesOnlyAStoppedPlayerAndSendsOnlyTheChangedBufferOptions) {
+    ServiceRun run;
+    auto ready = only<event::PlayerReady>(run.pass({open(1)}));
+    EXPECT_FALSE(ready.reused);
+    EXPECT_EQ(run.take_commands(), (std::vector<Words>{{"loadfile", "https://media.example/clip.mp4", "replace"}}));
+
+    // Same stream while playing: a new player.
+    EXPECT_FALSE(only<event::PlayerReady>(run.pass({open(2)})).reused);
+    EXPECT_EQ(fake_mpv::state().cores_alive, 1);
+    run.take_commands();
+
+    EXPECT_EQ(only<event::Stopped>(run.pass({request::Stop{2}})).session, 2u);
+    EXPECT_EQ(run.take_commands(), (std::vector<Words>{{"stop"}}));
+    ready = only<event::PlayerReady>(run.pass({open(3, 15, 12.5)}));
+    EXPECT_TRUE(ready.reused);
+    EXPECT_EQ(ready.session, 3u);
+    // This library is older than client API 2.3: the four-word "loadfile".
+    EXPECT_EQ(run.take_commands(), (std::vector<Words>{
+                                       {"set", "options/demuxer-readahead-secs", "15"},
+                                       {"set", "options/cache-secs", "15"},
+                                       {"set", "options/demuxer-max-bytes", "33554432"},
+                                       {"set", "options/demuxer-max-back-bytes", "4194304"},
+                                       {"set", "volume", "70"},
+                                       {"set", "mute", "no"},
+                                       {"set", "pause", "no"},
+                                       {"loadfile", "https://media.example/clip.mp4", "replace", "start=12.5"},
+                                   }));
+    // Same target again: no buffer command.
+    run.pass({request::Stop{4}});
+    run.take_commands();
+    EXPECT_TRUE(only<event::PlayerReady>(run.pass({open(4, 15)})).reused);
+    EXPECT_EQ(run.take_commands().front(), (Words{"set", "volume", "70"}));
+}
+
+TEST(PlaybackService, InvalidStartOnReuseDropsTheSoftwarePlayer) {
+    ServiceRun run;
+    run.pass({open(1)});
+    run.pass({request::Stop{1}});
+    auto error = only<event::Error>(run.pass({open(2, 30, -1)}));
+    EXPECT_EQ(error.message, "Position de reprise invalide");
+    EXPECT_EQ(error.session, 2u);
+    EXPECT_FALSE(run.service->has_player());
+    EXPECT_EQ(fake_mpv::state().cores_alive, 0);
+    // The next Open creates a new player.
+    EXPECT_FALSE(only<event::PlayerReady>(run.pass({open(3)})).reused);
+}
+
+TEST(PlaybackService, EventsStatusAndVideoInfoCarryTheSession) {
+    ServiceRun run;
+    run.pass({open(7)});
+    {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        fake_mpv::state().doubles = {{"video-params/w", 640}, {"video-params/h", 360}, {"time-pos", 1.5}};
+        fake_mpv::state().strings["hwdec-current"] = "no";
+    }
+    fake_mpv::push_event(MPV_EVENT_FILE_LOADED);
+    auto events = run.pass();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(std::get<event::Loaded>(events[0]).session, 7u);
+    run.clock.advance(std::chrono::milliseconds(200));
+    events = run.pass();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(std::get<event::VideoInfo>(events[0]), (event::VideoInfo{7, 640, 360, std::string("no")}));
+    EXPECT_EQ(std::get<event::Status>(events[1]).time_pos, 1.5);
+    run.clock.advance(std::chrono::milliseconds(200));
+    only<event::Status>(run.pass());  // the same VideoInfo is not repeated
+
+    // While stopped, player events are lost and no status is sent.
+    run.pass({request::Stop{7}});
+    fake_mpv::push_end_file(0, 0);
+    run.clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(run.pass().empty());
+}
