@@ -92,7 +92,7 @@ bool trace_frame_capture_enabled() {
     return on;
 }
 
-bool trace_may_write() {
+bool detail::any_trace_switch() {
     const bool perf = perf_switch();
     const bool search = search_switch();
     const bool player = trace_player_enabled();
@@ -110,8 +110,7 @@ bool trace_filter_passes(const TraceSwitches& switches, std::string_view message
     return false;
 }
 
-void trace_line(std::string_view message) {
-    if (!trace_may_write()) return;
+void detail::write_trace_line(std::string_view message) {
     const TraceSwitches switches{perf_switch(), search_switch(), trace_player_enabled(), trace_cadence_enabled()};
     if (!trace_filter_passes(switches, message)) return;
 

@@ -21,14 +21,25 @@ bool trace_player_enabled();
 bool trace_cadence_enabled();
 bool trace_frame_capture_enabled();
 
-// True when some switch is on, so that a line could pass; reads only the switches it needs.
-bool trace_may_write();
+namespace detail {
+bool any_trace_switch();
+void write_trace_line(std::string_view message);
+}  // namespace detail
+
+// True when some switch is on, so that a line could pass. Inline: with every switch off a trace call costs one
+// load and one branch.
+inline bool trace_may_write() {
+    static const bool any = detail::any_trace_switch();
+    return any;
+}
 
 // Whether a message passes the filter under the given switches.
 bool trace_filter_passes(const TraceSwitches& switches, std::string_view message);
 
 // Writes the message with its head when the switches let it pass. Never fails, never blocks on a result.
-void trace_line(std::string_view message);
+inline void trace_line(std::string_view message) {
+    if (trace_may_write()) detail::write_trace_line(message);
+}
 
 // The same for a template: formatted only when a line could be written.
 template <class... Args>

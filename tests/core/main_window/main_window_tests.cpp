@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaMethod>
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QVariant>
 
@@ -97,12 +98,20 @@ TEST(MainWindowInterface, FiftyFiveCallbacksInOrderEachReachItsHandler) {
 
     MainWindow window;
     const QMetaObject* meta = window.metaObject();
-    QStringList declared;
+    // Callbacks are the signals that notify no property.
+    auto is_callback = [meta](const QMetaMethod& m) {
+        if (m.methodType() != QMetaMethod::Signal) return false;
+        for (int p = meta->propertyOffset(); p < meta->propertyCount(); ++p) {
+            if (meta->property(p).notifySignalIndex() == m.methodIndex()) return false;
+        }
+        return true;
+    };
+    std::vector<std::string> declared, expected_order;
+    for (const QString& name : order) expected_order.push_back(name.toStdString());
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
-        const QMetaMethod m = meta->method(i);
-        if (m.methodType() == QMetaMethod::Signal && !m.name().endsWith("_changed")) declared << m.name();
+        if (is_callback(meta->method(i))) declared.push_back(meta->method(i).name().toStdString());
     }
-    EXPECT_EQ(declared, order);
+    EXPECT_EQ(declared, expected_order);
 
     int reached = 0;
     bool flag = true;
@@ -111,7 +120,7 @@ TEST(MainWindowInterface, FiftyFiveCallbacksInOrderEachReachItsHandler) {
     QString text = QStringLiteral("Réglages");
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
         const QMetaMethod signal = meta->method(i);
-        if (signal.methodType() != QMetaMethod::Signal || signal.name().endsWith("_changed")) continue;
+        if (!is_callback(signal)) continue;
         // A handler connected the way the core connects one, seeing the callback's arguments.
         QSignalSpy spy(&window, signal);
         QVariantList expected;

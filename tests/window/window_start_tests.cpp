@@ -1,0 +1,128 @@
+// The built program's graphical start under a private X server: window properties, the start error line,
+// and the software re-launch after a failed OpenGL start.
+
+#include <csignal>
+#include <dirent.h>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/fixtures.h"
+#include "platform/process.h"
+
+namespace brisquelle {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::vector<std::string> split_nul(const std::string& bytes) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : bytes) {
+        if (c == '\0') {
+            parts.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    return parts;
+}
+
+// Processes whose environment holds `marker`: the copies a test's program started.
+std::vector<int> processes_with(const std::string& marker) {
+    std::vector<int> pids;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec;
+        if (!fs::exists(entry.path() / "environ", ec)) continue;
+        try {
+            for (const std::string& var : split_nul(testing::read_file(entry.path() / "environ"))) {
+                if (var == marker) pids.push_back(std::stoi(name));
+            }
+        } catch (...) {
+        }
+    }
+    return pids;
+}
+
+std::string window_tree(const std::string& display) {
+    return testing::run_command({"xwininfo", "-root", "-tree"}, {"DISPLAY=" + display}, 10s).out;
+}
+
+TEST(GraphicalStart, NoDisplayIsAStartErrorWithStatusOne) {
+    auto result = testing::run_command({testing::built_program().string()},
+                                       {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, 30s);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "Brisquelle : Aucun affichage disponible : DISPLAY et WAYLAND_DISPLAY ne sont pas définis.\n");
+}
+
+TEST(GraphicalStart, MainWindowTitleSizesAndSoftwareRenderer) {
+    testing::Xvfb x;
+    auto child = spawn_process({.argv = {testing::built_program().string(), "--software"},
+                                .environment = environment_with({"DISPLAY=" + x.display()})});
+    ASSERT_TRUE(child);
+    std::string tree;
+    for (int i = 0; i < 100 && tree.find("\"Brisquelle\"") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(100ms);
+        tree = window_tree(x.display());
+    }
+    ASSERT_NE(tree.find("\"Brisquelle\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("1320x780"), std::string::npos) << tree;
+    auto hints = testing::run_command({"xprop", "-display", x.display(), "-name", "Brisquelle", "WM_NORMAL_HINTS"}, {}, 10s);
+    EXPECT_NE(hints.out.find("program specified minimum size: 640 by 520"), std::string::npos) << hints.out;
+    child->kill();
+}
+
+TEST(GraphicalStart, FailedOpenGlRelaunchesInSoftwareWithTheSameArguments) {
+    testing::Xvfb x;
+    const std::string marker = "BRISQUELLE_TEST_MARK=" + std::to_string(::getpid()) + "-relaunch";
+    // Started directly: the copy shares the first process's streams and group, which a captured run would
+    // wait on and kill.
+    auto first = spawn_process(
+        {.argv = {testing::built_program().string(), "--x", "un argument"},
+         .environment = environment_with({"DISPLAY=" + x.display(), "QT_XCB_GL_INTEGRATION=none", marker})});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(exit_code_of(first->wait()), 0);
+    std::vector<int> copies;
+    for (int i = 0; i < 50 && copies.empty(); ++i) {
+        copies = processes_with(marker);
+        if (copies.empty()) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    const fs::path proc = "/proc/" + std::to_string(copies[0]);
+    const auto argv = split_nul(testing::read_file(proc / "cmdline"));
+    const auto env = split_nul(testing::read_file(proc / "environ"));
+    ::kill(copies[0], SIGKILL);
+    ASSERT_EQ(argv.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()),
+              (std::vector<std::string>{"--x", "un argument", "--software"}));
+    EXPECT_NE(std::find(env.begin(), env.end(), "QT_QUICK_BACKEND=software"), env.end());
+    EXPECT_NE(std::find(env.begin(), env.end(), "BRISQUELLE_GPU_FALLBACK=1"), env.end());
+}
+
+TEST(GraphicalStart, NoRelaunchWhenTheChainAlreadyFellBackOrTheUserChose) {
+    testing::Xvfb x;
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+        {{}, {"BRISQUELLE_GPU_FALLBACK="}},
+        {{}, {"BRISQUELLE_GPU_FALLBACK=0"}},
+        {{}, {"QT_QUICK_BACKEND="}},
+    };
+    int n = 0;
+    for (const auto& [args, env] : cases) {
+        const std::string marker = "BRISQUELLE_TEST_MARK=" + std::to_string(::getpid()) + "-none-" + std::to_string(n++);
+        std::vector<std::string> argv = {testing::built_program().string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> full_env = {"DISPLAY=" + x.display(), "QT_XCB_GL_INTEGRATION=none", "QT_QUICK_BACKEND", marker};
+        full_env.insert(full_env.end(), env.begin(), env.end());
+        // The start error box waits for the user: the run is cut short once it shows.
+        auto result = testing::run_command(argv, full_env, 6s);
+        EXPECT_NE(result.err.find("\nBrisquelle : "), std::string::npos) << result.err;
+        EXPECT_TRUE(processes_with(marker).empty());
+    }
+}
+
+}  // namespace
+}  // namespace brisquelle

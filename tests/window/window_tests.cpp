@@ -1,0 +1,212 @@
+// The window layer's own logic: renderer names, the fallback rule, present-trace periods, capture files,
+// the cross-thread proxy and the coalesced video wake-up.
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/fixtures.h"
+#include "playback/gl_video.h"
+#include "window/event_loop.h"
+#include "window/framebuffer_capture.h"
+#include "window/present_trace.h"
+#include "window/renderer_choice.h"
+
+namespace brisquelle {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RendererChoice, NameTable) {
+    struct Case {
+        std::optional<std::string_view> name;
+        RequestedApi api;
+        bool allow_fallback;
+        std::optional<RendererKind> kind;  // nullopt: an error
+    };
+    const Case cases[] = {
+        {std::nullopt, RequestedApi::None, false, RendererKind::OpenGL},
+        {"gl", RequestedApi::None, false, RendererKind::OpenGL},
+        {"rhi", RequestedApi::OpenGL, false, RendererKind::OpenGL},
+        {"software", RequestedApi::None, false, RendererKind::Software},
+        {"sw", RequestedApi::None, false, RendererKind::Software},
+        {"software", RequestedApi::OpenGL, true, RendererKind::OpenGL},
+        {"GL", RequestedApi::None, true, RendererKind::OpenGL},
+        {"GL", RequestedApi::None, false, std::nullopt},
+        {"gl", RequestedApi::Other, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto kind = choose_renderer(c.name, c.api, c.allow_fallback);
+        ASSERT_EQ(static_cast<bool>(kind), c.kind.has_value()) << c.name.value_or("(none)");
+        if (kind) EXPECT_EQ(*kind, *c.kind);
+    }
+    EXPECT_EQ(choose_renderer("GL", RequestedApi::None, false).error().message,
+              "Aucune plateforme graphique pour le renderer « GL ».");
+}
+
+TEST(RendererFallback, KeywordsAndWhoMayRelaunch) {
+    EXPECT_EQ(std::vector<std::string_view>(std::begin(kFallbackKeywords), std::end(kFallbackKeywords)),
+              (std::vector<std::string_view>{"opengl", "rhi", "renderer", "rendering", "glx", "graphics", "egl", "wgl",
+                                             "context", "surface"}));
+    struct Case {
+        const char* text;
+        bool qualifies;
+    };
+    const Case cases[] = {
+        {"Failed to initialize graphics backend for OpenGL.", true},
+        {"WGL Context lost", true},
+        {"OpenGL renderer : pas de pilote", true},
+        {"QRhi init failed", true},
+        {"GLX: no visual", true},
+        {"Base de données verrouillée", false},
+        {"Thread abonnements : ressource indisponible", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error_names_display_failure(c.text), c.qualifies) << c.text;
+
+    const std::string display_error = "Failed to create OpenGL context";
+    EXPECT_TRUE(should_relaunch_in_software({}, display_error));
+    EXPECT_FALSE(should_relaunch_in_software({.software_given = true}, display_error));
+    EXPECT_FALSE(should_relaunch_in_software({.backend_set_by_user = true}, display_error));
+    EXPECT_FALSE(should_relaunch_in_software({.gpu_fallback_present = true}, display_error));
+    EXPECT_FALSE(should_relaunch_in_software({}, "Dossier AppData introuvable"));
+}
+
+TEST(PresentTrace, HeadAndPeriodLine) {
+    using std::chrono::system_clock;
+    EXPECT_EQ(present_trace_head(system_clock::time_point(1'700'000'000'007ms)), "[brisquelle-present 1700000000.007] ");
+    EXPECT_EQ(present_trace_head(system_clock::time_point(250ms)), "[brisquelle-present 0.250] ");
+    EXPECT_EQ(present_trace_head(system_clock::time_point(-5ms)), "[brisquelle-present 0.000] ");
+
+    // 40 frames over exactly 2 s, 20 of them showing a new video frame.
+    PresentPeriod period;
+    const MonotonicTime start{};
+    PresentTimings t{0, 1, 2, 0, 3};
+    std::optional<std::string> line;
+    for (int i = 0; i < 40; ++i) {
+        const MonotonicTime frame = start + std::chrono::milliseconds(i * 2000 / 39);
+        const MonotonicTime now = i == 39 ? start + 2000ms : frame;
+        const UiFrameMark mark{3, static_cast<std::uint64_t>(1 + i / 2)};
+        line = period.record(frame, now, t, 1280, 720, true, mark);
+        if (i < 39) ASSERT_FALSE(line) << i;
+    }
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line,
+              "perf.present session=3 frame=20 size=1280x720 n=40 window-s=2.000 redraw-hz=20.00 video-submit-hz=10.00 "
+              "resize-ms=0.000 acquire-ms=1.000 compose-ms=2.000 capture-ms=0.000 submit-ms=3.000 "
+              "compose-max-ms=2.000 acquire-max-ms=1.000 submit-max-ms=3.000 scope=submission-not-scanout");
+
+    // Before any video frame is marked, presents never count; a size change restarts the period silently.
+    PresentPeriod idle;
+    EXPECT_FALSE(idle.record(start, start + 1999ms, t, 800, 600, true, {}));
+    EXPECT_FALSE(idle.record(start + 1999ms, start + 2500ms, t, 801, 600, true, {}));
+    auto quiet = idle.record(start + 2500ms, start + 4600ms, t, 801, 600, false, {});
+    ASSERT_TRUE(quiet);
+    EXPECT_NE(quiet->find("n=2 window-s=2.601 redraw-hz=0.77 video-submit-hz=0.00"), std::string::npos) << *quiet;
+}
+
+TEST(FramebufferCapture, FilesMetadataAndRefusals) {
+    testing::TempDir dir;
+    FramebufferCapture capture;
+    capture.expected = {3, 120, 0, 2, 1};
+    capture.observed_session = 3;
+    capture.observed_frame = 119;
+    capture.pixels = {0xFF102030u, 0x80402010u};
+    EXPECT_EQ(save_one_framebuffer_capture(capture, dir.path() / "run"),
+              "perf.present.framebuffer-saved path=" + (dir.path() / "run/s3-f120-capture0-observed-s3-f119.png").string() +
+                  " matching-frame=false");
+    EXPECT_EQ(testing::read_file(dir.path() / "run/s3-f120-capture0-observed-s3-f119.txt"),
+              "expected-session=3 expected-frame=120 observed-session=3 observed-frame=119 capture=0 width=2 height=1 "
+              "stride=8 buffer-age=0 rgba-premultiplied=true opaque=false "
+              "scope=actual-software-window-buffer-before-submit\n");
+    QImage png(QString::fromStdString((dir.path() / "run/s3-f120-capture0-observed-s3-f119.png").string()));
+    ASSERT_EQ(png.size(), QSize(2, 1));
+    png = png.convertToFormat(QImage::Format_RGBA8888);
+    const uchar* row = png.constScanLine(0);
+    EXPECT_EQ(std::vector<int>(row, row + 8), (std::vector<int>{0x10, 0x20, 0x30, 0xFF, 0x40, 0x20, 0x10, 0x80}));
+
+    for (auto [w, h, n] : {std::tuple{7681u, 10u, 76810u}, std::tuple{100u, 100u, 9999u}}) {
+        FramebufferCapture bad;
+        bad.expected = {1, 1, 0, w, h};
+        bad.pixels.assign(n, 0xFF000000u);
+        EXPECT_EQ(save_one_framebuffer_capture(bad, dir.path() / "bad"),
+                  "perf.present.capture-error Dimensions framebuffer invalides");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "bad"));
+
+    const std::string id = "0123456789abcdef0123456789abcdef0123";
+    EXPECT_TRUE(findmnt_output_matches("ext4 " + id + "\n", "ext4", id));
+    EXPECT_FALSE(findmnt_output_matches(id + " ext4\n", "ext4", id));
+    EXPECT_FALSE(findmnt_output_matches("ext4 " + id + " extra\n", "ext4", id));
+    EXPECT_FALSE(findmnt_output_matches("", "ext4", id));
+}
+
+TEST(EventLoopProxy, ClosuresBeforeDuringAndAfterTheRun) {
+    int argc = 1;
+    char name[] = "window_tests";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(event_loop_proxy().invoke([] {}).error().message, kEventLoopTerminatedText);
+    std::vector<int> ran;
+    std::optional<EventLoopProxy> kept;
+    {
+        QCoreApplication app(argc, argv);
+        UiEventLoop loop;
+        kept = event_loop_proxy();
+        // Posted before the run, from another thread: not lost.
+        std::thread([&] { ASSERT_TRUE(kept->invoke([&] { ran.push_back(1); })); }).join();
+        // During the run, from a worker, in posting order; the last one ends the run.
+        std::thread worker;
+        QTimer::singleShot(0, [&] {
+            worker = std::thread([&] {
+                for (int i = 2; i <= 4; ++i) ASSERT_TRUE(kept->invoke([&ran, i] { ran.push_back(i); }));
+                ASSERT_TRUE(kept->quit());
+            });
+        });
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(2); });  // bound
+        EXPECT_EQ(app.exec(), 0);
+        worker.join();
+    }
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
+    // After the loop is gone the post fails and the closure never runs.
+    bool late = false;
+    EXPECT_EQ(kept->invoke([&] { late = true; }).error().message, kEventLoopTerminatedText);
+    EXPECT_FALSE(late);
+}
+
+TEST(GlVideoPath, CoalescedWakeAndTargetSize) {
+    auto slot = std::make_shared<GlVideoSlot>();
+    std::vector<std::function<void()>> posted;
+    int redraws = 0;
+    slot->wake = make_coalesced_wake(
+        slot, [&](std::function<void()> f) { posted.push_back(std::move(f)); return true; }, [&] { ++redraws; });
+    for (int i = 0; i < 50; ++i) wake_ui_event_loop(*slot);
+    ASSERT_EQ(posted.size(), 1u);
+    posted[0]();
+    EXPECT_EQ(redraws, 1);
+    wake_ui_event_loop(*slot);
+    EXPECT_EQ(posted.size(), 2u);
+
+    // A failed post leaves no wake-up pending.
+    auto lost = std::make_shared<GlVideoSlot>();
+    int tries = 0;
+    lost->wake = make_coalesced_wake(lost, [&](std::function<void()>) { ++tries; return false; }, [] {});
+    wake_ui_event_loop(*lost);
+    wake_ui_event_loop(*lost);
+    EXPECT_EQ(tries, 2);
+
+    EXPECT_EQ(video_target_extent(0, 1, 7680), 16);
+    EXPECT_EQ(video_target_extent(4000, 2, 7680), 7680);
+    EXPECT_EQ(video_target_extent(2500, 2, 4320), 4320);
+    EXPECT_EQ(video_target_extent(100.5f, 1, 7680), 101);
+    EXPECT_EQ(video_target_extent(std::nanf(""), 1, 7680), 16);
+    EXPECT_EQ(gl_status_text("llvmpipe", "4.5", true), "llvmpipe · OpenGL 4.5 · synchro verticale refusée par le pilote");
+    EXPECT_EQ(gl_status_text("llvmpipe", "4.5", false), "llvmpipe · OpenGL 4.5");
+}
+
+}  // namespace
+}  // namespace brisquelle
