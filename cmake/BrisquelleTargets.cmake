@@ -20,17 +20,20 @@ function(brisquelle_library name)
   endif()
 endfunction()
 
-# A GoogleTest binary registered with ctest under the given labels.
+# A GoogleTest binary registered with ctest under the given labels; ENV adds "NAME=value" entries to its tests'
+# environment.
 function(brisquelle_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} brisquelle_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  set(test_env BRISQUELLE_TEST_APP_DIR=${BRISQUELLE_APP_DIR} BRISQUELLE_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+    BRISQUELLE_TEST_BINARY_DIR=${PROJECT_BINARY_DIR} ${ARG_ENV})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "BRISQUELLE_TEST_APP_DIR=${BRISQUELLE_APP_DIR};BRISQUELLE_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};BRISQUELLE_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    ENVIRONMENT "${test_env}")
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt.

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "tools/engine/engine_text.h"
+#include "tools/text.h"
 #include "tools/hosts.h"
 
 namespace brisquelle {

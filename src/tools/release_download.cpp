@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/files.h"
-#include "tools/engine/engine_text.h"
+#include "tools/text.h"
 #include "tools/release_address.h"
 
 namespace brisquelle {

@@ -8,222 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-#include <GL/glext.h>
-
-#include <deque>
-#include <future>
-#include <map>
-#include <thread>
-
-#include "fake_libmpv.h"
-#include "playback/gl_video.h"
+#include "gl_window_standin.h"
 #include "playback/player.h"
 
 using namespace brisquelle;
-using namespace std::chrono_literals;
-using Log = std::vector<std::string>;
-using Steady = std::chrono::steady_clock;
+using namespace gl_standin;
 
 namespace {
-
-constexpr auto kGenerous = 20s;  // no step below takes longer unless the code under test hangs
-
-// ---- The stand-in binding with a call log and a gate in front of render context creation ----
-
-struct Calls {
-    std::mutex mutex;
-    std::condition_variable changed;
-    Log log;
-    bool gate_armed = false;     // render context creation waits for `gate_open`
-    bool gate_entered = false;   // the UI thread is inside mpv_render_context_create
-    bool gate_open = false;
-    int refuse_context = 0;      // a negative status makes mpv_render_context_create fail with it
-};
-Calls& calls() {
-    static Calls c;
-    return c;
-}
-const LibMpv* fake() {
-    static const LibMpvRef lib = fake_mpv::binding();
-    return lib.get();
-}
-void note(std::string entry) {
-    {
-        std::lock_guard lock(calls().mutex);
-        calls().log.push_back(std::move(entry));
-    }
-    calls().changed.notify_all();
-}
-
-mpv_handle* logged_create() {
-    note("create");
-    return fake()->mpv_create();
-}
-void logged_terminate_destroy(mpv_handle* handle) {
-    note("terminate_destroy");
-    fake()->mpv_terminate_destroy(handle);
-}
-int logged_context_create(mpv_render_context** out, mpv_handle* handle, mpv_render_param* params) {
-    int refuse = 0;
-    {
-        std::unique_lock lock(calls().mutex);
-        if (calls().gate_armed) {
-            calls().gate_entered = true;
-            calls().changed.notify_all();
-            calls().changed.wait_for(lock, 2 * kGenerous, [] { return calls().gate_open; });
-        }
-        refuse = calls().refuse_context;
-    }
-    if (refuse < 0) {
-        note("render_context_create refused");
-        return refuse;
-    }
-    note("render_context_create");
-    return fake()->mpv_render_context_create(out, handle, params);
-}
-void logged_context_free(mpv_render_context* context) {
-    note("render_context_free");
-    fake()->mpv_render_context_free(context);
-}
-// The stand-in's own render reads software parameters; an OpenGL render only has to succeed.
-int opengl_render(mpv_render_context*, mpv_render_param*) { return 0; }
-
-LibMpvRef logged_binding() {
-    auto lib = std::make_shared<LibMpv>(*fake());
-    lib->mpv_create = logged_create;
-    lib->mpv_terminate_destroy = logged_terminate_destroy;
-    lib->mpv_render_context_create = logged_context_create;
-    lib->mpv_render_context_free = logged_context_free;
-    lib->mpv_render_context_render = opengl_render;
-    return lib;
-}
-
-Log call_log() {
-    std::lock_guard lock(calls().mutex);
-    return calls().log;
-}
-
-// ---- A stand-in OpenGL function table, enough for GlVideoState's target and render ----
-
-void* gl_lookup(const char* name) {
-    static const std::map<std::string, void*> table = {
-        {"glGetString", reinterpret_cast<void*>(+[](GLenum) -> const GLubyte* {
-             return reinterpret_cast<const GLubyte*>("stand-in");
-         })},
-        {"glGenTextures", reinterpret_cast<void*>(+[](GLsizei, GLuint* names) { *names = 7; })},
-        {"glDeleteTextures", reinterpret_cast<void*>(+[](GLsizei, const GLuint*) {})},
-        {"glBindTexture", reinterpret_cast<void*>(+[](GLenum, GLuint) {})},
-        {"glTexImage2D", reinterpret_cast<void*>(
-                             +[](GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) {})},
-        {"glTexParameteri", reinterpret_cast<void*>(+[](GLenum, GLenum, GLint) {})},
-        {"glGenFramebuffers", reinterpret_cast<void*>(+[](GLsizei, GLuint* names) { *names = 9; })},
-        {"glDeleteFramebuffers", reinterpret_cast<void*>(+[](GLsizei, const GLuint*) {})},
-        {"glBindFramebuffer", reinterpret_cast<void*>(+[](GLenum, GLuint) {})},
-        {"glFramebufferTexture2D", reinterpret_cast<void*>(+[](GLenum, GLenum, GLenum, GLuint, GLint) {})},
-        {"glCheckFramebufferStatus", reinterpret_cast<void*>(+[](GLenum) -> GLenum { return GL_FRAMEBUFFER_COMPLETE; })},
-        {"glDisable", reinterpret_cast<void*>(+[](GLenum) {})},
-        {"glColorMask", reinterpret_cast<void*>(+[](GLboolean, GLboolean, GLboolean, GLboolean) {})},
-        {"glUseProgram", reinterpret_cast<void*>(+[](GLuint) {})},
-        {"glBindVertexArray", reinterpret_cast<void*>(+[](GLuint) {})},
-        {"glBindBuffer", reinterpret_cast<void*>(+[](GLenum, GLuint) {})},
-        {"glActiveTexture", reinterpret_cast<void*>(+[](GLenum) {})},
-        {"glPixelStorei", reinterpret_cast<void*>(+[](GLenum, GLint) {})},
-    };
-    auto it = table.find(name);
-    return it == table.end() ? nullptr : it->second;
-}
-
-// ---- The window's UI thread: serves the slot in its before-rendering phase whenever it is woken ----
-
-class UiThread {
-public:
-    explicit UiThread(bool native_opengl = true) : slot_(std::make_shared<GlVideoSlot>()) {
-        inputs_.native_opengl = native_opengl;
-        inputs_.rect_width = 320;
-        inputs_.rect_height = 180;
-        slot_->wake = [this] {
-            {
-                std::lock_guard lock(mutex_);
-                if (!first_wake_) first_wake_ = Steady::now();
-                ++wakes_;
-                woken_ = true;
-            }
-            changed_.notify_all();
-        };
-        state_ = std::make_unique<GlVideoState>(slot_, nullptr);
-        state_->rendering_setup(true, gl_lookup, 1);
-        thread_ = std::thread([this] { loop(); });
-    }
-    ~UiThread() {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-        state_.reset();  // the window's teardown frees what is still attached
-    }
-
-    const std::shared_ptr<GlVideoSlot>& slot() const { return slot_; }
-    // While false the UI thread is busy elsewhere and takes no request.
-    void serve(bool on) {
-        std::lock_guard lock(mutex_);
-        serving_ = on;
-    }
-    // Runs `task` on the UI thread and waits for it.
-    void run(std::function<void(GlVideoState&)> task) {
-        auto done = std::make_shared<std::promise<void>>();
-        auto finished = done->get_future();
-        {
-            std::lock_guard lock(mutex_);
-            tasks_.push_back([task = std::move(task), done](GlVideoState& s) {
-                task(s);
-                done->set_value();
-            });
-        }
-        changed_.notify_all();
-        ASSERT_EQ(finished.wait_for(kGenerous), std::future_status::ready);
-    }
-    int wakes() {
-        std::lock_guard lock(mutex_);
-        return wakes_;
-    }
-    std::optional<Steady::time_point> first_wake() {
-        std::lock_guard lock(mutex_);
-        return first_wake_;
-    }
-
-private:
-    void loop() {
-        std::unique_lock lock(mutex_);
-        while (!quit_) {
-            // A window redraws now and then without being woken too; the wake-up makes it prompt.
-            changed_.wait_for(lock, 5ms, [&] { return woken_ || quit_ || !tasks_.empty(); });
-            woken_ = false;
-            auto tasks = std::exchange(tasks_, {});
-            const bool serving = serving_;
-            lock.unlock();
-            for (auto& task : tasks) task(*state_);
-            if (serving) {
-                if (auto target = state_->before_rendering(inputs_, shown_)) shown_ = target;
-            }
-            lock.lock();
-        }
-    }
-
-    std::shared_ptr<GlVideoSlot> slot_;
-    GlFrameInputs inputs_;
-    std::optional<VideoTarget> shown_;
-    std::unique_ptr<GlVideoState> state_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::function<void(GlVideoState&)>> tasks_;
-    bool woken_ = false, quit_ = false, serving_ = true;
-    int wakes_ = 0;
-    std::optional<Steady::time_point> first_wake_;
-    std::thread thread_;
-};
 
 // ---- Per-test state ----
 
@@ -231,12 +22,7 @@ struct GlHandOff : ::testing::Test {
     int cores_before = 0, contexts_before = 0;
     void SetUp() override {
         fake_mpv::reset();
-        {
-            std::lock_guard lock(calls().mutex);
-            calls().log.clear();
-            calls().gate_armed = calls().gate_entered = calls().gate_open = false;
-            calls().refuse_context = 0;
-        }
+        reset_calls();
         std::lock_guard lock(fake_mpv::state().mutex);
         cores_before = fake_mpv::state().cores_alive;
         contexts_before = fake_mpv::state().contexts_alive;
@@ -272,16 +58,23 @@ struct GlHandOff : ::testing::Test {
     }
 
     // create_player on the OpenGL output, on the playback service's thread.
-    static std::future<Result<std::unique_ptr<Player>>> create_async(const std::shared_ptr<GlVideoSlot>& slot) {
+    struct Created {
+        std::unique_ptr<Player> player;
+        std::string error;
+        bool ok() const { return player != nullptr; }
+    };
+    static std::future<Created> create_async(const std::shared_ptr<GlVideoSlot>& slot) {
         return std::async(std::launch::async, [slot] {
             StreamInfo stream;
             stream.video_url = "https://media.example/clip.mp4";
-            return create_player_with(logged_binding(), &stream, PlayerSettings{}, OpenGlOutput{slot});
+            auto made = create_player_with(logged_binding(), &stream, PlayerSettings{}, OpenGlOutput{slot});
+            if (!made) return Created{nullptr, made.error().message};
+            return Created{std::move(made).value(), ""};
         });
     }
-    static Result<std::unique_ptr<Player>> create_now(const std::shared_ptr<GlVideoSlot>& slot) {
+    static Created create_now(const std::shared_ptr<GlVideoSlot>& slot) {
         auto created = create_async(slot);
-        if (created.wait_for(kGenerous) != std::future_status::ready) return error("create_player hangs");
+        if (created.wait_for(kGenerous) != std::future_status::ready) return Created{nullptr, "create_player hangs"};
         return created.get();
     }
     static bool slot_idle(GlVideoSlot& slot) {
@@ -297,8 +90,8 @@ const Log kFullLifetime = {"create", "render_context_create", "render_context_fr
 TEST_F(GlHandOff, AnsweredInTimeAttachesAndDetachesBeforeTheCoreGoes) {
     UiThread ui;
     auto created = create_now(ui.slot());
-    ASSERT_TRUE(created.ok()) << created.error().message;
-    std::unique_ptr<Player> player = std::move(created).value();
+    ASSERT_TRUE(created.ok()) << created.error;
+    std::unique_ptr<Player> player = std::move(created.player);
     EXPECT_TRUE(player->is_opengl());
     EXPECT_FALSE(player->render_thread.joinable());
     EXPECT_GE(ui.wakes(), 1);
@@ -354,7 +147,7 @@ TEST_F(GlHandOff, FailedAnswersAndTheSetupErrorFailTheCreationWithTheirText) {
         const auto start = Steady::now();
         auto created = create_now(ui.slot());
         ASSERT_FALSE(created.ok());
-        EXPECT_EQ(created.error().message, c.text);
+        EXPECT_EQ(created.error, c.text);
         EXPECT_LT(Steady::now() - start, kGlAttachWait);  // an answer, not a time-out
         EXPECT_EQ(call_log(), c.log);
         EXPECT_EQ(cores(), 0);
@@ -389,7 +182,7 @@ TEST_F(GlHandOff, RequestNeverTakenTimesOutAfterThreeSecondsAndIsWithdrawn) {
     auto result = created.get();
     const auto failed_at = Steady::now();
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().message, kGlAttachTimeoutText);
+    EXPECT_EQ(result.error, kGlAttachTimeoutText);
     ASSERT_TRUE(ui.first_wake());
     EXPECT_GE(failed_at - *ui.first_wake(), kGlAttachWait);
     EXPECT_TRUE(requested.expired());
@@ -429,7 +222,7 @@ TEST_F(GlHandOff, RequestTakenAndAnsweredLateIsDetachedBeforeTheCoreGoes) {
         ASSERT_EQ(created.wait_for(kGenerous), std::future_status::ready);
         auto result = created.get();
         ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.error().message, kGlAttachTimeoutText);
+        EXPECT_EQ(result.error, kGlAttachTimeoutText);
         if (c.ui_detaches) {
             EXPECT_EQ(call_log(), kFullLifetime);
             EXPECT_TRUE(slot_idle(*ui.slot()));
@@ -456,7 +249,7 @@ TEST_F(GlHandOff, AnswerAfterBothWaitsKeepsTheCoreUntilTheLateContextIsFreed) {
     ASSERT_EQ(created.wait_for(kGenerous), std::future_status::ready);
     auto result = created.get();
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().message, kGlAttachTimeoutText);
+    EXPECT_EQ(result.error, kGlAttachTimeoutText);
     ASSERT_TRUE(ui.first_wake());
     EXPECT_GE(Steady::now() - *ui.first_wake(), 2 * kGlAttachWait);
     EXPECT_EQ(call_log(), (Log{"create"}));
@@ -470,12 +263,12 @@ TEST_F(GlHandOff, AnswerAfterBothWaitsKeepsTheCoreUntilTheLateContextIsFreed) {
     }
     // A next player: its request first frees the late context (and with it the first core), then attaches.
     auto next = create_now(ui.slot());
-    ASSERT_TRUE(next.ok()) << next.error().message;
+    ASSERT_TRUE(next.ok()) << next.error;
     EXPECT_EQ(call_log(), (Log{"create", "render_context_create", "create", "render_context_free",
                                "terminate_destroy", "render_context_create"}));
     EXPECT_EQ(cores(), 1);
     EXPECT_EQ(contexts(), 1);
-    drop_player(std::move(next).value());
+    drop_player(std::move(next.player));
     EXPECT_EQ(cores(), 0);
     EXPECT_EQ(contexts(), 0);
 }
@@ -483,8 +276,8 @@ TEST_F(GlHandOff, AnswerAfterBothWaitsKeepsTheCoreUntilTheLateContextIsFreed) {
 TEST_F(GlHandOff, DetachNotAnsweredWithinOneSecondLeavesTheCoreToTheWindow) {
     UiThread ui;
     auto created = create_now(ui.slot());
-    ASSERT_TRUE(created.ok()) << created.error().message;
-    std::unique_ptr<Player> player = std::move(created).value();
+    ASSERT_TRUE(created.ok()) << created.error;
+    std::unique_ptr<Player> player = std::move(created.player);
     ui.serve(false);
     const int wakes = ui.wakes();
     const auto start = Steady::now();

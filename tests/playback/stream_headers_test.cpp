@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <thread>
 
 #include "fixtures/fixtures.h"
@@ -52,13 +54,19 @@ std::string header(const SiteRequest& request, const std::string& lower_name) {
     return it == request.headers.end() ? std::string("<absent>") : it->second;
 }
 
+// The libraries behind libmpv's HTTPS keep process-wide state; keeping libmpv mapped until the process ends
+// (the binding itself closes it with its last reference) leaves that state reachable for the leak checker.
+void keep_libmpv_mapped() { (void)dlopen("libmpv.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE); }
+
 }  // namespace
 
+// The separate audio address serves a clip without sound: what matters is the request, and no audio output (whose
+// system libraries keep allocations for the life of the process) is opened.
 TEST(StreamHeaders, VideoAndSeparateAudioRequestsCarryTheStreamHeaders) {
+    keep_libmpv_mapped();
     brisquelle::testing::TempDir dir;
     const fs::path video = brisquelle::testing::make_clip(dir.path(), {320, 240, 30, 2.0, false, "mp4"});
-    brisquelle::testing::TempDir audio_dir;
-    const fs::path audio = brisquelle::testing::make_clip(audio_dir.path(), {160, 120, 30, 2.0, true, "mp4"});
+    const fs::path audio = brisquelle::testing::make_clip(dir.path(), {160, 120, 30, 2.0, false, "mp4"});
     brisquelle::testing::SiteServer site({
         {.path = "/videoplayback/video.mp4", .content_type = "video/mp4", .body = brisquelle::testing::read_file(video)},
         {.path = "/videoplayback/audio.mp4", .content_type = "audio/mp4", .body = brisquelle::testing::read_file(audio)},

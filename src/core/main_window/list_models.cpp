@@ -4,48 +4,18 @@
 
 namespace brisquelle {
 
-LabelListModel::LabelListModel(QStringList rows, QObject* parent) : RowListModel(parent), rows_(std::move(rows)) {}
-
-int LabelListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-QVariant LabelListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= rows_.size()) return {};
-    if (role == LabelRole || role == Qt::DisplayRole) return rows_[index.row()];
-    return {};
-}
-
 QHash<int, QByteArray> LabelListModel::role_names() { return {{LabelRole, "label"}}; }
 
-void LabelListModel::replace_rows(QStringList rows) {
-    if (rows == rows_) return;
-    const bool count_changes = rows.size() != rows_.size();
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-    if (count_changes) emit countChanged();
+void LabelListModel::replace_rows(std::vector<QString> rows) {
+    if (rows != this->rows()) RowVectorModel::replace_rows(std::move(rows));
 }
 
-ChannelItemModel::ChannelItemModel(std::vector<ChannelItem> rows, QObject* parent)
-    : RowListModel(parent), rows_(std::move(rows)) {}
-
-int ChannelItemModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+QVariant LabelListModel::role_value(const QString& row, int role) const {
+    return role == LabelRole || role == Qt::DisplayRole ? QVariant(row) : QVariant();
 }
 
-QVariant ChannelItemModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= rows_.size()) return {};
-    const ChannelItem& item = rows_[static_cast<size_t>(index.row())];
-    switch (role) {
-    case ChannelIdRole: return item.id;
-    case NameRole: return item.name;
-    case InitialRole: return item.initial;
-    case AvatarColorRole: return item.avatar_color;
-    case LogoRole: return item.logo;
-    case HasLogoRole: return item.has_logo;
-    default: return {};
-    }
+QList<int> LabelListModel::changed_roles(const QString& before, const QString& after) const {
+    return before == after ? QList<int>{} : QList<int>{LabelRole};
 }
 
 QHash<int, QByteArray> ChannelItemModel::role_names() {
@@ -53,28 +23,27 @@ QHash<int, QByteArray> ChannelItemModel::role_names() {
             {AvatarColorRole, "avatarColor"}, {LogoRole, "logo"}, {HasLogoRole, "hasLogo"}};
 }
 
-void ChannelItemModel::set_row(int index, ChannelItem row) {
-    if (index < 0 || static_cast<size_t>(index) >= rows_.size()) return;
-    ChannelItem& old = rows_[static_cast<size_t>(index)];
-    QList<int> roles;
-    if (old.id != row.id) roles.append(ChannelIdRole);
-    if (old.name != row.name) roles.append(NameRole);
-    if (old.initial != row.initial) roles.append(InitialRole);
-    if (old.avatar_color != row.avatar_color) roles.append(AvatarColorRole);
-    if (old.logo != row.logo) roles.append(LogoRole);
-    if (old.has_logo != row.has_logo) roles.append(HasLogoRole);
-    if (roles.isEmpty()) return;
-    old = std::move(row);
-    const QModelIndex at = this->index(index);
-    emit dataChanged(at, at, roles);
+QVariant ChannelItemModel::role_value(const ChannelItem& row, int role) const {
+    switch (role) {
+    case ChannelIdRole: return row.id;
+    case NameRole: return row.name;
+    case InitialRole: return row.initial;
+    case AvatarColorRole: return row.avatar_color;
+    case LogoRole: return row.logo;
+    case HasLogoRole: return row.has_logo;
+    default: return {};
+    }
 }
 
-void ChannelItemModel::replace_rows(std::vector<ChannelItem> rows) {
-    const bool count_changes = rows.size() != rows_.size();
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-    if (count_changes) emit countChanged();
+QList<int> ChannelItemModel::changed_roles(const ChannelItem& before, const ChannelItem& after) const {
+    QList<int> roles;
+    if (before.id != after.id) roles.append(ChannelIdRole);
+    if (before.name != after.name) roles.append(NameRole);
+    if (before.initial != after.initial) roles.append(InitialRole);
+    if (before.avatar_color != after.avatar_color) roles.append(AvatarColorRole);
+    if (before.logo != after.logo) roles.append(LogoRole);
+    if (before.has_logo != after.has_logo) roles.append(HasLogoRole);
+    return roles;
 }
 
 }  // namespace brisquelle

@@ -1,11 +1,10 @@
 #pragma once
 // The window's small list models besides the video rows: labels (discover chips, quality menu) and followed
-// channels. Same shape as the video models: value rows in a vector, roles from Qt::UserRole + 1, a notifying count.
+// channels, on the shared row model shape of core/models/row_models.h.
 
 #include <QColor>
 #include <QImage>
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
@@ -26,29 +25,27 @@ struct ChannelItem {
 };
 
 // Rows of one text each ("label"). UI thread.
-class LabelListModel : public RowListModel {
+class LabelListModel : public RowVectorModel<QString> {
     Q_OBJECT
 
 public:
     enum Role : int { LabelRole = Qt::UserRole + 1 };
 
-    explicit LabelListModel(QStringList rows = {}, QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
+    explicit LabelListModel(std::vector<QString> rows = {}, QObject* parent = nullptr)
+        : RowVectorModel(std::move(rows), parent) {}
     QHash<int, QByteArray> roleNames() const override { return role_names(); }
     static QHash<int, QByteArray> role_names();
 
-    const QStringList& rows() const { return rows_; }
-    // A changed list replaces the rows (reset); an equal one changes nothing.
-    void replace_rows(QStringList rows);
+    // The core sets these lists on every tick: an equal list changes nothing, a changed one replaces the rows.
+    void replace_rows(std::vector<QString> rows);
 
-private:
-    QStringList rows_;
+protected:
+    QVariant role_value(const QString& row, int role) const override;
+    QList<int> changed_roles(const QString& before, const QString& after) const override;
 };
 
 // Rows of `followed_channels`. UI thread.
-class ChannelItemModel : public RowListModel {
+class ChannelItemModel : public RowVectorModel<ChannelItem> {
     Q_OBJECT
 
 public:
@@ -61,20 +58,14 @@ public:
         HasLogoRole,
     };
 
-    explicit ChannelItemModel(std::vector<ChannelItem> rows = {}, QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
+    explicit ChannelItemModel(std::vector<ChannelItem> rows = {}, QObject* parent = nullptr)
+        : RowVectorModel(std::move(rows), parent) {}
     QHash<int, QByteArray> roleNames() const override { return role_names(); }
     static QHash<int, QByteArray> role_names();
 
-    const std::vector<ChannelItem>& rows() const { return rows_; }
-    // Stores the row at `index`; one dataChanged with the roles that differ, nothing when equal or out of range.
-    void set_row(int index, ChannelItem row);
-    void replace_rows(std::vector<ChannelItem> rows);
-
-private:
-    std::vector<ChannelItem> rows_;
+protected:
+    QVariant role_value(const ChannelItem& row, int role) const override;
+    QList<int> changed_roles(const ChannelItem& before, const ChannelItem& after) const override;
 };
 
 }  // namespace brisquelle

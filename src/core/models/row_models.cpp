@@ -1,7 +1,5 @@
 #include "core/models/row_models.h"
 
-#include <utility>
-
 namespace brisquelle {
 namespace {
 
@@ -67,67 +65,27 @@ QHash<int, QByteArray> video_role_names() {
     };
 }
 
-// Stores `row` at `index` of `rows` and tells the model which roles changed.
-template <class Row, class Diff>
-void store_row(QAbstractListModel& model, std::vector<Row>& rows, int index, Row row, Diff changed_roles) {
-    if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) return;
-    QList<int> roles = changed_roles(rows[index], row);
-    if (roles.isEmpty()) return;
-    rows[index] = std::move(row);
-    const QModelIndex at = model.index(index);
-    emit model.dataChanged(at, at, roles);
-}
-
-template <class Row>
-const Row* row_for(const std::vector<Row>& rows, const QModelIndex& index) {
-    if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= rows.size()) return nullptr;
-    return &rows[static_cast<std::size_t>(index.row())];
-}
-
 }  // namespace
 
-VideoItemModel::VideoItemModel(std::vector<VideoItem> rows, QObject* parent)
-    : RowListModel(parent), rows_(std::move(rows)) {}
+QVariant VideoItemModel::role_value(const VideoItem& row, int role) const { return video_role_value(row, role); }
 
-int VideoItemModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-QVariant VideoItemModel::data(const QModelIndex& index, int role) const {
-    const VideoItem* row = row_for(rows_, index);
-    return row ? video_role_value(*row, role) : QVariant();
+QList<int> VideoItemModel::changed_roles(const VideoItem& before, const VideoItem& after) const {
+    return changed_video_roles(before, after);
 }
 
 QHash<int, QByteArray> VideoItemModel::role_names() { return video_role_names(); }
 
-void VideoItemModel::set_row(int index, VideoItem row) {
-    store_row(*this, rows_, index, std::move(row), changed_video_roles);
-}
-
-void VideoItemModel::replace_rows(std::vector<VideoItem> rows) {
-    const bool count_changes = rows.size() != rows_.size();
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-    if (count_changes) emit countChanged();
-}
-
-ResumeItemModel::ResumeItemModel(std::vector<ResumeItem> rows, QObject* parent)
-    : RowListModel(parent), rows_(std::move(rows)) {}
-
-int ResumeItemModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-QVariant ResumeItemModel::data(const QModelIndex& index, int role) const {
-    const ResumeItem* row = row_for(rows_, index);
-    if (!row) return {};
+QVariant ResumeItemModel::role_value(const ResumeItem& row, int role) const {
     switch (role) {
-    case ResumeLabelRole: return row->resume_label;
-    case DateLabelRole: return row->date_label;
-    case IsNewRole: return row->is_new;
-    default: return video_role_value(row->video, role);
+    case ResumeLabelRole: return row.resume_label;
+    case DateLabelRole: return row.date_label;
+    case IsNewRole: return row.is_new;
+    default: return video_role_value(row.video, role);
     }
+}
+
+QList<int> ResumeItemModel::changed_roles(const ResumeItem& before, const ResumeItem& after) const {
+    return changed_resume_roles(before, after);
 }
 
 QHash<int, QByteArray> ResumeItemModel::role_names() {
@@ -136,18 +94,6 @@ QHash<int, QByteArray> ResumeItemModel::role_names() {
     names.insert(DateLabelRole, "dateLabel");
     names.insert(IsNewRole, "isNew");
     return names;
-}
-
-void ResumeItemModel::set_row(int index, ResumeItem row) {
-    store_row(*this, rows_, index, std::move(row), changed_resume_roles);
-}
-
-void ResumeItemModel::replace_rows(std::vector<ResumeItem> rows) {
-    const bool count_changes = rows.size() != rows_.size();
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-    if (count_changes) emit countChanged();
 }
 
 }  // namespace brisquelle

@@ -1,12 +1,15 @@
 #pragma once
-// List models of the window's video lists: value rows in a vector, roles from Qt::UserRole + 1, a notifying count.
-// Changes are diffs: set_row notifies only the roles that changed; replace_rows resets the whole list.
+// The window's list model shape (value rows in a vector, roles from Qt::UserRole + 1, a notifying count) and the
+// models of its video lists. Changes are diffs: set_row notifies only the roles that changed; replace_rows resets
+// the whole list.
 
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "core/rows/video_item.h"
@@ -48,46 +51,78 @@ signals:
     void countChanged();
 };
 
+// The one model shape, for any row type: value rows in a vector, data() reading only its row, set_row
+// notifying only the roles that differ, replace_rows resetting the list. A model names its roles and says how
+// a row answers a role and which roles differ between two rows. UI thread.
+template <class Row>
+class RowVectorModel : public RowListModel {
+public:
+    explicit RowVectorModel(std::vector<Row> rows, QObject* parent) : RowListModel(parent), rows_(std::move(rows)) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= rows_.size()) return {};
+        return role_value(rows_[static_cast<std::size_t>(index.row())], role);
+    }
+
+    const std::vector<Row>& rows() const { return rows_; }
+    // Stores the row at `index`; emits one dataChanged with the roles that differ, nothing when equal or out of
+    // range.
+    void set_row(int index, Row row) {
+        if (index < 0 || static_cast<std::size_t>(index) >= rows_.size()) return;
+        const QList<int> roles = changed_roles(rows_[static_cast<std::size_t>(index)], row);
+        if (roles.isEmpty()) return;
+        rows_[static_cast<std::size_t>(index)] = std::move(row);
+        const QModelIndex at = this->index(index);
+        emit dataChanged(at, at, roles);
+    }
+    // Resets the model to the given rows (the view rebuilds the whole list).
+    void replace_rows(std::vector<Row> rows) {
+        const bool count_changes = rows.size() != rows_.size();
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+        if (count_changes) emit countChanged();
+    }
+
+protected:
+    virtual QVariant role_value(const Row& row, int role) const = 0;
+    virtual QList<int> changed_roles(const Row& before, const Row& after) const = 0;
+
+private:
+    std::vector<Row> rows_;
+};
+
 // Rows of `video_list` and of the other video grids. UI thread.
-class VideoItemModel : public RowListModel {
+class VideoItemModel : public RowVectorModel<VideoItem> {
     Q_OBJECT
 
 public:
-    explicit VideoItemModel(std::vector<VideoItem> rows = {}, QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
+    explicit VideoItemModel(std::vector<VideoItem> rows = {}, QObject* parent = nullptr)
+        : RowVectorModel(std::move(rows), parent) {}
     QHash<int, QByteArray> roleNames() const override { return role_names(); }
     static QHash<int, QByteArray> role_names();
 
-    const std::vector<VideoItem>& rows() const { return rows_; }
-    // Stores the row at `index`; emits one dataChanged with the roles that differ, nothing when equal.
-    void set_row(int index, VideoItem row);
-    // Resets the model to the given rows (the view rebuilds the whole list).
-    void replace_rows(std::vector<VideoItem> rows);
-
-private:
-    std::vector<VideoItem> rows_;
+protected:
+    QVariant role_value(const VideoItem& row, int role) const override;
+    QList<int> changed_roles(const VideoItem& before, const VideoItem& after) const override;
 };
 
 // Rows of the home page's resume and latest-publications lists. UI thread.
-class ResumeItemModel : public RowListModel {
+class ResumeItemModel : public RowVectorModel<ResumeItem> {
     Q_OBJECT
 
 public:
-    explicit ResumeItemModel(std::vector<ResumeItem> rows = {}, QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
+    explicit ResumeItemModel(std::vector<ResumeItem> rows = {}, QObject* parent = nullptr)
+        : RowVectorModel(std::move(rows), parent) {}
     QHash<int, QByteArray> roleNames() const override { return role_names(); }
     static QHash<int, QByteArray> role_names();
 
-    const std::vector<ResumeItem>& rows() const { return rows_; }
-    void set_row(int index, ResumeItem row);
-    void replace_rows(std::vector<ResumeItem> rows);
-
-private:
-    std::vector<ResumeItem> rows_;
+protected:
+    QVariant role_value(const ResumeItem& row, int role) const override;
+    QList<int> changed_roles(const ResumeItem& before, const ResumeItem& after) const override;
 };
 
 }  // namespace brisquelle

@@ -15,18 +15,10 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "tools/thumbnails/image_decode.h"
-#include "tools/engine/engine_text.h"
+#include "tools/text.h"
 
 namespace brisquelle {
 namespace {
-
-constexpr std::string_view kBlanks = " \t\n\v\f\r";
-
-std::string_view trim_blanks(std::string_view text) {
-    const auto begin = text.find_first_not_of(kBlanks);
-    if (begin == std::string_view::npos) return {};
-    return text.substr(begin, text.find_last_not_of(kBlanks) - begin + 1);
-}
 
 std::string_view without_line_end(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -42,7 +34,7 @@ bool logo_answer_accepted(std::string_view write_out) {
         const std::string_view rest = write_out.substr(first_end + 1);
         type = without_line_end(rest.substr(0, rest.find('\n')));
     }
-    type = trim_blanks(type.substr(0, type.find(';')));
+    type = trim_ascii_space(type.substr(0, type.find(';')));
     return status == "200" && (type == "image/png" || type == "image/jpeg" || type == "image/webp");
 }
 

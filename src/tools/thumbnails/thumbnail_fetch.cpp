@@ -8,18 +8,10 @@
 #include <fmt/format.h>
 
 #include "tools/hosts.h"
-#include "tools/engine/engine_text.h"
+#include "tools/text.h"
 
 namespace brisquelle {
 namespace {
-
-constexpr std::string_view kWhitespace = " \t\n\v\f\r";
-
-std::string_view trim_ascii(std::string_view text) {
-    const auto begin = text.find_first_not_of(kWhitespace);
-    if (begin == std::string_view::npos) return {};
-    return text.substr(begin, text.find_last_not_of(kWhitespace) - begin + 1);
-}
 
 // The line at `index` of curl's write-out, without its line feed and a carriage return before it.
 std::string_view write_out_line(std::string_view text, std::size_t index) {
@@ -54,7 +46,7 @@ bool type_matches(ThumbnailFormat format, std::string_view type) {
 
 std::vector<std::string> parse_thumbnail_url(std::string_view video_id, std::string_view thumbnail_url) {
     std::vector<std::string> addresses;
-    const std::string_view trimmed = trim_ascii(thumbnail_url);
+    const std::string_view trimmed = trim_ascii_space(thumbnail_url);
     QUrl url(QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size())), QUrl::TolerantMode);
     if (url.isValid() && !url.isRelative() && url.scheme() == QStringLiteral("https") && !url.host().isEmpty()) {
         // The serialisation a URL parser would give: default port dropped, root path made explicit.
@@ -91,10 +83,10 @@ Result<std::string> fetch_thumbnail(std::string_view address, const std::filesys
 }
 
 Status check_thumbnail_response(std::string_view curl_output, ThumbnailFormat format) {
-    const std::string_view status = trim_ascii(write_out_line(curl_output, 0));
+    const std::string_view status = trim_ascii_space(write_out_line(curl_output, 0));
     if (status != "200") return error(fmt::format("Statut HTTP de miniature inattendu : {}", status));
     std::string_view type = write_out_line(curl_output, 1);
-    type = trim_ascii(type.substr(0, type.find(';')));
+    type = trim_ascii_space(type.substr(0, type.find(';')));
     if (!type_matches(format, ascii_lower(type))) return error("Type MIME incompatible avec le contenu de la miniature");
     return {};
 }

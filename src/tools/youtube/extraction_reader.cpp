@@ -6,7 +6,7 @@
 #include "tools/youtube/counts.h"
 #include "tools/youtube/extraction.h"
 #include "tools/youtube/json_fields.h"
-#include "tools/youtube/unicode_text.h"
+#include "tools/text.h"
 
 namespace brisquelle {
 namespace {

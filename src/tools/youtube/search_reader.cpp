@@ -6,7 +6,7 @@
 #include "core/base/ids.h"
 #include "tools/youtube/counts.h"
 #include "tools/youtube/json_fields.h"
-#include "tools/youtube/unicode_text.h"
+#include "tools/text.h"
 
 namespace brisquelle {
 namespace {

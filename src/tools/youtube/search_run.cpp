@@ -2,9 +2,8 @@
 
 #include "core/base/trace.h"
 #include "tools/engine/engine_run.h"
-#include "tools/engine/engine_text.h"
+#include "tools/text.h"
 #include "tools/youtube/search.h"
-#include "tools/youtube/unicode_text.h"
 
 namespace brisquelle {
 

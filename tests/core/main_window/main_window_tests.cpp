@@ -60,8 +60,8 @@ TEST(MainWindowInterface, EveryPropertyStartsAtItsDefault) {
         EXPECT_EQ(actual.metaType(), row.value.metaType()) << row.name;
         EXPECT_EQ(actual, row.value) << row.name;
     }
-    EXPECT_EQ(window.discover_chips()->rows(), QStringList{QStringLiteral("Tout")});
-    EXPECT_EQ(window.quality_options()->rows(), QStringList{QStringLiteral("Auto")});
+    EXPECT_EQ(window.discover_chips()->rows(), std::vector<QString>{QStringLiteral("Tout")});
+    EXPECT_EQ(window.quality_options()->rows(), std::vector<QString>{QStringLiteral("Auto")});
     for (const char* model : {"video_list", "watch_suggestions", "live_videos", "latest_videos", "followed_channels",
                               "home_resume_list", "home_news_list", "home_discover_list"}) {
         auto* list = window.property(model).value<QAbstractListModel*>();

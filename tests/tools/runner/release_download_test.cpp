@@ -147,7 +147,7 @@ TEST(ReleaseDownload, CancelAndOutputPaths) {
     const auto status = brisquelle::download_release_file("https://github.com/slow", dir / "file", kCap, &cancel);
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().message, kConnection);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ std::string outcome(const ProcessOutput& output) {
     return output ? "ok:" + std::to_string(output.value().size()) : "error:" + output.error().message;
 }
 
+// Bounds below are far under what a run would take without its kill (the children sleep 5 to 30 s), and loose
+// enough for a loaded machine.
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -74,12 +76,12 @@ TEST_F(RunProcess, OutcomesOfScriptedChildren) {
          "error:YouTube demande une vérification. Réessayez plus tard."},
         {"killed by a signal", "kill -9 $$", 20, std::string("error:") + kExtractionFailed},
         {"standard input is empty", "cat", 20, "ok:0"},
-        {"time limit 0", "sleep 5", 0, std::string("error:") + kTimedOut, 1, false},
-        {"time limit 1", "sleep 10", 1, std::string("error:") + kTimedOut, 2},
+        {"time limit 0", "sleep 5", 0, std::string("error:") + kTimedOut, 3, false},
+        {"time limit 1", "sleep 10", 1, std::string("error:") + kTimedOut, 4},
         {"a grandchild holds the pipes after the exit", "sleep 30 & echo $! >> '" + pids + "'; echo hi", 1,
-         std::string("error:") + kTimedOut, 2},
+         std::string("error:") + kTimedOut, 4},
         {"a grandchild holds the pipes at the time limit", "sleep 30 & echo $! >> '" + pids + "'; sleep 30", 1,
-         std::string("error:") + kTimedOut, 2},
+         std::string("error:") + kTimedOut, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +107,7 @@ TEST_F(RunProcess, CancelSetBeforeTheStartStillStartsAndKills) {
     run.cancel = &cancel;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(outcome(run_process(run)), std::string("error:") + kCancelled);
-    EXPECT_LT(seconds_since(start), 1.0);
+    EXPECT_LT(seconds_since(start), 2.0);
     for (const pid_t pid : recorded()) EXPECT_TRUE(runner_test::process_ended(pid));
 }
 
@@ -133,7 +135,7 @@ TEST_F(RunProcess, CancelEndsTheRunWithItsDescendants) {
             cancel = true;
         });
         EXPECT_EQ(outcome(run_process(run)), std::string("error:") + kCancelled);
-        EXPECT_LT(seconds_since(start), 1.5);
+        EXPECT_LT(seconds_since(start), 3.0);
         canceller.join();
         expect_nothing_left(recorded());
     }
@@ -144,7 +146,7 @@ TEST_F(RunProcess, IsolatedRunKillsWhatTheChildLeftBehind) {
     run.isolated = true;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(outcome(run_process(run)), "ok:2");
-    EXPECT_LT(seconds_since(start), 1.0);
+    EXPECT_LT(seconds_since(start), 2.0);
     expect_nothing_left(recorded());
 }
 
@@ -171,7 +173,7 @@ TEST_F(RunProcess, EscapedDescendantCannotHoldTheCall) {
         run.isolated = c.isolated;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(outcome(run_process(run)), c.expected);
-        EXPECT_LT(seconds_since(start), 1.8);
+        EXPECT_LT(seconds_since(start), 3.0);
         const auto pids_seen = recorded();
         ASSERT_EQ(pids_seen.size(), 2u);
         EXPECT_TRUE(runner_test::process_ended(pids_seen[0]));

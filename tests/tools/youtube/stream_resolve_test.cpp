@@ -144,7 +144,8 @@ TEST(ResolveStream, FailuresBecomeTheResult) {
     EXPECT_EQ(resolved.result.error().message, "libmpv est introuvable ou une de ses dépendances manque (x): y");
     EXPECT_EQ(h.extractions, 0);
 
-    ResolveServices failing = Harness().services();
+    Harness other;  // the services capture their harness: it must outlive the run
+    ResolveServices failing = other.services();
     failing.extract = [](std::string_view, StreamQuality, std::uint32_t, const CancelFlag*) -> Result<StreamInfo> {
         return error("Cette qualité est indisponible. Essayez Auto ou une résolution inférieure.");
     };

@@ -1,6 +1,8 @@
-#include "tools/youtube/unicode_text.h"
+#include "tools/text.h"
 
 #include <cstdint>
+
+#include <QString>
 
 namespace brisquelle {
 namespace {
@@ -56,6 +58,23 @@ std::size_t previous_start(std::string_view text, std::size_t end) {
 
 }  // namespace
 
+bool is_valid_utf8(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = sequence_length(bytes, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+}
+
+std::string trimmed_lossy_utf8(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).trimmed().toStdString();
+}
+
 std::size_t count_scalar_values(std::string_view text) {
     std::size_t count = 0;
     for (unsigned char c : text) count += (c & 0xC0) != 0x80;
@@ -87,6 +106,14 @@ std::string_view trim_unicode_space(std::string_view text) {
         end = start;
     }
     return text.substr(begin, end - begin);
+}
+
+
+std::string_view trim_ascii_space(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    const auto begin = text.find_first_not_of(kBlanks);
+    if (begin == std::string_view::npos) return {};
+    return text.substr(begin, text.find_last_not_of(kBlanks) - begin + 1);
 }
 
 }  // namespace brisquelle
