@@ -1,4 +1,4 @@
-// The main window: its title, sizes, palette and background, bound to the core's MainWindow.
+// The main window: its title, sizes, palette, background and player surface, bound to the core's MainWindow.
 import QtQuick
 import QtQuick.Controls.Basic
 import Brisquelle.Core
@@ -26,6 +26,17 @@ ApplicationWindow {
     palette.text: "#FFFFFF"
     palette.highlight: "#0078D4"
     palette.highlightedText: "#000000"
+
+    // The player surface over the video rectangle: the OpenGL texture, or the software frame.
+    VideoSurface {
+        x: root.mainWindow.video_display_x
+        y: root.mainWindow.video_display_y
+        width: root.mainWindow.video_display_width
+        height: root.mainWindow.video_display_height
+        visible: root.mainWindow.player_visible
+        texture: root.mainWindow.video_texture
+        frame: root.mainWindow.video_frame
+    }
 
     Column {
         x: 24

@@ -4,10 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
-#include <QQmlError>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
-#include <QSurfaceFormat>
 
 #include <atomic>
 #include <cstdio>
@@ -18,13 +15,12 @@
 
 #include "core/base/trace.h"
 #include "core/main_window/main_window.h"
-#include "core/main_window/qml_types.h"
+#include "core/main_window/window_view.h"
 #include "core/startup.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "window/event_loop.h"
 #include "window/renderer_choice.h"
-#include "window/window_frames.h"
 #include "window/window_properties.h"
 
 namespace brisquelle {
@@ -60,44 +56,6 @@ Status check_display() {
     return {};
 }
 
-void request_opengl() {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setDepthBufferSize(24);
-    format.setStencilBufferSize(8);
-    format.setSwapInterval(1);
-    QSurfaceFormat::setDefaultFormat(format);
-}
-
-// Loads the QML main window over `main_window` and shows it; the scene graph's errors end the run.
-Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
-                                       std::optional<std::string>& scene_error) {
-    QStringList warnings;
-    QObject::connect(&engine, &QQmlApplicationEngine::warnings, &engine, [&warnings](const QList<QQmlError>& list) {
-        for (const QQmlError& error : list) warnings.append(error.toString());
-    });
-    engine.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue(&main_window)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brisquelle/Main.qml")));
-    QQuickWindow* window = engine.rootObjects().isEmpty() ? nullptr
-                                                          : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    if (window == nullptr) {
-        return Error{fmt::format("La fenêtre principale n’a pas pu être chargée : {}",
-                                 warnings.join(QStringLiteral(" ; ")).toStdString())};
-    }
-    QObject::connect(window, &QQuickWindow::sceneGraphError, window,
-                     [&scene_error](QQuickWindow::SceneGraphError, const QString& message) {
-                         if (!scene_error) scene_error = message.toStdString();
-                         QCoreApplication::exit(1);
-                     });
-    apply_main_window_properties(*window);
-    attach_window_frame_hooks(*window);
-    window->show();
-    return window;
-}
-
 // QApplication, the proxy's UI end, the main window and the event loop.
 Status run_gui(const std::vector<std::string>& arguments) {
     if (auto display = check_display(); !display) return display;
@@ -118,7 +76,6 @@ Status run_gui(const std::vector<std::string>& arguments) {
     QApplication::setWindowIcon(product_emblem_icon());
 
     UiEventLoop event_loop;
-    register_main_window_types();
     MainWindow main_window;
     std::optional<std::string> scene_error;
     QQmlApplicationEngine engine;
@@ -157,13 +114,8 @@ Status start_gui(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) state.software_given |= argument == "--software";
     state.backend_set_by_user = env_present(kBackendVariable);
 
-    // The rendering notifier's phases must run on the UI thread.
-    if (!env_present("QSG_RENDER_LOOP")) ::setenv("QSG_RENDER_LOOP", "basic", 1);
-    if (state.software_given) {
-        ::setenv(kBackendVariable, kSoftwareBackend, 1);
-    } else if (!state.backend_set_by_user) {
-        request_opengl();
-    }
+    if (state.software_given) ::setenv(kBackendVariable, kSoftwareBackend, 1);
+    prepare_window_rendering(!state.software_given && !state.backend_set_by_user);
 
     Status run = run_gui(arguments);
     if (run) return run;

@@ -61,7 +61,9 @@ Result<LibMpvRef> bind_module(void* module) {
 
 Result<void*> open_module(const std::string& path) {
     dlerror();
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Never unloaded: libmpv's decoders and TLS libraries keep process-wide state (and threads may still run in
+    // them) until the process ends, so closing the handle only drops the reference.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (module == nullptr) {
         return error(fmt::format("libmpv est introuvable ou une de ses dépendances manque ({}): {}", path,
                                  dl_error_text("dlopen failed, but system did not report the error")));

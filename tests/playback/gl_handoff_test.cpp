@@ -149,6 +149,8 @@ TEST_F(GlHandOff, FailedAnswersAndTheSetupErrorFailTheCreationWithTheirText) {
         ASSERT_FALSE(created.ok());
         EXPECT_EQ(created.error, c.text);
         EXPECT_LT(Steady::now() - start, kGlAttachWait);  // an answer, not a time-out
+        // The window thread may drop the last share of the core just after the answer.
+        for (int i = 0; i < 200 && cores() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(call_log(), c.log);
         EXPECT_EQ(cores(), 0);
         EXPECT_EQ(contexts(), 0);

@@ -4,6 +4,7 @@
 
 #include "core/main_window/list_models.h"
 #include "core/main_window/main_window.h"
+#include "core/main_window/video_surface.h"
 #include "core/models/row_models.h"
 
 namespace brisquelle {
@@ -17,6 +18,7 @@ void register_main_window_types() {
         qmlRegisterUncreatableType<ChannelItemModel>(uri, 1, 0, "ChannelItemModel", built_by_core);
         qmlRegisterUncreatableType<VideoItemModel>(uri, 1, 0, "VideoItemModel", built_by_core);
         qmlRegisterUncreatableType<ResumeItemModel>(uri, 1, 0, "ResumeItemModel", built_by_core);
+        qmlRegisterType<VideoSurface>(uri, 1, 0, "VideoSurface");
         return true;
     }();
     (void)registered;

@@ -1,0 +1,56 @@
+#include "core/main_window/video_surface.h"
+
+#include <QQuickWindow>
+#include <QSGSimpleTextureNode>
+#include <QSGTexture>
+
+namespace brisquelle {
+
+VideoSurface::VideoSurface(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+
+void VideoSurface::set_texture(const VideoTexture& texture) {
+    if (texture == texture_) return;
+    texture_ = texture;
+    source_changed_ = true;
+    emit texture_changed();
+    update();
+}
+
+void VideoSurface::set_frame(const QImage& frame) {
+    if (frame.cacheKey() == frame_.cacheKey()) return;
+    frame_ = frame;
+    if (texture_.texture == 0) source_changed_ = true;
+    emit frame_changed();
+    update();
+}
+
+QSGNode* VideoSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<QSGSimpleTextureNode*>(old);
+    const bool from_gl = texture_.texture != 0 && texture_.width > 0 && texture_.height > 0;
+    if (!from_gl && frame_.isNull()) {
+        delete node;
+        return nullptr;
+    }
+    if (node == nullptr) {
+        node = new QSGSimpleTextureNode;
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        source_changed_ = true;
+    }
+    if (source_changed_) {
+        source_changed_ = false;
+        // libmpv renders into the texture with flip-y 0, so its first row is the picture's top row: the same
+        // layout as a texture uploaded from an image, which the node shows upright without a mirror.
+        QSGTexture* wrapped =
+            from_gl ? QNativeInterface::QSGOpenGLTexture::fromNative(texture_.texture, window(),
+                                                                     QSize(texture_.width, texture_.height))
+                    : window()->createTextureFromImage(frame_);
+        node->setTexture(wrapped);
+    }
+    node->setRect(boundingRect());
+    // The texture keeps its name while libmpv draws new pictures into it: each frame redraws the node.
+    node->markDirty(QSGNode::DirtyMaterial);
+    return node;
+}
+
+}  // namespace brisquelle

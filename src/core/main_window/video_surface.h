@@ -1,0 +1,41 @@
+#pragma once
+// The player surface: shows the OpenGL video texture that libmpv renders into (`texture`, OpenGL path) or,
+// while no texture is given, the latest software frame (`frame`), stretched over the item. UI thread: the
+// scene-graph node is built in updatePaintNode on the render thread, which the basic render loop makes the
+// UI thread.
+
+#include <QImage>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+#include "core/main_window/video_texture.h"
+
+namespace brisquelle {
+
+class VideoSurface : public QQuickItem {
+    Q_OBJECT
+    Q_PROPERTY(brisquelle::VideoTexture texture READ texture WRITE set_texture NOTIFY texture_changed)
+    Q_PROPERTY(QImage frame READ frame WRITE set_frame NOTIFY frame_changed)
+
+public:
+    explicit VideoSurface(QQuickItem* parent = nullptr);
+
+    VideoTexture texture() const { return texture_; }
+    void set_texture(const VideoTexture& texture);
+    QImage frame() const { return frame_; }
+    void set_frame(const QImage& frame);
+
+signals:
+    void texture_changed();
+    void frame_changed();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+
+private:
+    VideoTexture texture_;
+    QImage frame_;
+    bool source_changed_ = false;  // the node must wrap a new texture
+};
+
+}  // namespace brisquelle
