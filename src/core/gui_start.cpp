@@ -20,8 +20,8 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "window/event_loop.h"
+#include "window/font_warm_up.h"
 #include "window/renderer_choice.h"
-#include "window/window_properties.h"
 
 namespace brisquelle {
 namespace {
@@ -68,12 +68,13 @@ Status run_gui(const std::vector<std::string>& arguments) {
     argv.push_back(nullptr);
     int argc = static_cast<int>(storage.size());
 
+    auto font_warm_up = start_font_warm_up();
+
     const QtMessageHandler previous = qInstallMessageHandler(fatal_start_handler);
     QApplication app(argc, argv.data());
     qInstallMessageHandler(previous);
     display_opened = true;
     QApplication::setApplicationName(QStringLiteral("Brisquelle"));
-    QApplication::setWindowIcon(product_emblem_icon());
 
     UiEventLoop event_loop;
     MainWindow main_window;

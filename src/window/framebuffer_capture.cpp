@@ -61,19 +61,6 @@ std::string read_all(int fd) {
     return out;
 }
 
-bool guard_passes(const CaptureOutputGuard& guard) {
-    const auto findmnt = find_program_on_path("findmnt");
-    if (!findmnt) return false;
-    auto child = spawn_process({.argv = {*findmnt, "-n", "-T", guard.base_folder.string(), "-o", "FSTYPE,UUID"},
-                                .capture_stdout = true});
-    if (!child) return false;
-    const std::string output = read_all(child->stdout_pipe().get());
-    const auto code = exit_code_of(child->wait());
-    if (!code || *code != 0) return false;
-    return findmnt_output_matches(QString::fromUtf8(output.data(), static_cast<int>(output.size())).toStdString(),
-                                  guard.filesystem_type, guard.volume_id);
-}
-
 void capture_main(const std::shared_ptr<CaptureQueue>& queue, const CaptureOutputGuard& guard) {
     auto close_receiver = [&] {
         std::lock_guard lock(queue->mutex);
@@ -81,7 +68,7 @@ void capture_main(const std::shared_ptr<CaptureQueue>& queue, const CaptureOutpu
         queue->slot.reset();
         queue->changed.notify_all();
     };
-    if (!guard_passes(guard)) {
+    if (!capture_output_guard_passes(guard)) {
         print_present_trace("perf.present.capture-error montage ext4 non vérifié");
         close_receiver();
         return;
@@ -111,6 +98,19 @@ void capture_main(const std::shared_ptr<CaptureQueue>& queue, const CaptureOutpu
 void set_capture_output_guard(CaptureOutputGuard guard) {
     std::lock_guard lock(guard_mutex);
     output_guard = std::move(guard);
+}
+
+bool capture_output_guard_passes(const CaptureOutputGuard& guard) {
+    const auto findmnt = find_program_on_path("findmnt");
+    if (!findmnt) return false;
+    auto child = spawn_process({.argv = {*findmnt, "-n", "-T", guard.base_folder.string(), "-o", "FSTYPE,UUID"},
+                                .capture_stdout = true});
+    if (!child) return false;
+    const std::string output = read_all(child->stdout_pipe().get());
+    const auto code = exit_code_of(child->wait());
+    if (!code || *code != 0) return false;
+    return findmnt_output_matches(QString::fromUtf8(output.data(), static_cast<int>(output.size())).toStdString(),
+                                  guard.filesystem_type, guard.volume_id);
 }
 
 bool findmnt_output_matches(const std::string& output, const std::string& type, const std::string& id) {

@@ -19,6 +19,10 @@ struct CaptureOutputGuard {
 };
 void set_capture_output_guard(CaptureOutputGuard guard);
 
+// The guard's check, run by the capture worker once before its first capture: findmnt (found on PATH) started
+// with "-n -T <base folder> -o FSTYPE,UUID" must exit with 0 and print the expected type and identity.
+bool capture_output_guard_passes(const CaptureOutputGuard& guard);
+
 // True when findmnt's output is exactly the two words `type` then `id`.
 bool findmnt_output_matches(const std::string& output, const std::string& type, const std::string& id);
 

@@ -21,23 +21,21 @@ QByteArray product_emblem_svg() {
         "a1.500 1.500 0 0 0-2.300 1.300z\"/></svg>");
 }
 
-QIcon product_emblem_icon() {
-    QSvgRenderer renderer(product_emblem_svg());
-    QIcon icon;
-    for (int side : {16, 24, 32, 48, 64, 128}) {
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+QIcon product_emblem_icon(qreal scale) {
+    // One rendering, at the side the window icon is made at (64 logical pixels): the window manager scales it
+    // for its other uses, and each extra size would be rendered at every start.
+    const int side = static_cast<int>(64 * scale);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QSvgRenderer(product_emblem_svg()).render(&painter);
+    painter.end();
+    return QIcon(QPixmap::fromImage(image));
 }
 
 void apply_main_window_properties(QWindow& window) {
     window.setTitle(QStringLiteral("Brisquelle"));
-    window.setIcon(product_emblem_icon());
+    window.setIcon(product_emblem_icon(window.devicePixelRatio()));
     window.setMinimumSize(QSize(kMinimumWidth, kMinimumHeight));
     if (!window.isVisible()) window.resize(kFirstWidth, kFirstHeight);
 }

@@ -14,8 +14,8 @@ inline constexpr int kFirstWidth = 1320, kFirstHeight = 780;
 
 // The emblem as an SVG document (64 × 64 view box).
 QByteArray product_emblem_svg();
-// The emblem rendered at the usual icon sizes.
-QIcon product_emblem_icon();
+// The emblem rendered once, 64 logical pixels square at `scale`.
+QIcon product_emblem_icon(qreal scale);
 
 // Title "Brisquelle", the emblem, the minimum 640 × 520 and, before the first show, the size 1320 × 780.
 void apply_main_window_properties(QWindow& window);

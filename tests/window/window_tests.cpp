@@ -6,6 +6,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -144,6 +146,54 @@ TEST(FramebufferCapture, FilesMetadataAndRefusals) {
     EXPECT_FALSE(findmnt_output_matches(id + " ext4\n", "ext4", id));
     EXPECT_FALSE(findmnt_output_matches("ext4 " + id + " extra\n", "ext4", id));
     EXPECT_FALSE(findmnt_output_matches("", "ext4", id));
+}
+
+// PATH holds only a folder with a findmnt script (or nothing) for the test's length.
+class FindmntShim {
+public:
+    FindmntShim() : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        ::setenv("PATH", dir_.path().c_str(), 1);
+    }
+    ~FindmntShim() { ::setenv("PATH", saved_.c_str(), 1); }
+    // A findmnt that records its arguments, prints `output` and exits with `status`; none when `output` is absent.
+    void install(const std::optional<std::string>& output, int status) {
+        std::filesystem::remove(dir_ / "findmnt");
+        if (!output) return;
+        testing::write_file(dir_ / "findmnt", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (dir_ / "args").string() +
+                                                  "'\nprintf '" + *output + "'\nexit " + std::to_string(status) + "\n");
+        std::filesystem::permissions(dir_ / "findmnt", std::filesystem::perms::owner_all);
+    }
+    std::string arguments() const { return testing::read_file(dir_ / "args"); }
+
+private:
+    testing::TempDir dir_;
+    std::string saved_;
+};
+
+TEST(FramebufferCapture, OutputGuardAsksFindmntForTypeAndIdentity) {
+    const std::string id = "0123456789abcdef0123456789abcdef0123";
+    const CaptureOutputGuard guard{"/srv/diagnostics", "ext4", id};
+    struct Case {
+        const char* what;
+        std::optional<std::string> output;  // absent: no findmnt on PATH
+        int status;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"right type and identity", "ext4 " + id + "\\n", 0, true},
+        {"other type", "xfs " + id + "\\n", 0, false},
+        {"other identity", "ext4 " + std::string(36, 'f') + "\\n", 0, false},
+        {"findmnt failing", "ext4 " + id + "\\n", 1, false},
+        {"findmnt missing", std::nullopt, 0, false},
+    };
+    FindmntShim shim;
+    for (const Case& c : cases) {
+        shim.install(c.output, c.status);
+        EXPECT_EQ(capture_output_guard_passes(guard), c.passes) << c.what;
+    }
+    shim.install("ext4 " + id + "\\n", 0);
+    ASSERT_TRUE(capture_output_guard_passes(guard));
+    EXPECT_EQ(shim.arguments(), "-n\n-T\n/srv/diagnostics\n-o\nFSTYPE,UUID\n");
 }
 
 TEST(EventLoopProxy, ClosuresBeforeDuringAndAfterTheRun) {

@@ -1,0 +1,13 @@
+#pragma once
+// Fontconfig's start (reading its configuration and font caches) on a thread of its own, begun before the
+// application object connects to the display: the window's first text then finds it done. Owned by the
+// graphical start (UI thread); the returned handle joins the thread when released.
+
+#include "platform/threads.h"
+
+namespace brisquelle {
+
+// A failed thread start only loses the head start: Qt then initialises fontconfig itself.
+[[nodiscard]] Result<ThreadHandle> start_font_warm_up();
+
+}  // namespace brisquelle
