@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "playback/player_stats.h"
+#include "tools/text.h"
 
 namespace brisquelle {
 namespace {
@@ -24,6 +25,7 @@ SoftwareRenderMode read_software_render_mode() {
     const char* raw = std::getenv("BRISQUELLE_SW_RENDER");
     if (raw == nullptr) return {};
     const std::string_view value(raw);
+    if (!is_valid_utf8(value)) return {};  // like an absent value: silently stable
     if (value == "540") return {};
     if (value == "720") return {SoftwareRenderMode::Kind::Ceiling, 720};
     if (value == "1080") return {SoftwareRenderMode::Kind::Ceiling, 1080};

@@ -13,8 +13,8 @@ namespace brisquelle {
 void arm_fullscreen_diagnostic();
 bool fullscreen_diagnostic_armed();
 
-// BRISQUELLE_SW_RENDER, read each call: "540" Stable, "720"/"1080" Ceiling, "adaptive" Adaptive; absent Stable;
-// any other value writes one warning line on standard error and yields Stable.
+// BRISQUELLE_SW_RENDER, read each call: "540" Stable, "720"/"1080" Ceiling, "adaptive" Adaptive; absent or not
+// valid UTF-8, Stable silently; any other value writes one warning line on standard error and yields Stable.
 SoftwareRenderMode read_software_render_mode();
 
 // Brings up the window and runs the application; `arguments` are those after the program name.

@@ -160,6 +160,8 @@ void PlaybackService::open_new_player(const request::Open& open) {
 
     auto lib = parts_.load_lib();
     if (!lib) {
+        // Both attempts fail on the load; the OpenGL one is traced as a fallback all the same.
+        if (parts_.gl_slot) trace_line_fmt("perf.gl.fallback {}", lib.error().message);
         send_error(lib.error().message);
         return;
     }

@@ -145,17 +145,20 @@ void StatisticsProbe::sample_threads(std::uint64_t session, const Clock& clock) 
     std::filesystem::directory_iterator dir("/proc/self/task", ec);
     if (ec) return;
     std::size_t examined = 0;
-    for (const auto& entry : dir) {
+    // Advanced with an error code: a listing that fails midway ends the sampling instead of throwing.
+    for (; dir != std::filesystem::directory_iterator(); dir.increment(ec)) {
         if (++examined > kMaxTaskEntries) break;
-        auto tid = parse_u64(entry.path().filename().string());
+        const std::filesystem::path& path = dir->path();
+        auto tid = parse_u64(path.filename().string());
         if (!tid) continue;
-        auto text = read_text(entry.path() / "stat");
+        auto text = read_text(path / "stat");
         if (!text) continue;
         auto stat = parse_thread_stat(*text);
         if (!stat) continue;
         current.ticks[*tid] = stat->ticks;
         names[*tid] = std::move(stat->name);
     }
+    if (ec) return;
     if (previous_) {
         const double window = std::chrono::duration<double>(current.taken - previous_->taken).count();
         nlohmann::ordered_json samples = nlohmann::ordered_json::array();

@@ -25,6 +25,8 @@ using namespace std::chrono_literals;
 using process::CappedPipe;
 
 constexpr auto kPollPeriod = 40ms;
+// Longer limits (up to 2^64 s) would overflow the clock's arithmetic and end the run at once: none is ever reached.
+constexpr std::uint64_t kLongestTimeLimitSeconds = 100ull * 365 * 24 * 3600;
 // The least time the output is waited for after the child ended, and the whole wait after a kill.
 constexpr auto kCollectionFloor = 200ms;
 
@@ -117,7 +119,7 @@ ProcessOutput run_process(const ProcessRun& run) {
     // Wakes the loop at the child's end; optional. (The glibc 2.36 header of pidfd_open lacks C linkage.)
     const UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 
-    const auto time_limit = std::chrono::seconds(run.time_limit_seconds);
+    const auto time_limit = std::chrono::seconds(std::min(run.time_limit_seconds, kLongestTimeLimitSeconds));
     std::optional<std::string> message;
     std::optional<int> status;
     while (true) {

@@ -108,12 +108,4 @@ std::string_view trim_unicode_space(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-
-std::string_view trim_ascii_space(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\n\v\f\r";
-    const auto begin = text.find_first_not_of(kBlanks);
-    if (begin == std::string_view::npos) return {};
-    return text.substr(begin, text.find_last_not_of(kBlanks) - begin + 1);
-}
-
 }  // namespace brisquelle

@@ -1,6 +1,6 @@
 #pragma once
 // Text helpers for what outside programs and documents give us: UTF-8 checks and decoding, Unicode trimming,
-// counts and cuts by scalar value, and ASCII trimming.
+// counts and cuts by scalar value.
 
 #include <cstddef>
 #include <string>
@@ -23,10 +23,8 @@ std::size_t count_scalar_values(std::string_view text);
 // The first `limit` scalar values of a valid UTF-8 text (the whole text when it is shorter).
 std::string_view cut_scalar_values(std::string_view text, std::size_t limit);
 
-// A valid UTF-8 text without the leading and trailing characters of Unicode's White_Space property.
+// The text without the leading and trailing characters of Unicode's White_Space property; an invalid UTF-8
+// sequence counts as a character that is not white space, as its replacement character would.
 std::string_view trim_unicode_space(std::string_view text);
-
-// The text without leading and trailing ASCII blanks (space, tab, line feed, vertical tab, form feed, return).
-std::string_view trim_ascii_space(std::string_view text);
 
 }  // namespace brisquelle

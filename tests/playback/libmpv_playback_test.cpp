@@ -74,6 +74,30 @@ TEST(LibmpvLoader, MissingEntryPointFailsWithTheLoaderText) {
     EXPECT_EQ(a->get(), b->get());
 }
 
+// A library that cannot be loaded fails the OpenGL attempt first: traced as the fallback, answered by one Error.
+TEST(LibmpvLoader, UnloadableLibraryIsTracedAsAnOpenGlFallback) {
+    if (in_child()) {
+        PlaybackServiceParts parts;
+        parts.requests = std::make_shared<RequestChannel>();
+        parts.events = std::make_shared<EventChannel>();
+        parts.config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
+        parts.mailbox = std::make_shared<FrameMailbox>();
+        parts.gl_slot = std::make_shared<GlVideoSlot>();
+        parts.load_lib = [] { return Result<LibMpvRef>(error("libmpv absente")); };
+        PlaybackService service(parts);
+        parts.requests->send(request::Open{stream_of("file:///nowhere.mkv"), 1});
+        service.pass();
+        auto answer = parts.events->try_receive();
+        ASSERT_TRUE(answer && std::holds_alternative<event::Error>(*answer));
+        EXPECT_EQ(std::get<event::Error>(*answer).message, "libmpv absente");
+        EXPECT_FALSE(parts.events->try_receive());
+        return;
+    }
+    auto child = rerun("LibmpvLoader.UnloadableLibraryIsTracedAsAnOpenGlFallback", {"BRISQUELLE_PLAYER_TRACE=1"});
+    ASSERT_EQ(child.exit_code, 0) << child.out << child.err;
+    EXPECT_NE(child.err.find("perf.gl.fallback libmpv absente\n"), std::string::npos) << child.err;
+}
+
 TEST(LibmpvPlayer, CreationOptionsInOrder) {
     if (in_child()) {
         auto config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});

@@ -155,13 +155,14 @@ Status Transaction::commit() {
 }
 
 Result<LibraryConnection> open_library(const std::filesystem::path& path) {
+    // Checked before any folder is made: the system calls would stop at the NUL and create a truncated path.
+    const std::string& name = path.native();
+    if (name.find('\0') != std::string::npos) return Error{"Chemin de bibliothèque invalide", SQLITE_CANTOPEN};
     if (path.has_parent_path()) {
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
         if (ec) return Error{ec.message(), ec.value()};
     }
-    const std::string& name = path.native();
-    if (name.find('\0') != std::string::npos) return Error{"Chemin de bibliothèque invalide", SQLITE_CANTOPEN};
 
     sqlite3* raw = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;

@@ -1,14 +1,10 @@
 #pragma once
 // The library side of "this video started playing": seen marks, then the history row.
 
-#include <cstddef>
-
 #include "core/library/database.h"
 #include "tools/youtube/video_entry.h"
 
 namespace brisquelle {
-
-inline constexpr std::size_t kHistoryRowsKept = 500;
 
 // UI thread (its own connection). Marks the video seen in the feed tables (whatever the history setting), then,
 // when history keeping is on, stores the video, refreshes its history time, keeps the 500 most recently viewed

@@ -34,7 +34,7 @@ bool logo_answer_accepted(std::string_view write_out) {
         const std::string_view rest = write_out.substr(first_end + 1);
         type = without_line_end(rest.substr(0, rest.find('\n')));
     }
-    type = trim_ascii_space(type.substr(0, type.find(';')));
+    type = trim_unicode_space(type.substr(0, type.find(';')));
     return status == "200" && (type == "image/png" || type == "image/jpeg" || type == "image/webp");
 }
 

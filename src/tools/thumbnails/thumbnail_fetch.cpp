@@ -46,7 +46,7 @@ bool type_matches(ThumbnailFormat format, std::string_view type) {
 
 std::vector<std::string> parse_thumbnail_url(std::string_view video_id, std::string_view thumbnail_url) {
     std::vector<std::string> addresses;
-    const std::string_view trimmed = trim_ascii_space(thumbnail_url);
+    const std::string_view trimmed = trim_unicode_space(thumbnail_url);
     QUrl url(QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size())), QUrl::TolerantMode);
     if (url.isValid() && !url.isRelative() && url.scheme() == QStringLiteral("https") && !url.host().isEmpty()) {
         // The serialisation a URL parser would give: default port dropped, root path made explicit.
@@ -83,10 +83,10 @@ Result<std::string> fetch_thumbnail(std::string_view address, const std::filesys
 }
 
 Status check_thumbnail_response(std::string_view curl_output, ThumbnailFormat format) {
-    const std::string_view status = trim_ascii_space(write_out_line(curl_output, 0));
+    const std::string_view status = trim_unicode_space(write_out_line(curl_output, 0));
     if (status != "200") return error(fmt::format("Statut HTTP de miniature inattendu : {}", status));
     std::string_view type = write_out_line(curl_output, 1);
-    type = trim_ascii_space(type.substr(0, type.find(';')));
+    type = trim_unicode_space(type.substr(0, type.find(';')));
     if (!type_matches(format, ascii_lower(type))) return error("Type MIME incompatible avec le contenu de la miniature");
     return {};
 }

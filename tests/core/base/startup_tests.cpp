@@ -23,6 +23,7 @@ TEST(SoftwareRenderModeSetting, ValuesAndWarning) {
         {"ADAPTIVE", {}, true},
         {"", {}, true},
         {"960", {}, true},
+        {"72\xff", {}, false},
     };
     for (const auto& [value, mode, warns] : cases) {
         if (value) {

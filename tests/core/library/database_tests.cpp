@@ -206,6 +206,7 @@ TEST(LibraryOpen, FailuresReturnTheirTextAndNoConnection) {
         {dir / "garbage.sqlite", "file is not a database"},
         {dir / "plain-file" / "library.sqlite", "Not a directory"},
         {dir / "a-folder", "unable to open database file"},
+        {dir / std::string("cut\0here", 8) / "library.sqlite", "Chemin de bibliothèque invalide"},
     };
     for (const Case& c : cases) {
         brisquelle::Result<brisquelle::LibraryConnection> db = open_library(c.path);
@@ -213,6 +214,7 @@ TEST(LibraryOpen, FailuresReturnTheirTextAndNoConnection) {
         EXPECT_EQ(db.error().message, c.message) << c.path;
     }
     EXPECT_EQ(fx::read_file(dir / "garbage.sqlite"), std::string(4096, 'x'));
+    EXPECT_FALSE(std::filesystem::exists(dir / "cut"));  // no folder made from the path cut at its NUL
 }
 
 TEST(LibraryOpen, WritesWaitForTheBusyTimeOutThenReportTheLock) {

@@ -77,6 +77,7 @@ TEST_F(RunProcess, OutcomesOfScriptedChildren) {
         {"killed by a signal", "kill -9 $$", 20, std::string("error:") + kExtractionFailed},
         {"standard input is empty", "cat", 20, "ok:0"},
         {"time limit 0", "sleep 5", 0, std::string("error:") + kTimedOut, 3, false},
+        {"the largest time limit", "sleep 0.2; printf ok", UINT64_MAX, "ok:2"},
         {"time limit 1", "sleep 10", 1, std::string("error:") + kTimedOut, 4},
         {"a grandchild holds the pipes after the exit", "sleep 30 & echo $! >> '" + pids + "'; echo hi", 1,
          std::string("error:") + kTimedOut, 4},

@@ -21,6 +21,8 @@ TEST(ParseThumbnailUrl, ListEntryHttpsAddressFirstThenTheFallback) {
         {"/vi/aqz-KE-bpKQ/hqdefault.jpg", {kFallback}},
         {kFallback, {kFallback}},
         {"  " + kFallback + "\n", {kFallback}},
+        // White space is Unicode's: a no-break space and an em space around the address are trimmed too.
+        {"\u00a0https://example.org/a.jpg\u2003", {"https://example.org/a.jpg", kFallback}},
         {"https://I.YTIMG.com:443/vi/aqz-KE-bpKQ/hqdefault.jpg", {kFallback}},
         {"https://i.ytimg.com/vi_webp/aqz-KE-bpKQ/mqdefault.webp?sqp=a b",
          {"https://i.ytimg.com/vi_webp/aqz-KE-bpKQ/mqdefault.webp?sqp=a%20b", kFallback}},
@@ -43,6 +45,7 @@ TEST(CheckThumbnailResponse, StatusAndDeclaredTypeMustMatchTheBytes) {
         {"200\nimage/jpg\n", ThumbnailFormat::Jpeg, ""},
         {"200\nimage/x-png\n", ThumbnailFormat::Png, ""},
         {"200\n image/webp \n", ThumbnailFormat::WebP, ""},
+        {"200\u00a0\nimage/png\u3000; q=1\n", ThumbnailFormat::Png, ""},
         {"200\nimage/png\n", ThumbnailFormat::Jpeg, mismatch},
         {"200\nimage/jpeg\n", ThumbnailFormat::WebP, mismatch},
         {"200\n\n", ThumbnailFormat::Png, mismatch},
