@@ -158,7 +158,8 @@ std::optional<VideoTarget> GlVideoState::before_rendering(const GlFrameInputs& i
     if (detach) release_gl_video_context();
     if (request) serve_request(std::move(*request), inputs.native_opengl);
     if (!context_) return std::nullopt;
-    render(inputs);
+    // A target that libmpv failed to draw into is not shown.
+    if (!render(inputs)) return std::nullopt;
     if (target_ && (!shown || shown->width != target_->width || shown->height != target_->height ||
                     shown->texture != target_->texture)) {
         return target_;
@@ -240,15 +241,15 @@ bool GlVideoState::build_target(int width, int height) {
     return true;
 }
 
-void GlVideoState::render(const GlFrameInputs& inputs) {
-    if (!gl_ || !context_) return;
+bool GlVideoState::render(const GlFrameInputs& inputs) {
+    if (!gl_ || !context_) return false;
     const int width = video_target_extent(inputs.rect_width, inputs.scale, 7680);
     const int height = video_target_extent(inputs.rect_height, inputs.scale, 4320);
     const bool frame_due = (context_.lib().mpv_render_context_update(context_.get()) & MPV_RENDER_UPDATE_FRAME) != 0;
     if (target_ && target_->width == width && target_->height == height) {
-        if (!frame_due) return;
+        if (!frame_due) return true;
     } else if (!build_target(width, height)) {
-        return;
+        return false;
     }
     const auto start = std::chrono::steady_clock::now();
     // State that libmpv must not inherit from the scene renderer.
@@ -276,11 +277,12 @@ void GlVideoState::render(const GlFrameInputs& inputs) {
     if (status < 0) {
         const char* text = context_.lib().mpv_error_string ? context_.lib().mpv_error_string(status) : "";
         trace_line_fmt("perf.gl.render-failed {}", text ? text : "");
-        return;
+        return false;
     }
     if (frame_due && frame_rendered_) {
         frame_rendered_(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start));
     }
+    return true;
 }
 
 void GlVideoState::rendering_teardown() {

@@ -74,7 +74,8 @@ public:
 
 private:
     void serve_request(GlAttachRequest request, bool native_opengl);
-    void render(const GlFrameInputs& inputs);
+    // Draws a due frame into the target (rebuilt at the wanted size); false when the target cannot be shown.
+    bool render(const GlFrameInputs& inputs);
     bool build_target(int width, int height);
 
     std::shared_ptr<GlVideoSlot> slot_;
