@@ -104,6 +104,13 @@ Status Statement::run() {
     return {};
 }
 
+Status Statement::step_to_row() {
+    Result<bool> row = step();
+    if (!row) return std::move(row).error();
+    if (!*row) return Error{"La bibliothèque n’a renvoyé aucune ligne.", SQLITE_DONE};
+    return {};
+}
+
 Error Statement::column_type_error(int column) const {
     return Error{fmt::format("Valeur inattendue dans la bibliothèque : colonne {} de type {}", column,
                              storage_class_name(sqlite3_column_type(stmt_, column))),
@@ -172,6 +179,18 @@ Result<LibraryConnection> open_library(const std::filesystem::path& path) {
     if (sqlite3_busy_timeout(db.get(), 3000) != SQLITE_OK) return db.last_error();
     if (Status created = create_library_schema(db); !created) return std::move(created).error();
     return db;
+}
+
+Result<bool> query_flag(const LibraryConnection& db, std::string_view sql, std::optional<std::string_view> key) {
+    Result<Statement> query = Statement::prepare(db, sql);
+    if (!query) return std::move(query).error();
+    if (key) {
+        if (Status bound = query->bind_text(1, *key); !bound) return std::move(bound).error();
+    }
+    if (Status stepped = query->step_to_row(); !stepped) return std::move(stepped).error();
+    Result<std::int64_t> value = query->column_int(0);
+    if (!value) return std::move(value).error();
+    return *value != 0;
 }
 
 }  // namespace brisquelle

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,8 @@ public:
     Result<bool> step();
     // Steps a statement that returns no row.
     Status run();
+    // Steps a statement that must give one row.
+    Status step_to_row();
 
     // Column reads: NULL or a value of another storage class is an error.
     Result<std::string> column_text(int column) const;
@@ -92,6 +95,10 @@ private:
 // Opens (and creates when missing) the library file, configures the connection, creates the missing tables and
 // runs the one-time baseline migration. The only way a library connection is made.
 Result<LibraryConnection> open_library(const std::filesystem::path& path);
+
+// The first column of a query's one row as a truth value (an EXISTS query); `key` is bound to ?1 when given.
+Result<bool> query_flag(const LibraryConnection& db, std::string_view sql,
+                        std::optional<std::string_view> key = std::nullopt);
 
 // The file name of the library in the roaming data folder.
 inline constexpr const char* kLibraryFileName = "library.sqlite";

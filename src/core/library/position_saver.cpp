@@ -14,15 +14,7 @@ namespace {
 bool valid_seconds(double seconds) { return std::isfinite(seconds) && seconds >= 0; }
 
 Result<bool> in_history(const LibraryConnection& db, const std::string& id) {
-    Result<Statement> query = Statement::prepare(db, "SELECT EXISTS(SELECT 1 FROM history WHERE id=?1)");
-    if (!query) return std::move(query).error();
-    if (Status bound = query->bind_text(1, id); !bound) return std::move(bound).error();
-    Result<bool> row = query->step();
-    if (!row) return std::move(row).error();
-    if (!*row) return db.last_error();
-    Result<std::int64_t> exists = query->column_int(0);
-    if (!exists) return std::move(exists).error();
-    return *exists != 0;
+    return query_flag(db, "SELECT EXISTS(SELECT 1 FROM history WHERE id=?1)", id);
 }
 
 }  // namespace

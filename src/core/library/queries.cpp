@@ -7,24 +7,6 @@
 namespace brisquelle {
 namespace {
 
-// Steps a statement that must give one row.
-Status step_to_row(Statement& statement) {
-    Result<bool> row = statement.step();
-    if (!row) return std::move(row).error();
-    if (!*row) return Error{"La bibliothèque n’a renvoyé aucune ligne.", SQLITE_DONE};
-    return {};
-}
-
-Result<bool> exists_query(const LibraryConnection& db, std::string_view sql, std::string_view key) {
-    Result<Statement> query = Statement::prepare(db, sql);
-    if (!query) return std::move(query).error();
-    if (Status bound = query->bind_text(1, key); !bound) return std::move(bound).error();
-    if (Status stepped = step_to_row(*query); !stepped) return std::move(stepped).error();
-    Result<std::int64_t> value = query->column_int(0);
-    if (!value) return std::move(value).error();
-    return *value != 0;
-}
-
 // Collects rows until the statement ends; the first failure ends the walk with its error.
 template <class Row, class ReadRow>
 Result<std::vector<Row>> collect_rows(Statement& statement, ReadRow read_row) {
@@ -80,11 +62,11 @@ Status upsert_video(const LibraryConnection& db, const VideoEntry& entry) {
 }
 
 Result<bool> subscription_exists(const LibraryConnection& db, std::string_view channel_id) {
-    return exists_query(db, "SELECT EXISTS(SELECT 1 FROM subscriptions WHERE id=?1)", channel_id);
+    return query_flag(db, "SELECT EXISTS(SELECT 1 FROM subscriptions WHERE id=?1)", channel_id);
 }
 
 Result<bool> favorite_exists(const LibraryConnection& db, std::string_view video_id) {
-    return exists_query(db, "SELECT EXISTS(SELECT 1 FROM favorites WHERE id=?1)", video_id);
+    return query_flag(db, "SELECT EXISTS(SELECT 1 FROM favorites WHERE id=?1)", video_id);
 }
 
 Result<std::vector<SubscriptionRow>> list_subscriptions(const LibraryConnection& db) {
@@ -139,7 +121,7 @@ Result<std::int64_t> count_unseen_subscription_items(const LibraryConnection& db
     Result<Statement> query =
         Statement::prepare(db, "SELECT count(*) FROM subscription_items WHERE seen=0 AND announced=0");
     if (!query) return std::move(query).error();
-    if (Status stepped = step_to_row(*query); !stepped) return std::move(stepped).error();
+    if (Status stepped = query->step_to_row(); !stepped) return std::move(stepped).error();
     return query->column_int(0);
 }
 

@@ -50,16 +50,7 @@ constexpr const char* kBaselineMigration =
     "UPDATE subscription_items SET announced=1 WHERE announced=0 AND published<=(SELECT b.published FROM "
     "subscription_baselines b WHERE b.channel_id=subscription_items.channel_id);";
 
-Result<bool> baseline_table_exists(const LibraryConnection& db) {
-    Result<Statement> query = Statement::prepare(db, kBaselineTableExists);
-    if (!query) return std::move(query).error();
-    Result<bool> row = query->step();
-    if (!row) return std::move(row).error();
-    if (!*row) return db.last_error();
-    Result<std::int64_t> exists = query->column_int(0);
-    if (!exists) return std::move(exists).error();
-    return *exists != 0;
-}
+Result<bool> baseline_table_exists(const LibraryConnection& db) { return query_flag(db, kBaselineTableExists); }
 
 }  // namespace
 

@@ -12,9 +12,7 @@ namespace {
 Result<std::string> read_text(const LibraryConnection& db, const char* sql) {
     Result<Statement> query = Statement::prepare(db, sql);
     if (!query) return std::move(query).error();
-    Result<bool> row = query->step();
-    if (!row) return std::move(row).error();
-    if (!*row) return Error{"La bibliothèque n’a renvoyé aucune ligne.", SQLITE_DONE};
+    if (Status stepped = query->step_to_row(); !stepped) return std::move(stepped).error();
     return query->column_text(0);
 }
 
