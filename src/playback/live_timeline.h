@@ -32,7 +32,7 @@ std::optional<LiveTimeline> live_timeline_from(const nlohmann::json& cache_state
 // Mpv-service thread. Nothing for a stream that is not an active live or that has a separate audio address.
 std::optional<LiveTimeline> read_live_timeline(const LibMpv& lib, mpv_handle* handle, const StreamInfo& stream);
 
-// Rust-like debug text of a 64-bit float: always with a decimal point ("12.0", "0.5").
+// Trace text of a 64-bit float: its number text, always with a decimal point ("12.0", "0.5").
 std::string float_debug(double value);
 
 }  // namespace brisquelle
