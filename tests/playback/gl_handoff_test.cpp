@@ -56,6 +56,15 @@ struct GlHandOff : ::testing::Test {
         std::unique_lock lock(calls().mutex);
         return calls().changed.wait_for(lock, kGenerous, [&] { return calls().log.size() >= n; });
     }
+    // Polls a condition that another thread makes true (a call is logged just before it takes effect).
+    static bool eventually(const std::function<bool()>& condition) {
+        const auto deadline = Steady::now() + kGenerous;
+        while (!condition()) {
+            if (Steady::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
 
     // create_player on the OpenGL output, on the playback service's thread.
     struct Created {
@@ -150,9 +159,8 @@ TEST_F(GlHandOff, FailedAnswersAndTheSetupErrorFailTheCreationWithTheirText) {
         EXPECT_EQ(created.error, c.text);
         EXPECT_LT(Steady::now() - start, kGlAttachWait);  // an answer, not a time-out
         // The window thread may drop the last share of the core just after the answer.
-        for (int i = 0; i < 200 && cores() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(eventually([&] { return cores() == 0; }));
         EXPECT_EQ(call_log(), c.log);
-        EXPECT_EQ(cores(), 0);
         EXPECT_EQ(contexts(), 0);
         EXPECT_TRUE(slot_idle(*ui.slot()));
         {
@@ -298,6 +306,6 @@ TEST_F(GlHandOff, DetachNotAnsweredWithinOneSecondLeavesTheCoreToTheWindow) {
     ui.serve(true);
     ASSERT_TRUE(wait_log_size(4));
     EXPECT_EQ(call_log(), kFullLifetime);
-    EXPECT_EQ(cores(), 0);
-    EXPECT_TRUE(slot_idle(*ui.slot()));
+    EXPECT_TRUE(eventually([&] { return cores() == 0; }));
+    EXPECT_TRUE(eventually([&] { return slot_idle(*ui.slot()); }));
 }

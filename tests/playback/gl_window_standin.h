@@ -62,9 +62,10 @@ inline mpv_handle* logged_create() {
     note("create");
     return fake()->mpv_create();
 }
+// Frees and destroys are logged once done, so that a test which saw the entry also sees its effect.
 inline void logged_terminate_destroy(mpv_handle* handle) {
-    note("terminate_destroy");
     fake()->mpv_terminate_destroy(handle);
+    note("terminate_destroy");
 }
 inline int logged_context_create(mpv_render_context** out, mpv_handle* handle, mpv_render_param* params) {
     int refuse = 0;
@@ -85,8 +86,8 @@ inline int logged_context_create(mpv_render_context** out, mpv_handle* handle, m
     return fake()->mpv_render_context_create(out, handle, params);
 }
 inline void logged_context_free(mpv_render_context* context) {
-    note("render_context_free");
     fake()->mpv_render_context_free(context);
+    note("render_context_free");
 }
 // The stand-in's own render reads software parameters; an OpenGL render (without them) only has to succeed.
 inline int any_render(mpv_render_context* context, mpv_render_param* params) {
