@@ -45,7 +45,9 @@ TEST(RendererChoice, NameTable) {
     for (const Case& c : cases) {
         auto kind = choose_renderer(c.name, c.api, c.allow_fallback);
         ASSERT_EQ(static_cast<bool>(kind), c.kind.has_value()) << c.name.value_or("(none)");
-        if (kind) EXPECT_EQ(*kind, *c.kind);
+        if (kind) {
+            EXPECT_EQ(*kind, *c.kind);
+        }
     }
     EXPECT_EQ(choose_renderer("GL", RequestedApi::None, false).error().message,
               "Aucune plateforme graphique pour le renderer « GL ».");
@@ -95,7 +97,9 @@ TEST(PresentTrace, HeadAndPeriodLine) {
         const MonotonicTime now = i == 39 ? start + 2000ms : frame;
         const UiFrameMark mark{3, static_cast<std::uint64_t>(1 + i / 2)};
         line = period.record(frame, now, t, 1280, 720, true, mark);
-        if (i < 39) ASSERT_FALSE(line) << i;
+        if (i < 39) {
+            ASSERT_FALSE(line) << i;
+        }
     }
     ASSERT_TRUE(line);
     EXPECT_EQ(*line,

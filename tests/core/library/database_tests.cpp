@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 
 #include "core/library/database.h"
 #include "core/library/settings.h"
@@ -215,6 +216,35 @@ TEST(LibraryOpen, FailuresReturnTheirTextAndNoConnection) {
     }
     EXPECT_EQ(fx::read_file(dir / "garbage.sqlite"), std::string(4096, 'x'));
     EXPECT_FALSE(std::filesystem::exists(dir / "cut"));  // no folder made from the path cut at its NUL
+}
+
+TEST(LibraryOpen, AnUnwritableFileAndFolderFailTheOpenAndLoseNothing) {
+    fx::TempDir dir;
+    const auto folder = dir / "Brisquelle";
+    const auto path = folder / "library.sqlite";
+    {
+        brisquelle::LibraryConnection db = testing_library::open_or_fail(path);
+        ASSERT_TRUE(brisquelle::write_setting(db, brisquelle::kAutoplaySetting, false).ok());
+    }  // the last connection folds the journal into the file and removes -wal and -shm
+    const std::string bytes = fx::read_file(path);
+
+    // File modes do not stop root: the immutable attribute does, on the file and on the folder where SQLite
+    // would create -wal and -shm.
+    std::string why;
+    auto file = fx::ImmutableGuard::make(path, &why);
+    if (!file) GTEST_SKIP() << why;
+    auto parent = fx::ImmutableGuard::make(folder, &why);
+    ASSERT_TRUE(parent) << why;
+    brisquelle::Result<brisquelle::LibraryConnection> db = open_library(path);
+    ASSERT_FALSE(db.ok());
+    EXPECT_EQ(db.error().message, "unable to open database file");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    parent.reset();
+    file.reset();
+
+    EXPECT_EQ(fx::read_file(path), bytes);
+    brisquelle::LibraryConnection again = testing_library::open_or_fail(path);
+    EXPECT_EQ(rows(again, "SELECT key,value FROM settings"), std::vector<std::string>{"autoplay|0"});
 }
 
 TEST(LibraryOpen, WritesWaitForTheBusyTimeOutThenReportTheLock) {

@@ -116,8 +116,13 @@ TEST(ReadEngineState, OnlyAMissingFileIsTheDefault) {
 }
 
 TEST(ReadEngineState, AnUnreadableFileIsAnError) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
     TempDir dir;
+    // A failure root meets too: the engine folder is a file, so state.json cannot even be looked at.
+    write_file(dir / "not-a-folder", "");
+    EXPECT_EQ(read_engine_state(dir / "not-a-folder").error().message, "Not a directory");
+
+    // Root reads files whatever their mode, and no attribute hides a file from root: the rest is for other users.
+    if (::geteuid() == 0) return;
     write_file(dir / "state.json", "{}");
     ::chmod((dir / "state.json").c_str(), 0);
     EXPECT_EQ(read_engine_state(dir.path()).error().message, "Permission denied");

@@ -167,18 +167,25 @@ TEST_F(EngineUpdaterTest, FailedInstallsKeepTheEngineAndThePendingUpdate) {
 }
 
 TEST_F(EngineUpdaterTest, AReadOnlyVersionsFolderFailsTheInstallCleanly) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     if (!enter_program_folder()) return;
     const SignedRelease release = make_release(key_, "2025.06.30");
     site_->set_cases(release_cases(release, release.engine));
     auto context = store_->lock_context();
     ASSERT_TRUE(check_engine_update(*context, store_->selection().version, nullptr).ok());
     const std::string checked_state = state();
-    ::chmod((root_ / "versions").c_str(), 0555);
+    const fs::path versions = root_ / "versions";
+    // Root writes into folders whatever their mode; the immutable attribute stops root too, with EPERM.
+    const bool as_root = ::geteuid() == 0;
+    std::string why;
+    std::optional<testing::ImmutableGuard> immutable =
+        as_root ? testing::ImmutableGuard::make(versions, &why) : std::nullopt;
+    if (as_root && !immutable) GTEST_SKIP() << why;
+    if (!as_root) ::chmod(versions.c_str(), 0555);
     const auto installed = install_engine_update(*store_, context, nullptr);
-    ::chmod((root_ / "versions").c_str(), 0755);
+    immutable.reset();
+    if (!as_root) ::chmod(versions.c_str(), 0755);
     ASSERT_FALSE(installed.ok());
-    EXPECT_EQ(installed.error().message, "Permission denied");
+    EXPECT_EQ(installed.error().message, as_root ? "Operation not permitted" : "Permission denied");
     EXPECT_TRUE(context->pending.has_value());
     EXPECT_EQ(state(), checked_state);
     EXPECT_EQ(store_->selection().source, "moteur fourni");
