@@ -348,7 +348,7 @@ void PlaybackServiceHandle::shutdown_playback_service() {
     if (!thread_.joinable()) return;
     requests_->send(request::Shutdown{});
     thread_.join();
-    requests_->close();
+    requests_->close_and_discard();
 }
 
 Result<PlaybackServiceHandle> spawn_playback_service(SoftwareRenderMode mode, std::shared_ptr<GlVideoSlot> gl_slot) {

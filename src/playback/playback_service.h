@@ -9,7 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/threads.h"
-#include "playback/message_channel.h"
+#include "platform/channel.h"
 #include "playback/playback_messages.h"
 #include "playback/player.h"
 #include "playback/player_stats.h"
@@ -18,8 +18,8 @@
 
 namespace brisquelle {
 
-using RequestChannel = MessageChannel<PlaybackRequest>;
-using EventChannel = MessageChannel<PlaybackEvent>;
+using RequestChannel = Channel<PlaybackRequest>;
+using EventChannel = Channel<PlaybackEvent>;
 
 // What a service is built from; tests give a function-table binding and a manual clock.
 struct PlaybackServiceParts {

@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "playback/mpv_core.h"
+#include "platform/channel.h"
 #include "playback/render_config.h"
 #include "playback/video_frame.h"
 
@@ -20,24 +21,7 @@ namespace brisquelle {
 inline constexpr std::chrono::nanoseconds kRenderPeriod{16'666'666};
 
 // Thread-safe. Texts from one producer to one consumer, taken without waiting.
-class TextChannel {
-public:
-    void send(std::string text) {
-        std::lock_guard lock(mutex_);
-        texts_.push_back(std::move(text));
-    }
-    std::optional<std::string> try_receive() {
-        std::lock_guard lock(mutex_);
-        if (texts_.empty()) return std::nullopt;
-        std::string text = std::move(texts_.front());
-        texts_.pop_front();
-        return text;
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<std::string> texts_;
-};
+using TextChannel = Channel<std::string>;
 
 // Thread-safe. The render thread's wake-up record, shared with libmpv's update callback and drop_player.
 class RenderWake {

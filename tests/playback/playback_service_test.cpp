@@ -6,36 +6,22 @@
 #include "fake_libmpv.h"
 #include "fixtures/fixtures.h"
 #include "playback/playback_service.h"
+#include "service_run.h"
 
 using namespace brisquelle;
 using Words = std::vector<std::string>;
 
 namespace {
 
-struct ServiceRun {
-    brisquelle::testing::ManualClock clock;
-    PlaybackServiceParts parts;
-    std::unique_ptr<PlaybackService> service;
+// Resets the stand-in (its render thread finds no frame) and yields its loader.
+std::function<Result<LibMpvRef>()> reset_stand_in() {
+    fake_mpv::reset();
+    fake_mpv::state().update_flags = 0;
+    return [] { return Result<LibMpvRef>(fake_mpv::binding()); };
+}
 
-    ServiceRun() {
-        fake_mpv::reset();
-        fake_mpv::state().update_flags = 0;  // the render thread finds no frame
-        parts.requests = std::make_shared<RequestChannel>();
-        parts.events = std::make_shared<EventChannel>();
-        parts.config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
-        parts.mailbox = std::make_shared<FrameMailbox>();
-        parts.clock = &clock;
-        parts.load_lib = [] { return Result<LibMpvRef>(fake_mpv::binding()); };
-        service = std::make_unique<PlaybackService>(parts);
-    }
-    // Sends the requests, runs one pass, and returns the events it produced.
-    std::vector<PlaybackEvent> pass(std::vector<PlaybackRequest> requests = {}) {
-        for (auto& r : requests) parts.requests->send(std::move(r));
-        service->pass();
-        std::vector<PlaybackEvent> events;
-        while (auto e = parts.events->try_receive()) events.push_back(std::move(*e));
-        return events;
-    }
+struct ServiceRun : service_test::ServiceRun {
+    ServiceRun() : service_test::ServiceRun(reset_stand_in(), nullptr) {}
     std::vector<Words> take_commands() {
         std::lock_guard lock(fake_mpv::state().mutex);
         return std::exchange(fake_mpv::state().commands, {});

@@ -6,6 +6,7 @@
 
 #include "fixtures/fixtures.h"
 #include "gl_window_standin.h"
+#include "service_run.h"
 #include "playback/playback_service.h"
 
 using namespace brisquelle;
@@ -14,28 +15,9 @@ using Words = std::vector<std::string>;
 
 namespace {
 
-struct ServiceRun {
-    brisquelle::testing::ManualClock clock;
-    PlaybackServiceParts parts;
-    std::unique_ptr<PlaybackService> service;
-
-    explicit ServiceRun(std::shared_ptr<GlVideoSlot> gl_slot = nullptr) {
-        parts.requests = std::make_shared<RequestChannel>();
-        parts.events = std::make_shared<EventChannel>();
-        parts.config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
-        parts.mailbox = std::make_shared<FrameMailbox>();
-        parts.gl_slot = std::move(gl_slot);
-        parts.clock = &clock;
-        parts.load_lib = [] { return Result<LibMpvRef>(logged_binding()); };
-        service = std::make_unique<PlaybackService>(parts);
-    }
-    std::vector<PlaybackEvent> pass(std::vector<PlaybackRequest> requests = {}) {
-        for (auto& r : requests) parts.requests->send(std::move(r));
-        service->pass();
-        std::vector<PlaybackEvent> events;
-        while (auto e = parts.events->try_receive()) events.push_back(std::move(*e));
-        return events;
-    }
+struct ServiceRun : service_test::ServiceRun {
+    explicit ServiceRun(std::shared_ptr<GlVideoSlot> gl_slot = nullptr)
+        : service_test::ServiceRun([] { return Result<LibMpvRef>(logged_binding()); }, std::move(gl_slot)) {}
 };
 
 StreamInfo stream(const std::string& url, std::vector<std::string> headers = {"Referer: https://www.youtube.com/"}) {

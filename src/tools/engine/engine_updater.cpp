@@ -25,57 +25,8 @@ Result<std::string> run_command(EngineStore& store, const EngineStore::ContextAc
 
 }  // namespace
 
-bool EngineCommandQueue::try_push(EngineCommand command) {
-    {
-        std::lock_guard lock(mutex_);
-        if (closed_ || slot_) return false;
-        slot_ = command;
-    }
-    changed_.notify_one();
-    return true;
-}
-
-std::optional<EngineCommand> EngineCommandQueue::wait_for(Duration timeout) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, timeout, [&] { return slot_.has_value() || closed_; });
-    if (closed_) return std::nullopt;
-    return std::exchange(slot_, std::nullopt);
-}
-
-void EngineCommandQueue::close() {
-    {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-        slot_.reset();
-    }
-    changed_.notify_all();
-}
-
-bool EngineCommandQueue::closed() const {
-    std::lock_guard lock(mutex_);
-    return closed_;
-}
-
-void EngineReportChannel::send(EngineReport report) {
-    {
-        std::lock_guard lock(mutex_);
-        reports_.push_back(std::move(report));
-    }
-    arrived_.notify_all();
-}
-
-std::optional<EngineReport> EngineReportChannel::try_receive() { return receive_for(Duration::zero()); }
-
-std::optional<EngineReport> EngineReportChannel::receive_for(Duration timeout) {
-    std::unique_lock lock(mutex_);
-    if (!arrived_.wait_for(lock, timeout, [&] { return !reports_.empty(); })) return std::nullopt;
-    EngineReport report = std::move(reports_.front());
-    reports_.pop_front();
-    return report;
-}
-
 Status request_engine_operation(EngineCommandQueue& commands, EngineCommand command) {
-    if (!commands.try_push(command)) return error("Une opération du moteur est déjà en cours.");
+    if (commands.try_send(command) != SendOutcome::Sent) return error("Une opération du moteur est déjà en cours.");
     return {};
 }
 
@@ -84,7 +35,7 @@ void engine_update_worker(const EngineStoreSource& store_source, EngineReportCha
     // Later requests are refused at once whatever ends the worker.
     struct CloseOnExit {
         EngineCommandQueue& queue;
-        ~CloseOnExit() { queue.close(); }
+        ~CloseOnExit() { queue.close_and_discard(); }
     } close_on_exit{commands};
 
     auto store = store_source();
@@ -98,7 +49,7 @@ void engine_update_worker(const EngineStoreSource& store_source, EngineReportCha
         reports.send(build_engine_status(*context, (*store)->selection(), std::move(first)));
     }
     while (!stop.load()) {
-        const auto command = commands.wait_for(kCommandSlice);
+        const auto command = commands.receive_for(kCommandSlice);
         if (!command) {
             if (commands.closed()) return;
             continue;
@@ -128,7 +79,7 @@ Result<std::unique_ptr<EngineUpdater>> EngineUpdater::start(EngineStoreSource st
 EngineUpdater::~EngineUpdater() {
     shared_->stop.store(true);
     thread_.join();
-    shared_->commands.close();
+    shared_->commands.close_and_discard();
 }
 
 }  // namespace brisquelle

@@ -2,16 +2,14 @@
 // The engine worker "youtube-engine-updater": commands in through a one-slot queue, statuses out through an
 // unbounded channel that the UI tick drains. Nothing contacts the release service without a command.
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "platform/channel.h"
 #include "platform/clock.h"
 #include "platform/result.h"
 #include "platform/threads.h"
@@ -28,36 +26,10 @@ struct EngineStoreFailed {
 };
 using EngineReport = std::variant<EngineStatus, EngineStoreFailed>;
 
-// Thread-safe. Holds at most one command; closed by the sender when it leaves and by the worker when it ends.
-class EngineCommandQueue {
-public:
-    // False when the slot is taken or the queue is closed.
-    bool try_push(EngineCommand command);
-    // The command, or nullopt once `timeout` passes or the queue is closed (see closed()).
-    std::optional<EngineCommand> wait_for(Duration timeout);
-    void close();
-    bool closed() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<EngineCommand> slot_;
-    bool closed_ = false;
-};
-
-// Thread-safe. Unbounded.
-class EngineReportChannel {
-public:
-    void send(EngineReport report);
-    std::optional<EngineReport> try_receive();
-    // Waits at most `timeout` for a report (console use and tests; the UI tick never waits).
-    std::optional<EngineReport> receive_for(Duration timeout);
-
-private:
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::deque<EngineReport> reports_;
-};
+// Holds at most one command; closed (and emptied) by the sender when it leaves and by the worker when it ends.
+using EngineCommandQueue = Channel<EngineCommand>;
+// Unbounded; the UI tick takes reports without waiting.
+using EngineReportChannel = Channel<EngineReport>;
 
 // Queues a command without waiting: "Une opération du moteur est déjà en cours." when the slot is taken or the
 // worker has ended.

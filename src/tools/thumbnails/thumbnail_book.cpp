@@ -210,7 +210,7 @@ void ThumbnailBook::dispatch(const ThumbnailScreen& screen) {
         ThumbnailRequest request{pair.video_id, pair.thumbnail_url, clock_.now(), std::make_shared<CancelFlag>(false)};
         const SharedCancel cancel = request.cancel;
         auto& queue = channels_.requests[worker];
-        if (!queue || queue->try_send(request) != QueueOffer::Accepted) continue;
+        if (!queue || queue->try_send(request) != SendOutcome::Sent) continue;
         *idle = Slot{pair.video_id, cancel};
         states_[pair.video_id] = Requested{};
     }

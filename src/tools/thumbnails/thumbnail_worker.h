@@ -6,9 +6,9 @@
 #include <memory>
 #include <stop_token>
 
+#include "platform/channel.h"
 #include "platform/result.h"
 #include "platform/threads.h"
-#include "tools/thumbnails/bounded_queue.h"
 #include "tools/thumbnails/thumbnail_cache.h"
 #include "tools/thumbnails/thumbnail_types.h"
 
@@ -16,8 +16,8 @@ namespace brisquelle {
 
 inline constexpr unsigned kThumbnailWorkerCount = 3;
 
-using ThumbnailRequestQueue = BoundedQueue<ThumbnailRequest>;
-using ThumbnailResultQueue = BoundedQueue<ThumbnailResult>;
+using ThumbnailRequestQueue = Channel<ThumbnailRequest>;
+using ThumbnailResultQueue = Channel<ThumbnailResult>;
 
 struct ThumbnailChannels {
     std::shared_ptr<ThumbnailResultQueue> results;                                        // room for 3

@@ -198,7 +198,7 @@ TEST_F(BookTest, ReleaseCancelsHeldRequestsAndClosesTheQueues) {
     book_.reset();
     for (const auto& held : held_) EXPECT_TRUE(held.request.cancel->load());
     ThumbnailRequest late{video_id(5), "", clock_.now(), std::make_shared<CancelFlag>(false)};
-    for (const auto& queue : channels_.requests) EXPECT_EQ(queue->try_send(late), QueueOffer::Closed);
+    for (const auto& queue : channels_.requests) EXPECT_EQ(queue->try_send(late), SendOutcome::Closed);
 }
 
 TEST(ThumbnailPlaceholder, DrawsTheCyanPlayMarkOnTheDarkBackground) {

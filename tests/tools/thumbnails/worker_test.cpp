@@ -28,7 +28,7 @@ TEST(ThumbnailWorkers, AnswerOnTheSharedQueueAndStopWhenTheBookIsReleased) {
 
     // Cancelled before the worker took it: answered without touching the disk.
     ThumbnailRequest withdrawn{"aqz-KE-bpKQ", "", std::chrono::steady_clock::now(), std::make_shared<CancelFlag>(true)};
-    ASSERT_EQ(channels.requests[2]->try_send(withdrawn), QueueOffer::Accepted);
+    ASSERT_EQ(channels.requests[2]->try_send(withdrawn), SendOutcome::Sent);
     auto result = wait_for_result(*channels.results);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->worker, 2u);
@@ -38,7 +38,7 @@ TEST(ThumbnailWorkers, AnswerOnTheSharedQueueAndStopWhenTheBookIsReleased) {
 
     ThumbnailRequest invalid{"short", "", std::chrono::steady_clock::now(), std::make_shared<CancelFlag>(false)};
     const SharedCancel flag = invalid.cancel;
-    ASSERT_EQ(channels.requests[1]->try_send(invalid), QueueOffer::Accepted);
+    ASSERT_EQ(channels.requests[1]->try_send(invalid), SendOutcome::Sent);
     result = wait_for_result(*channels.results);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->worker, 1u);
@@ -49,7 +49,7 @@ TEST(ThumbnailWorkers, AnswerOnTheSharedQueueAndStopWhenTheBookIsReleased) {
     // The book's release closes the queues and joins the three threads.
     { ThumbnailBook book(channels, std::move(started->threads)); }
     ThumbnailRequest late{"aqz-KE-bpKQ", "", std::chrono::steady_clock::now(), std::make_shared<CancelFlag>(false)};
-    EXPECT_EQ(channels.requests[0]->try_send(late), QueueOffer::Closed);
+    EXPECT_EQ(channels.requests[0]->try_send(late), SendOutcome::Closed);
 }
 
 }  // namespace
