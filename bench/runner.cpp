@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "platform/folders.h"
-#include "tools/process_runner.h"
+#include "tools/process/process_runner.h"
 
 extern char** environ;
 

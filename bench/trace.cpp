@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 
 namespace {
 

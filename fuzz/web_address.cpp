@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "tools/release_address.h"
+#include "tools/engine/release_download.h"
+#include "tools/web/web_address.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

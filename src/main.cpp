@@ -8,7 +8,7 @@
 #include <QtGlobal>
 #include <fmt/format.h>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 
 #include "core/console/console_modes.h"
 #include "core/startup.h"

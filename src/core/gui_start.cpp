@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 #include "core/main_window/main_window.h"
 #include "core/main_window/window_view.h"
 #include "core/startup.h"

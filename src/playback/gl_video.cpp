@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 
 namespace brisquelle {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 #include "platform/folders.h"
 
 namespace brisquelle {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "playback/libmpv.h"
-#include "tools/youtube/stream_info.h"
+#include "base/stream_info.h"
 
 namespace brisquelle {
 

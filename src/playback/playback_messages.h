@@ -8,7 +8,7 @@
 
 #include "playback/live_timeline.h"
 #include "playback/player_commands.h"
-#include "tools/youtube/stream_info.h"
+#include "base/stream_info.h"
 
 namespace brisquelle {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <thread>
 
-#include "core/base/cadence.h"
-#include "core/base/trace.h"
+#include "base/cadence.h"
+#include "base/trace.h"
 #include "playback/live_timeline.h"
 
 namespace brisquelle {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 #include "playback/player_commands.h"
 
 namespace brisquelle {

@@ -15,7 +15,7 @@
 #include "playback/mpv_core.h"
 #include "playback/render_config.h"
 #include "playback/render_loop.h"
-#include "tools/youtube/stream_info.h"
+#include "base/stream_info.h"
 
 namespace brisquelle {
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 
 namespace brisquelle {
 namespace {

@@ -1,6 +1,6 @@
 // The player's side of the OpenGL hand-off: ask the UI thread for a render context, and for its release.
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 #include "playback/player.h"
 
 namespace brisquelle {

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include "core/base/cadence.h"
-#include "core/base/trace.h"
+#include "base/cadence.h"
+#include "base/trace.h"
 #include "playback/live_timeline.h"
 #include "playback/player_commands.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/base/cadence.h"
-#include "core/base/trace.h"
+#include "base/cadence.h"
+#include "base/trace.h"
 
 namespace brisquelle {
 namespace {

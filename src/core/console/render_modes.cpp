@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 #include "core/console/console_modes.h"
 #include "platform/files.h"
 #include "platform/folders.h"

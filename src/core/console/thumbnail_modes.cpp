@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "core/base/ids.h"
+#include "base/ids.h"
 #include "core/console/console_modes.h"
 #include "tools/thumbnails/folder_listing.h"
 #include "tools/thumbnails/image_decode.h"

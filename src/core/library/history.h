@@ -2,7 +2,7 @@
 // The library side of "this video started playing": seen marks, then the history row.
 
 #include "core/library/database.h"
-#include "tools/youtube/video_entry.h"
+#include "base/video_entry.h"
 
 namespace brisquelle {
 

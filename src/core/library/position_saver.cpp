@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "core/base/ids.h"
+#include "base/ids.h"
 #include "core/library/database.h"
 #include "core/library/settings.h"
 

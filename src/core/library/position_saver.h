@@ -10,7 +10,7 @@
 #include "core/library/bounded_channel.h"
 #include "core/library/queries.h"
 #include "platform/threads.h"
-#include "tools/youtube/video_entry.h"
+#include "base/video_entry.h"
 
 namespace brisquelle {
 

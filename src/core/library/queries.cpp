@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/base/ids.h"
+#include "base/ids.h"
 
 namespace brisquelle {
 namespace {

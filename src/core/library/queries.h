@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/library/database.h"
-#include "tools/youtube/video_entry.h"
+#include "base/video_entry.h"
 
 namespace brisquelle {
 

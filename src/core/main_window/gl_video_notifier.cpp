@@ -5,7 +5,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 #include "core/main_window/main_window.h"
 #include "core/startup.h"
 #include "window/event_loop.h"

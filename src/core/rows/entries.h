@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/result.h"
-#include "tools/youtube/video_entry.h"
+#include "base/video_entry.h"
 
 namespace brisquelle {
 

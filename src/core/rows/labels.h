@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/youtube/stream_quality.h"
+#include "base/stream_quality.h"
 
 namespace brisquelle {
 

@@ -1,6 +1,6 @@
 #include "core/rows/video_rows.h"
 
-#include "core/base/dates.h"
+#include "base/dates.h"
 #include "core/rows/channel_logos.h"
 #include "core/rows/labels.h"
 

@@ -11,7 +11,7 @@
 #include "core/library/database.h"
 #include "core/library/queries.h"
 #include "core/rows/video_item.h"
-#include "tools/youtube/video_entry.h"
+#include "base/video_entry.h"
 
 namespace brisquelle {
 

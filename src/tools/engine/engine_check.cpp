@@ -8,8 +8,8 @@
 #include "tools/engine/engine_state.h"
 #include "tools/engine/engine_verify.h"
 #include "tools/engine/engine_version.h"
-#include "tools/hosts.h"
-#include "tools/release_download.h"
+#include "base/hosts.h"
+#include "tools/engine/release_download.h"
 
 namespace brisquelle {
 

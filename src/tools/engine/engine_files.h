@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/result.h"
-#include "tools/process_runner.h"
+#include "tools/process/process_runner.h"
 
 namespace brisquelle {
 

@@ -11,7 +11,7 @@
 #include "tools/engine/engine_state.h"
 #include "tools/engine/engine_verify.h"
 #include "tools/engine/engine_version.h"
-#include "tools/release_download.h"
+#include "tools/engine/release_download.h"
 
 namespace brisquelle {
 namespace {

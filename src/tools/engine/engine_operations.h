@@ -10,7 +10,7 @@
 #include "platform/result.h"
 #include "tools/engine/engine_store.h"
 #include "tools/engine/engine_types.h"
-#include "tools/process_runner.h"
+#include "tools/process/process_runner.h"
 
 namespace brisquelle {
 

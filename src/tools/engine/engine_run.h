@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/result.h"
-#include "tools/process_runner.h"
+#include "tools/process/process_runner.h"
 
 namespace brisquelle {
 

@@ -11,7 +11,7 @@
 #include <QImageWriter>
 #include <QString>
 
-#include "core/base/ids.h"
+#include "base/ids.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "tools/thumbnails/image_decode.h"

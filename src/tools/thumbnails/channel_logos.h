@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/result.h"
-#include "tools/process_runner.h"
+#include "tools/process/process_runner.h"
 #include "tools/thumbnails/folder_listing.h"
 #include "tools/thumbnails/thumbnail_types.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <unistd.h>
 
-#include "core/base/ids.h"
+#include "base/ids.h"
 #include "platform/folders.h"
 
 namespace brisquelle {

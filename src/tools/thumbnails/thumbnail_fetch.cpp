@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <fmt/format.h>
 
-#include "tools/hosts.h"
+#include "base/hosts.h"
 #include "tools/text.h"
 
 namespace brisquelle {

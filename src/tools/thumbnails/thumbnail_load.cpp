@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "core/base/ids.h"
-#include "core/base/trace.h"
+#include "base/ids.h"
+#include "base/trace.h"
 #include "platform/files.h"
 #include "tools/thumbnails/image_decode.h"
 #include "tools/thumbnails/thumbnail_fetch.h"

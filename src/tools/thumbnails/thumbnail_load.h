@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/result.h"
-#include "tools/process_runner.h"
+#include "tools/process/process_runner.h"
 #include "tools/thumbnails/thumbnail_cache.h"
 #include "tools/thumbnails/thumbnail_types.h"
 

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/result.h"
-#include "tools/process_runner.h"
-#include "tools/youtube/stream_info.h"
-#include "tools/youtube/stream_quality.h"
+#include "tools/process/process_runner.h"
+#include "base/stream_info.h"
+#include "base/stream_quality.h"
 
 namespace brisquelle {
 

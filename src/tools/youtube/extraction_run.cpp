@@ -1,9 +1,9 @@
 #include <fmt/format.h>
 
-#include "core/base/ids.h"
-#include "core/base/trace.h"
+#include "base/ids.h"
+#include "base/trace.h"
 #include "tools/engine/engine_run.h"
-#include "tools/hosts.h"
+#include "base/hosts.h"
 #include "tools/youtube/extraction.h"
 #include "tools/youtube/json_fields.h"
 

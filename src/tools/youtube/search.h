@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/result.h"
-#include "tools/process_runner.h"
-#include "tools/youtube/video_entry.h"
+#include "tools/process/process_runner.h"
+#include "base/video_entry.h"
 
 namespace brisquelle {
 

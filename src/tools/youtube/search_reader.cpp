@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "core/base/ids.h"
+#include "base/ids.h"
 #include "tools/youtube/counts.h"
 #include "tools/youtube/json_fields.h"
 #include "tools/text.h"

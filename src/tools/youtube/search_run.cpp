@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 #include "tools/engine/engine_run.h"
 #include "tools/text.h"
 #include "tools/youtube/search.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 
 namespace brisquelle {
 namespace {

@@ -11,11 +11,11 @@
 
 #include "platform/clock.h"
 #include "platform/result.h"
-#include "tools/process_runner.h"
+#include "tools/process/process_runner.h"
 #include "tools/youtube/extraction.h"
-#include "tools/youtube/stream_info.h"
-#include "tools/youtube/stream_quality.h"
-#include "tools/youtube/video_entry.h"
+#include "base/stream_info.h"
+#include "base/stream_quality.h"
+#include "base/video_entry.h"
 
 namespace brisquelle {
 

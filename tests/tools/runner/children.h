@@ -7,7 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "tools/process_runner.h"
+#include "tools/process/process_runner.h"
 
 namespace runner_test {
 

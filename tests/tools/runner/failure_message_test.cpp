@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/process_runner.h"
+#include "tools/process/process_runner.h"
 
 namespace {
 

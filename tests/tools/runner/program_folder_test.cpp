@@ -4,7 +4,7 @@
 
 #include "fixtures/fixtures.h"
 #include "platform/folders.h"
-#include "tools/process_runner.h"
+#include "tools/process/process_runner.h"
 
 namespace {
 

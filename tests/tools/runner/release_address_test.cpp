@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/release_address.h"
+#include "tools/engine/release_download.h"
+#include "tools/web/web_address.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "fixtures/fixtures.h"
 #include "platform/folders.h"
-#include "tools/release_download.h"
+#include "tools/engine/release_download.h"
 
 namespace {
 

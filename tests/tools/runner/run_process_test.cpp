@@ -10,7 +10,7 @@
 #include "children.h"
 #include "fixtures/fixtures.h"
 #include "platform/folders.h"
-#include "tools/process_runner.h"
+#include "tools/process/process_runner.h"
 
 namespace {
 

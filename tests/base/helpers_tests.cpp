@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/base/dates.h"
-#include "core/base/ids.h"
+#include "base/dates.h"
+#include "base/ids.h"
 
 namespace {
 

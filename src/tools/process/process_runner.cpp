@@ -1,4 +1,4 @@
-#include "tools/process_runner.h"
+#include "tools/process/process_runner.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Web addresses parsed the way browsers do (WHATWG URL rules), for the release service's host rule.
+// Outside web addresses parsed the way browsers do (WHATWG URL rules), for the host rules of the release
+// service and the video site.
 
 #include <cstdint>
 #include <optional>
@@ -20,8 +21,5 @@ struct WebAddress {
 // Parses an absolute address. Schemes other than the special ones with a host are kept as their scheme alone.
 // Host names outside ASCII are refused rather than mapped through IDNA. Thread-safe.
 std::optional<WebAddress> parse_web_address(std::string_view text);
-
-// "https", no user name or password, no port, and one of the release service's four hosts.
-bool is_release_address(const WebAddress& address);
 
 }  // namespace brisquelle

@@ -6,9 +6,13 @@
 #include <string_view>
 
 #include "platform/result.h"
-#include "tools/process_runner.h"
+#include "tools/process/process_runner.h"
+#include "tools/web/web_address.h"
 
 namespace brisquelle {
+
+// "https", no user name or password, no port, and one of the release service's four hosts.
+bool is_release_address(const WebAddress& address);
 
 // Most requests for one file: the first and up to three redirects.
 inline constexpr int kMostReleaseRequests = 4;

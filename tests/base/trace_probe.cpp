@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 #include "platform/threads.h"
 
 namespace {

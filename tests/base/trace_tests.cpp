@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 #include "fixtures/fixtures.h"
 
 namespace {

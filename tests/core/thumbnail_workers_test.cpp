@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/fixtures.h"
-#include "tools/thumbnails/thumbnail_book.h"
+#include "core/thumbnail_book.h"
 #include "tools/thumbnails/thumbnail_worker.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/base/ids.h"
+#include "base/ids.h"
 
 #include <algorithm>
 

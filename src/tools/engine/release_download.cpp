@@ -1,5 +1,6 @@
-#include "tools/release_download.h"
+#include "tools/engine/release_download.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,11 +8,18 @@
 
 #include <fmt/format.h>
 
+#include "base/hosts.h"
 #include "platform/files.h"
 #include "tools/text.h"
-#include "tools/release_address.h"
 
 namespace brisquelle {
+
+bool is_release_address(const WebAddress& address) {
+    return address.scheme == "https" && address.username.empty() && address.password.empty() && !address.port &&
+           std::find(hosts::kReleaseHosts.begin(), hosts::kReleaseHosts.end(), address.host) !=
+               hosts::kReleaseHosts.end();
+}
+
 namespace {
 
 constexpr std::uint64_t kRequestTimeLimitSeconds = 62;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/base/cadence.h"
+#include "base/cadence.h"
 
 namespace {
 

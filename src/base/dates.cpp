@@ -1,4 +1,4 @@
-#include "core/base/dates.h"
+#include "base/dates.h"
 
 #include <fmt/format.h>
 

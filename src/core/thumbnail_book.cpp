@@ -1,10 +1,10 @@
-#include "tools/thumbnails/thumbnail_book.h"
+#include "core/thumbnail_book.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/base/ids.h"
-#include "core/base/trace.h"
+#include "base/ids.h"
+#include "base/trace.h"
 
 namespace brisquelle {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/base/cadence.h"
+#include "base/cadence.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "core/base/trace.h"
+#include "base/trace.h"
 #include "platform/process.h"
 
 namespace brisquelle {

@@ -21,7 +21,7 @@
 #include "platform/clock.h"
 #include "platform/threads.h"
 #include "tools/thumbnails/thumbnail_worker.h"
-#include "tools/youtube/video_entry.h"
+#include "base/video_entry.h"
 
 namespace brisquelle {
 

@@ -1,4 +1,4 @@
-#include "tools/release_address.h"
+#include "tools/web/web_address.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "tools/text.h"
-#include "tools/hosts.h"
 
 namespace brisquelle {
 namespace {
@@ -253,12 +252,6 @@ std::optional<WebAddress> parse_web_address(std::string_view text) {
         address.serialized += "#" + percent_encode(tail.substr(fragment_at + 1), in_fragment_set);
     }
     return address;
-}
-
-bool is_release_address(const WebAddress& address) {
-    return address.scheme == "https" && address.username.empty() && address.password.empty() && !address.port &&
-           std::find(hosts::kReleaseHosts.begin(), hosts::kReleaseHosts.end(), address.host) !=
-               hosts::kReleaseHosts.end();
 }
 
 }  // namespace brisquelle
