@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -78,7 +80,34 @@ public:
         const QModelIndex at = this->index(index);
         emit dataChanged(at, at, roles);
     }
-    // Resets the model to the given rows (the view rebuilds the whole list).
+    // Refills the list in place: rows of the common prefix are updated (one dataChanged each with only the
+    // differing roles), rows beyond it are inserted or removed at the end. Delegates of kept rows survive.
+    void update_rows(std::vector<Row> rows) {
+        const std::size_t kept = std::min(rows.size(), rows_.size());
+        for (std::size_t i = 0; i < kept; ++i) set_row(static_cast<int>(i), std::move(rows[i]));
+        if (rows.size() > rows_.size()) {
+            beginInsertRows(QModelIndex(), static_cast<int>(rows_.size()), static_cast<int>(rows.size()) - 1);
+            rows_.insert(rows_.end(), std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(kept)),
+                         std::make_move_iterator(rows.end()));
+            endInsertRows();
+            emit countChanged();
+        } else if (rows.size() < rows_.size()) {
+            beginRemoveRows(QModelIndex(), static_cast<int>(rows.size()), static_cast<int>(rows_.size()) - 1);
+            rows_.resize(rows.size());
+            endRemoveRows();
+            emit countChanged();
+        }
+    }
+    // Adds rows at the end.
+    void append_rows(std::vector<Row> rows) {
+        if (rows.empty()) return;
+        const int first = static_cast<int>(rows_.size());
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+        rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        endInsertRows();
+        emit countChanged();
+    }
+    // Resets the model to the given rows (the view rebuilds the whole list); only where a list is replaced whole.
     void replace_rows(std::vector<Row> rows) {
         const bool count_changes = rows.size() != rows_.size();
         beginResetModel();
