@@ -39,6 +39,8 @@ Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow
     QObject::connect(&engine, &QQmlApplicationEngine::warnings, &engine, [&warnings](const QList<QQmlError>& list) {
         for (const QQmlError& error : list) warnings.append(error.toString());
     });
+    // The window's QML module lives under this resource root (not on Qt 6.4's default import path).
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue(&main_window)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brisquelle/Main.qml")));
     QQuickWindow* window = engine.rootObjects().isEmpty() ? nullptr
