@@ -9,6 +9,7 @@ Rectangle {
     required property bool selected
     signal clicked()
 
+    objectName: "discover_chip"
     width: metrics.advanceWidth + 24
     height: 32
     radius: 8

@@ -140,7 +140,7 @@ public:
     LabelListModel* discover_chips() const { return discover_chips_; }
     LabelListModel* quality_options() const { return quality_options_; }
 
-    // Puts `text` on the system clipboard, then raises `copy_link` with it.
+    // Puts `text` on the system clipboard, then raises `copy_link` with it once the clipboard holds it.
     Q_INVOKABLE void copy_to_clipboard(const QString& text);
 
 signals:

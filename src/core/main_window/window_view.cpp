@@ -1,6 +1,8 @@
 #include "core/main_window/window_view.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlError>
 #include <QQuickWindow>
@@ -39,6 +41,10 @@ Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow
     QObject::connect(&engine, &QQmlApplicationEngine::warnings, &engine, [&warnings](const QList<QQmlError>& list) {
         for (const QQmlError& error : list) warnings.append(error.toString());
     });
+    // Texts without a size of their own use the window's default font.
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
     // The window's QML module lives under this resource root (not on Qt 6.4's default import path).
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue(&main_window)}});
