@@ -1,6 +1,7 @@
 #include "window_under_test.h"
 
 #include <QApplication>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QTest>
 
@@ -125,6 +126,18 @@ QQuickItem* WindowUnderTest::find(const char* name) {
     if (found.isEmpty()) return nullptr;
     QQuickItem* item = found.first();
     if (item->inherits("QQuickLoader")) return item->property("item").value<QQuickItem*>();
+    return item;
+}
+
+QQuickItem* WindowUnderTest::create(const QString& qml, qreal x, qreal y) {
+    QQmlComponent component(&*engine_);
+    component.setData(("import QtQuick\nimport Brisquelle\n" + qml).toUtf8(), QUrl(QStringLiteral("qrc:/test.qml")));
+    auto* item = qobject_cast<QQuickItem*>(component.create());
+    EXPECT_NE(item, nullptr) << component.errorString().toStdString();
+    if (item == nullptr) return nullptr;
+    item->setParent(window_->contentItem());
+    item->setParentItem(window_->contentItem());
+    item->setPosition(QPointF(x, y));
     return item;
 }
 

@@ -36,6 +36,9 @@ public:
     ~WindowUnderTest();
 
     MainWindow& mw() { return main_window_; }
+    QQmlEngine& engine() { return *engine_; }
+    // A component made from `qml` (importing QtQuick and the window's module), placed in the window at (x, y).
+    QQuickItem* create(const QString& qml, qreal x = 0, qreal y = 0);
     QQuickWindow& window() { return *window_; }
     bool ok() const { return window_ != nullptr; }
     const std::string& error() const { return error_; }
