@@ -4,7 +4,6 @@ import QtQuick
 Text {
     x: 34
     y: 0
-    width: Math.max(implicitWidth, 0)
     height: 56
     text: "Brisquelle"
     textFormat: Text.PlainText

@@ -142,5 +142,13 @@ TEST(MainWindowInterface, FiftyFiveCallbacksInOrderEachReachItsHandler) {
     EXPECT_EQ(reached, 55);
 }
 
+// "Lien copié" must not be claimed when nothing reached a clipboard (here: no GUI application at all).
+TEST(MainWindowInterface, CopyWithoutAClipboardReportsNoCopy) {
+    MainWindow window;
+    QSignalSpy copied(&window, &MainWindow::copy_link);
+    window.copy_to_clipboard(QStringLiteral("https://www.youtube.com/watch?v=abc"));
+    EXPECT_EQ(copied.count(), 0);
+}
+
 }  // namespace
 }  // namespace brisquelle
