@@ -1,6 +1,7 @@
 // The window's layout by width and state: header, navigation column, page area and content box, page
 // switching and the player's box, read from the real items of the window and from the MainWindow outputs.
 
+#include <QIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,11 @@ protected:
 TEST_F(MainWindowLayout, DefaultsAt1320By780) {
     EXPECT_EQ(w.window().width(), 1320);
     EXPECT_EQ(w.window().title(), QStringLiteral("Brisquelle"));
+    // The emblem as icon: its mint disc at the centre right of a 64-px rendering.
+    const QImage icon = w.window().icon().pixmap(64, 64).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(qAlpha(icon.pixel(1, 1)), 0);
+    EXPECT_GT(qGreen(icon.pixel(54, 32)), 150);
     EXPECT_EQ(w.mw().navigation_width(), 240.f);
     EXPECT_FALSE(w.mw().navigation_hidden());
     EXPECT_EQ(rect("search_area"), QRectF(330, 8, 660, 40));

@@ -1,0 +1,43 @@
+#include "window_icon.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace brisquelle {
+
+WindowIcon::WindowIcon(QObject* parent) : QObject(parent) {}
+
+void WindowIcon::set_window(QWindow* window) {
+    if (window == window_) return;
+    window_ = window;
+    emit window_changed();
+    apply();
+}
+
+void WindowIcon::set_svg(const QString& svg) {
+    if (svg == svg_) return;
+    svg_ = svg;
+    emit svg_changed();
+    apply();
+}
+
+void WindowIcon::apply() {
+    if (window_ == nullptr || svg_.isEmpty()) return;
+    QSvgRenderer renderer(svg_.toUtf8());
+    if (!renderer.isValid()) return;
+    QIcon icon;
+    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, side, side));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    window_->setIcon(icon);
+}
+
+}  // namespace brisquelle
