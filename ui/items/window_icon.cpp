@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QQuickWindow>
 #include <QSvgRenderer>
 
 namespace brisquelle {
@@ -25,6 +26,18 @@ void WindowIcon::set_svg(const QString& svg) {
 
 void WindowIcon::apply() {
     if (window_ == nullptr || svg_.isEmpty()) return;
+    // Rendering the sizes takes tens of milliseconds on the software path: after the first frame, not before.
+    if (auto* quick = qobject_cast<QQuickWindow*>(window_.data()); quick != nullptr && !presented_) {
+        if (!waiting_) {
+            waiting_ = true;
+            connect(quick, &QQuickWindow::frameSwapped, this, [this] {
+                if (presented_) return;
+                presented_ = true;
+                apply();
+            }, Qt::QueuedConnection);
+        }
+        return;
+    }
     QSvgRenderer renderer(svg_.toUtf8());
     if (!renderer.isValid()) return;
     QIcon icon;

@@ -1,6 +1,6 @@
 #pragma once
 // WindowIcon: gives `window` an icon drawn from an SVG document at the usual icon sizes (the program's
-// emblem in the title bar and the task switcher). UI thread.
+// emblem in the title bar and the task switcher), once the window has presented its first frame. UI thread.
 
 #include <QObject>
 #include <QPointer>
@@ -33,6 +33,8 @@ private:
 
     QPointer<QWindow> window_;
     QString svg_;
+    bool waiting_ = false;    // connected to the window's first presented frame
+    bool presented_ = false;  // that frame has been presented
 };
 
 }  // namespace brisquelle
