@@ -41,6 +41,11 @@ TEST_F(MainWindowParts, ToastFitsItsTextAndDialogTakesPrecedence) {
     EXPECT_NEAR(toast.width(), advance(QStringLiteral("Lien copié")) + 32, 1.0);
     QImage shot = w.grab();
     EXPECT_TRUE(near(shot.pixel(int(toast.right()) - 8, int(toast.center().y())), QColor(0x21, 0x25, 0x2D)));
+    // The soft shadow darkens the ground just below the panel and fades out within its blur.
+    const QRgb under = shot.pixel(int(toast.x()) + 20, int(toast.bottom()) + 2);
+    const QRgb far = shot.pixel(int(toast.x()) + 20, int(toast.bottom()) + 14);
+    EXPECT_LT(qBlue(under) + 2, qBlue(far));
+    EXPECT_TRUE(near(far, QColor(0x0E, 0x10, 0x14), 2));
 
     const QString one = QStringLiteral("x");
     w.mw().set_notice_text(one);
