@@ -1,6 +1,7 @@
 // The player's host slot: the video surface over the whole player box, the playback state it shows and its
 // callbacks. `video_x`/`video_y` give the video area's place in window coordinates.
 import QtQuick
+import Brisquelle
 import Brisquelle.Core
 
 Item {
