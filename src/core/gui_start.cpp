@@ -39,8 +39,7 @@ void fatal_start_handler(QtMsgType type, const QMessageLogContext&, const QStrin
     }
     QString line = message;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const char* head = fullscreen_diagnostic_armed() ? "Diagnostic plein écran" : "Brisquelle";
-    std::fprintf(stderr, "%s : %s\n", head, line.simplified().toUtf8().constData());
+    std::fprintf(stderr, "Brisquelle : %s\n", line.simplified().toUtf8().constData());
     std::fflush(stderr);
     std::_Exit(1);
 }

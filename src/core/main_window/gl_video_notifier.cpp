@@ -7,9 +7,7 @@
 
 #include "base/trace.h"
 #include "core/main_window/main_window.h"
-#include "core/startup.h"
 #include "window/event_loop.h"
-#include "window/measurement_counters.h"
 
 namespace brisquelle {
 namespace {
@@ -65,9 +63,6 @@ std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, M
         const auto target = state->before_rendering(inputs, shown);
         w->endExternalCommands();
         if (target) mw->set_video_texture(VideoTexture{target->texture, target->width, target->height});
-    }, Qt::DirectConnection);
-    QObject::connect(w, &QQuickWindow::afterRendering, w, [] {
-        if (fullscreen_diagnostic_armed()) window_redraw_count.fetch_add(1);
     }, Qt::DirectConnection);
     QObject::connect(w, &QQuickWindow::sceneGraphInvalidated, w, [state] { state->rendering_teardown(); },
                      Qt::DirectConnection);
