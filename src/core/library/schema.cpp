@@ -98,7 +98,7 @@ Status create_library_schema(const LibraryConnection& db) {
     // Read outside a transaction so that a file already up to date never waits for the write lock.
     Result<int> version = read_user_version(db);
     if (!version) return std::move(version).error();
-    // A file from a later build keeps its version: this build's tables are all in it.
+    // A file at a higher version, from a later build, is left as it is.
     for (int number = std::max(*version, 0) + 1; number <= kLibrarySchemaVersion; ++number) {
         if (Status migrated = run_migration(db, number); !migrated) return migrated;
     }
