@@ -53,6 +53,36 @@ TEST(RendererChoice, NameTable) {
               "Aucune plateforme graphique pour le renderer « GL ».");
 }
 
+TEST(RendererChoice, StartRendererFromTheArgumentAndTheUsersBackend) {
+    struct Case {
+        bool software_given;
+        const char* user_backend;
+        RendererKind kind;
+    };
+    const Case cases[] = {
+        {false, nullptr, RendererKind::OpenGL},   {false, "", RendererKind::OpenGL},
+        {false, "sw", RendererKind::Software},    {false, "software", RendererKind::Software},
+        {false, "gl", RendererKind::OpenGL},      {false, "rhi", RendererKind::OpenGL},
+        {false, "vulkan", RendererKind::OpenGL},  {true, "gl", RendererKind::Software},
+        {true, nullptr, RendererKind::Software},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(start_renderer(c.software_given, c.user_backend), c.kind)
+            << c.software_given << " " << (c.user_backend ? c.user_backend : "(absent)");
+    }
+}
+
+TEST(RendererChoice, OnlyTheBasicLoopRendersOnTheUiThread) {
+    const std::pair<const char*, bool> cases[] = {
+        {nullptr, false}, {"basic", true}, {"windows", true}, {"threaded", false}, {"", false}, {"Basic", false}};
+    for (const auto& [value, on_ui_thread] : cases) {
+        if (value) ::setenv(kRenderLoopVariable, value, 1);
+        else ::unsetenv(kRenderLoopVariable);
+        EXPECT_EQ(scene_graph_renders_on_ui_thread(), on_ui_thread) << (value ? value : "(absent)");
+    }
+    ::unsetenv(kRenderLoopVariable);
+}
+
 TEST(RendererFallback, KeywordsAndWhoMayRelaunch) {
     EXPECT_EQ(std::vector<std::string_view>(std::begin(kFallbackKeywords), std::end(kFallbackKeywords)),
               (std::vector<std::string_view>{"opengl", "rhi", "renderer", "rendering", "glx", "graphics", "egl", "wgl",
