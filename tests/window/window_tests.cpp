@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QTimer>
 
+#include <GL/gl.h>
+
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -260,6 +263,29 @@ TEST(EventLoopProxy, ClosuresBeforeDuringAndAfterTheRun) {
     bool late = false;
     EXPECT_EQ(kept->invoke([&] { late = true; }).error().message, kEventLoopTerminatedText);
     EXPECT_FALSE(late);
+}
+
+// The set-up phase over a stand-in function table: only glGetString is called there.
+const GLubyte* stand_in_get_string(GLenum name) {
+    return reinterpret_cast<const GLubyte*>(name == GL_VERSION ? "4.5" : "llvmpipe");
+}
+void stand_in_entry() {}
+
+TEST(GlVideoPath, StatusTellsADriverThatRefusedVerticalSync) {
+    const GlLookup lookup = [](const char* name) -> void* {
+        if (std::strcmp(name, "glGetString") == 0) return reinterpret_cast<void*>(&stand_in_get_string);
+        return reinterpret_cast<void*>(&stand_in_entry);
+    };
+    const std::pair<std::optional<int>, std::string> cases[] = {
+        {0, "llvmpipe · OpenGL 4.5 · synchro verticale refusée par le pilote"},
+        {1, "llvmpipe · OpenGL 4.5"},
+        {std::nullopt, "llvmpipe · OpenGL 4.5"},
+    };
+    for (const auto& [interval, status] : cases) {
+        GlVideoState state(std::make_shared<GlVideoSlot>(), nullptr);
+        state.rendering_setup(true, lookup, interval);
+        EXPECT_EQ(state.status_text(), status) << interval.value_or(-1);
+    }
 }
 
 TEST(GlVideoPath, CoalescedWakeAndTargetSize) {

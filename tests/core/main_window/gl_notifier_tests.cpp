@@ -3,6 +3,7 @@
 // collector. Qt's backend and render-loop choices are made once per process: each case runs alone under ctest.
 
 #include <QApplication>
+#include <QOpenGLContext>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -25,6 +26,7 @@
 #include "playback/player.h"
 #include "playback/player_commands.h"
 #include "window/event_loop.h"
+#include "window/swap_interval.h"
 
 namespace brisquelle {
 namespace {
@@ -129,10 +131,9 @@ TEST(GlVideoNotifier, ThreadedRenderLoopIsRefused) {
     EXPECT_TRUE(process_until([&] { return off_ui_thread.load(); })) << "the scene graph rendered on the UI thread";
 }
 
-TEST(GlVideoNotifier, InstallsOnceOnAnOpenGlWindowAndReportsTheDriversSwapInterval) {
+TEST(GlVideoNotifier, InstallsOnceOnAnOpenGlWindow) {
     ::unsetenv("QT_QUICK_BACKEND");
     ::unsetenv("QSG_RENDER_LOOP");
-    ::unsetenv("vblank_mode");
     testing::Xvfb x;
     ShownWindow gui(x, true);
     ASSERT_NE(gui.window(), nullptr) << gui.error();
@@ -145,18 +146,28 @@ TEST(GlVideoNotifier, InstallsOnceOnAnOpenGlWindowAndReportsTheDriversSwapInterv
     release_gl_video_before_service_join(gui.window(), *notifier->state);
 }
 
-TEST(GlVideoNotifier, DriverThatRefusesVerticalSyncIsShown) {
+// Xvfb's GLX offers no swap-control extension: the driver keeps no interval the request could have set, though
+// Qt's format repeats the 1 that was asked for.
+TEST(GlVideoNotifier, SwapIntervalIsTheDriversNotTheRequest) {
     ::unsetenv("QT_QUICK_BACKEND");
     ::unsetenv("QSG_RENDER_LOOP");
-    ::setenv("vblank_mode", "0", 1);  // the driver's own setting: every swap interval request becomes 0
+    ::unsetenv("QT_XCB_GL_INTEGRATION");
     testing::Xvfb x;
     ShownWindow gui(x, true);
     ASSERT_NE(gui.window(), nullptr) << gui.error();
-    auto notifier = install_gl_video_notifier(*gui.window(), gui.main_window(), nullptr);
-    ASSERT_TRUE(notifier);
-    const std::string status = status_after_setup(*notifier);
-    EXPECT_TRUE(ends_with(status, kRefusedSuffix)) << status;
-    release_gl_video_before_service_join(gui.window(), *notifier->state);
+    std::optional<std::optional<int>> read;
+    int requested = -1;
+    QObject::connect(gui.window(), &QQuickWindow::beforeRendering, gui.window(), [&] {
+        QOpenGLContext* context = QOpenGLContext::currentContext();
+        if (read || context == nullptr) return;
+        ASSERT_NE(context->nativeInterface<QNativeInterface::QGLXContext>(), nullptr);
+        requested = context->format().swapInterval();
+        read = read_swap_interval(*context);
+    }, Qt::DirectConnection);
+    gui.window()->update();
+    ASSERT_TRUE(process_until([&] { return read.has_value(); }));
+    EXPECT_EQ(requested, 1);
+    EXPECT_EQ(*read, std::nullopt);
 }
 
 // The end of the run: the UI thread releases the video state, then joins the service, whose player drop
