@@ -96,11 +96,15 @@ TEST(GraphicalStart, UsersRendererNameGoesThroughTheTable) {
     };
     for (const Case& c : cases) {
         // The window stays open: the run is cut short once it has drawn.
-        auto run = testing::run_command({testing::built_program().string()},
-                                        {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QSG_INFO=1", c.backend},
-                                        6s);
-        for (const std::string& text : c.present) EXPECT_NE(run.err.find(text), std::string::npos) << c.backend << "\n" << run.err;
-        for (const std::string& text : c.absent) EXPECT_EQ(run.err.find(text), std::string::npos) << c.backend << "\n" << run.err;
+        auto run = testing::run_command(
+            {testing::built_program().string()},
+            {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QSG_INFO=1", c.backend}, 6s);
+        for (const std::string& text : c.present) {
+            EXPECT_NE(run.err.find(text), std::string::npos) << c.backend << "\n" << run.err;
+        }
+        for (const std::string& text : c.absent) {
+            EXPECT_EQ(run.err.find(text), std::string::npos) << c.backend << "\n" << run.err;
+        }
     }
 }
 
