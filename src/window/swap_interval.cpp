@@ -38,11 +38,18 @@ std::optional<int> glx_swap_interval(QOpenGLContext& context) {
     Display* display = current_display();
     const GLXDrawable drawable = current_drawable();
     if (display == nullptr || drawable == 0) return std::nullopt;
-    // Without the extension the attribute is unknown to the server and the query raises an X error.
-    if (!has_extension(extensions(display, DefaultScreen(display)), "GLX_EXT_swap_control")) return std::nullopt;
-    unsigned int value = 0;
-    query(display, drawable, GLX_SWAP_INTERVAL_EXT, &value);
-    return static_cast<int>(value);
+    // Qt sets the interval through whichever of the two extensions the driver offers; without either the
+    // driver keeps no interval, and the drawable query would raise an X error.
+    const char* offered = extensions(display, DefaultScreen(display));
+    if (has_extension(offered, "GLX_EXT_swap_control")) {
+        unsigned int value = 0;
+        query(display, drawable, GLX_SWAP_INTERVAL_EXT, &value);
+        return static_cast<int>(value);
+    }
+    if (has_extension(offered, "GLX_MESA_swap_control")) {
+        if (const auto get = lookup<int (*)()>(context, "glXGetSwapIntervalMESA")) return get();
+    }
+    return std::nullopt;
 }
 
 // EGL keeps no readable interval: eglSwapInterval silently clamps the request to the configuration's range.

@@ -21,9 +21,8 @@ struct GlVideoNotifier {
 };
 
 // Nothing (and the trace "perf.gl.unavailable Unsupported" or "... AlreadySet") when the window does not
-// render with OpenGL or already has the path installed.
-// Nothing also when the scene graph renders on its own thread (a user-set threaded render loop): the phases
-// write `main_window`.
+// render with OpenGL, when its scene graph renders on its own thread (a user-set threaded render loop; the
+// phases write `main_window`), or when it already has the path installed.
 std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, MainWindow& main_window,
                                                          std::function<void(std::chrono::nanoseconds)> frame_rendered);
 
