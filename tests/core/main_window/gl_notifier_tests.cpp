@@ -23,6 +23,8 @@
 #include "core/main_window/main_window.h"
 #include "core/main_window/window_view.h"
 #include "fixtures/fixtures.h"
+#include "playback/playback_messages.h"
+#include "playback/playback_service.h"
 #include "playback/player.h"
 #include "playback/player_commands.h"
 #include "window/event_loop.h"
@@ -170,11 +172,13 @@ TEST(GlVideoNotifier, SwapIntervalIsTheDriversNotTheRequest) {
     EXPECT_EQ(*read, std::nullopt);
 }
 
-// The end of the run: the UI thread releases the video state, then joins the service, whose player drop
-// must not wait for a rendering phase.
+// The end of the run as the application does it: the UI thread releases the video state, then drops the
+// service handle, which joins the service; the service's player drop must not wait for a rendering phase.
 TEST(GlVideoNotifier, ReleaseBeforeTheServiceJoinLetsThePlayerGoAtOnce) {
     ::unsetenv("QT_QUICK_BACKEND");
     ::unsetenv("QSG_RENDER_LOOP");
+    testing::TempDir dir;
+    const fs::path clip = testing::make_clip(dir.path(), {320, 240, 30, 3.0, false, "mp4"});
     testing::Xvfb x;
     ShownWindow gui(x, true);
     ASSERT_NE(gui.window(), nullptr) << gui.error();
@@ -185,25 +189,30 @@ TEST(GlVideoNotifier, ReleaseBeforeTheServiceJoinLetsThePlayerGoAtOnce) {
     auto notifier = install_gl_video_notifier(*gui.window(), mw, nullptr);
     ASSERT_TRUE(notifier);
 
-    auto created = std::async(std::launch::async, [slot = notifier->slot]() -> Result<std::unique_ptr<Player>> {
-        auto player = create_player(nullptr, PlayerSettings{.mute = true}, OpenGlOutput{slot});
-        if (!player) return player;
-        if (auto sent = send_player_command((*player)->lib(), (*player)->handle(),
-                                            {"loadfile", "av://lavfi:color=red:s=320x240", "replace"});
-            !sent) {
-            return sent.error();
+    std::optional<PlaybackServiceHandle> service;
+    {
+        auto spawned = spawn_playback_service(SoftwareRenderMode{}, notifier->slot);
+        ASSERT_TRUE(spawned) << spawned.error().message;
+        service.emplace(std::move(*spawned));
+    }
+    StreamInfo stream;
+    stream.video_url = clip.string();
+    stream.qualities = {"Auto"};
+    ASSERT_TRUE(service->send(request::Open{stream, 1, 0, 0, true, false, 30}));
+    std::optional<std::string> failure;
+    // The UI thread serves the attach in its rendering phase meanwhile.
+    ASSERT_TRUE(process_until([&] {
+        while (auto event = service->poll_event()) {
+            if (auto* error = std::get_if<event::Error>(&*event)) failure = error->message;
         }
-        return player;
-    });
-    ASSERT_TRUE(process_until([&] { return created.wait_for(0s) == std::future_status::ready; }));
-    auto player = created.get();
-    ASSERT_TRUE(player) << player.error().message;
-    ASSERT_TRUE(process_until([&] { return mw.video_texture().texture != 0; }));
+        return failure || mw.video_texture().texture != 0;
+    }));
+    ASSERT_FALSE(failure) << *failure;
 
     release_gl_video_before_service_join(gui.window(), *notifier->state);
     // From here on no event is processed: nothing but the release can have detached the context.
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE((*player)->shut_down());
+    service.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
 
     // A player that starts during the shutdown is refused at once instead of waiting for an attach.
