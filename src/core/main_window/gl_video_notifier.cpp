@@ -8,6 +8,8 @@
 #include "base/trace.h"
 #include "core/main_window/main_window.h"
 #include "window/event_loop.h"
+#include "window/renderer_choice.h"
+#include "window/swap_interval.h"
 
 namespace brisquelle {
 namespace {
@@ -16,7 +18,10 @@ constexpr const char* kInstalledMark = "brisquelle_gl_video_installed";
 
 std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, MainWindow& main_window,
                                                          std::function<void(std::chrono::nanoseconds)> frame_rendered) {
-    if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL) {
+    // The window's own renderer, not the process-wide request: the software backend ignores that request. The
+    // phases write `main_window`, so they must run on the UI thread.
+    if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL ||
+        !scene_graph_renders_on_ui_thread()) {
         trace_line("perf.gl.unavailable Unsupported");
         return std::nullopt;
     }
@@ -46,7 +51,7 @@ std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, M
         }
         state->rendering_setup(
             true, [context](const char* name) { return reinterpret_cast<void*>(context->getProcAddress(name)); },
-            context->format().swapInterval());
+            read_swap_interval(*context));
     }, Qt::DirectConnection);
     QObject::connect(w, &QQuickWindow::beforeRendering, w, [state, w, mw] {
         GlFrameInputs inputs;
@@ -67,6 +72,17 @@ std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, M
     QObject::connect(w, &QQuickWindow::sceneGraphInvalidated, w, [state] { state->rendering_teardown(); },
                      Qt::DirectConnection);
     return GlVideoNotifier{slot, state};
+}
+
+void release_gl_video_before_service_join(QQuickWindow* window, GlVideoState& state) {
+    auto* context = window == nullptr ? nullptr
+                                      : static_cast<QOpenGLContext*>(window->rendererInterface()->getResource(
+                                            window, QSGRendererInterface::OpenGLContextResource));
+    // Without a context the scene graph is gone, and its teardown phase already freed everything.
+    const bool current = context != nullptr && context->makeCurrent(window);
+    if (current) state.rendering_teardown();
+    state.close_slot();
+    if (current) context->doneCurrent();
 }
 
 }  // namespace brisquelle

@@ -35,12 +35,16 @@ void prepare_window_rendering(bool opengl) {
 Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
                                        std::optional<std::string>& scene_error) {
     register_main_window_types();
+    // The load's warnings explain a window that did not come up; the collector lives only for the load, since
+    // it refers to this frame.
     QStringList warnings;
-    QObject::connect(&engine, &QQmlApplicationEngine::warnings, &engine, [&warnings](const QList<QQmlError>& list) {
-        for (const QQmlError& error : list) warnings.append(error.toString());
-    });
+    const QMetaObject::Connection collector = QObject::connect(
+        &engine, &QQmlApplicationEngine::warnings, &engine, [&warnings](const QList<QQmlError>& list) {
+            for (const QQmlError& error : list) warnings.append(error.toString());
+        });
     engine.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue(&main_window)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brisquelle/Main.qml")));
+    QObject::disconnect(collector);
     QQuickWindow* window = engine.rootObjects().isEmpty() ? nullptr
                                                           : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (window == nullptr) {
