@@ -38,8 +38,19 @@ void PlaybackService::send_error(std::string message) { send(event::Error{sessio
 
 void PlaybackService::destroy_player() { drop_player(std::move(player_)); }
 
-void PlaybackService::run() {
-    while (pass()) std::this_thread::sleep_for(kPassSleep);
+void PlaybackService::run(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        if (!pass()) return;
+        std::this_thread::sleep_for(kPassSleep);
+    }
+    shut_down();
+}
+
+void PlaybackService::shut_down() {
+    trace_line("service.shutdown");
+    stream_.reset();
+    last_video_info_.reset();
+    destroy_player();
 }
 
 bool PlaybackService::pass() {
@@ -47,10 +58,7 @@ bool PlaybackService::pass() {
         auto request = parts_.requests->try_receive();
         if (!request) break;
         if (std::holds_alternative<request::Shutdown>(*request)) {
-            trace_line("service.shutdown");
-            stream_.reset();
-            last_video_info_.reset();
-            destroy_player();
+            shut_down();
             return false;
         }
         std::visit([&](auto& r) { handle(r); }, *request);
@@ -344,11 +352,23 @@ PlaybackServiceHandle::PlaybackServiceHandle(std::shared_ptr<RequestChannel> req
       mailbox_(std::move(mailbox)),
       thread_(std::move(thread)) {}
 
+PlaybackServiceHandle& PlaybackServiceHandle::operator=(PlaybackServiceHandle&& other) noexcept {
+    if (this != &other) {
+        shutdown_playback_service();
+        requests_ = std::move(other.requests_);
+        events_ = std::move(other.events_);
+        config_ = std::move(other.config_);
+        mailbox_ = std::move(other.mailbox_);
+        thread_ = std::move(other.thread_);  // this one is empty since the shutdown
+    }
+    return *this;
+}
+
 void PlaybackServiceHandle::shutdown_playback_service() {
     if (!thread_.joinable()) return;
-    requests_->send(request::Shutdown{});
+    requests_->close_and_discard();  // later sends fail
+    thread_.request_stop();
     thread_.join();
-    requests_->close_and_discard();
 }
 
 Result<PlaybackServiceHandle> spawn_playback_service(SoftwareRenderMode mode, std::shared_ptr<GlVideoSlot> gl_slot) {
@@ -364,7 +384,7 @@ Result<PlaybackServiceHandle> spawn_playback_service(SoftwareRenderMode mode, st
     auto mailbox = parts.mailbox;
     auto thread = ThreadHandle::spawn(
         "mpv-service",
-        [parts = std::move(parts)](std::stop_token) mutable { PlaybackService(std::move(parts)).run(); },
+        [parts = std::move(parts)](std::stop_token stop) mutable { PlaybackService(std::move(parts)).run(stop); },
         kLargeThreadStack);
     if (!thread) return error(fmt::format("Création du service de lecture : {}", thread.error().message));
     return PlaybackServiceHandle(std::move(requests), std::move(events), std::move(config), std::move(mailbox),
