@@ -273,7 +273,7 @@ void PlaybackService::relay_player(Instant now) {
             trace_line_fmt("service.frame.latest session={} replaced={}", session_, replaced);
         }
     }
-    for (auto& notice : drain_player_events(player_->lib(), player_->handle())) {
+    for (auto& notice : drain_player_events(player_->lib(), player_->handle(), &player_->properties)) {
         if (stopped_) continue;
         if (std::holds_alternative<FileLoaded>(notice)) {
             trace_line_fmt("service.loaded session={} video={}x{}", session_,
@@ -292,44 +292,40 @@ void PlaybackService::relay_player(Instant now) {
     if (error_in_pass_ && !player_->is_opengl()) destroy_player();
 }
 
+// Reads only what libmpv announced; the live window alone is read on the spot, and only for a live stream.
 void PlaybackService::poll_status(Instant now) {
-    const LibMpv& lib = player_->lib();
-    mpv_handle* handle = player_->handle();
-    const std::uint32_t width = read_mpv_size(lib, handle, "video-params/w");
-    const std::uint32_t height = read_mpv_size(lib, handle, "video-params/h");
+    const ObservedProperties& props = player_->properties;
+    const std::uint32_t width = props.size(Observed::VideoWidth);
+    const std::uint32_t height = props.size(Observed::VideoHeight);
     if (parts_.config->render_mode().kind != SoftwareRenderMode::Kind::Stable) {
-        const double fps = read_mpv_double(lib, handle, "container-fps").value_or(30);
+        const double fps = props.number(Observed::ContainerFps).value_or(30);
         parts_.config->video_size.store(pack_size(FrameSize{width, height}));
         if (fps >= 1 && fps <= 240) parts_.config->source_rate.store(static_cast<std::uint64_t>(fps * 1000));
     }
-    std::optional<std::string> hwdec = read_mpv_property_sanitized(lib, handle, "hwdec-current");
-    event::VideoInfo info{session_, width, height, hwdec};
+    event::VideoInfo info{session_, width, height, props.text(Observed::HwdecCurrent)};
     if (width > 0 && height > 0 && info != last_video_info_) {
         last_video_info_ = info;
         send(std::move(info));
     }
     std::optional<LiveTimeline> live;
     if (stream_) {
-        live = read_live_timeline(lib, handle, *stream_);
+        live = read_live_timeline(player_->lib(), player_->handle(), *stream_);
         if (stream_->active_live() && now - last_live_trace_ >= kLiveTraceInterval) {
-            auto flag = [&](const char* name) {
-                auto v = read_mpv_flag(lib, handle, name);
+            auto flag = [&](Observed property) {
+                auto v = props.flag(property);
                 return v ? fmt::format("Some({})", *v) : std::string("None");
             };
-            const std::string seekable = flag("seekable");
-            const std::string partially = flag("partially-seekable");
             trace_line_fmt(
                 "perf.live.timeline session={} seekable={} partially-seekable={} separate-audio={} window={}",
-                session_, seekable, partially, stream_->audio_url.has_value(),
+                session_, flag(Observed::Seekable), flag(Observed::PartiallySeekable), stream_->audio_url.has_value(),
                 live ? fmt::format("Some({})", live_timeline_debug(*live)) : std::string("None"));
             last_live_trace_ = now;
         }
     }
-    send(event::Status{session_, read_mpv_double(lib, handle, "time-pos").value_or(0),
-                       read_mpv_double(lib, handle, "duration").value_or(0),
-                       read_mpv_flag(lib, handle, "pause").value_or(false),
-                       read_mpv_flag(lib, handle, "paused-for-cache").value_or(false),
-                       read_mpv_flag(lib, handle, "mute").value_or(false), live});
+    send(event::Status{session_, props.number(Observed::TimePos).value_or(0),
+                       props.number(Observed::Duration).value_or(0), props.flag(Observed::Pause).value_or(false),
+                       props.flag(Observed::PausedForCache).value_or(false), props.flag(Observed::Mute).value_or(false),
+                       live});
     last_status_ = now;
 }
 

@@ -82,6 +82,7 @@ Status set_up(Player& player, const StreamInfo* stream, const PlayerSettings& se
         return error(fmt::format("Initialisation libmpv : {}", init.error().message), init.error().code);
     }
     trace_line("player.initialize.end");
+    if (auto observed = ObservedProperties::observe(lib, handle); !observed) return observed;
 
     player.slot = std::make_shared<RenderSlot>();
     player.render_errors = std::make_shared<TextChannel>();
@@ -177,6 +178,7 @@ Player& Player::operator=(Player&& other) noexcept {
     if (this != &other) {
         shut_down();
         core = std::move(other.core);
+        properties = other.properties;
         slot = std::move(other.slot);
         render_errors = std::move(other.render_errors);
         wake = std::move(other.wake);

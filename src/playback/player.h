@@ -13,6 +13,7 @@
 #include "platform/threads.h"
 #include "playback/gl_handoff.h"
 #include "playback/mpv_core.h"
+#include "playback/player_properties.h"
 #include "playback/render_config.h"
 #include "playback/render_loop.h"
 #include "base/stream_info.h"
@@ -38,6 +39,7 @@ struct PlayerSettings {
 // Owned by one thread ("mpv-service", or the main thread of a console mode); destroyed by drop_player.
 struct Player {
     MpvCoreRef core;
+    ObservedProperties properties;  // kept current by drain_player_events
     std::shared_ptr<RenderSlot> slot;
     std::shared_ptr<TextChannel> render_errors;  // fatal texts of the render thread; none on OpenGL
     // Software output only.

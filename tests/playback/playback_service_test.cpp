@@ -127,13 +127,23 @@ TEST(PlaybackService, EventsStatusAndVideoInfoCarryTheSession) {
     auto events = run.pass();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(std::get<event::Loaded>(events[0]).session, 7u);
+    // The status comes from the properties libmpv announced: no blocking read is made for it.
+    fake_mpv::state().property_reads = 0;
     run.clock.advance(std::chrono::milliseconds(200));
     events = run.pass();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(std::get<event::VideoInfo>(events[0]), (event::VideoInfo{7, 640, 360, std::string("no")}));
     EXPECT_EQ(std::get<event::Status>(events[1]).time_pos, 1.5);
+    {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        fake_mpv::state().doubles["time-pos"] = 2.5;
+        fake_mpv::state().flags["pause"] = 1;
+    }
     run.clock.advance(std::chrono::milliseconds(200));
-    only<event::Status>(run.pass());  // the same VideoInfo is not repeated
+    const event::Status status = only<event::Status>(run.pass());  // the same VideoInfo is not repeated
+    EXPECT_EQ(status.time_pos, 2.5);
+    EXPECT_TRUE(status.pause);
+    EXPECT_EQ(fake_mpv::state().property_reads, 0);
 
     // While stopped, player events are lost and no status is sent.
     run.pass({request::Stop{7}});
