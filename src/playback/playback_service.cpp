@@ -43,6 +43,11 @@ void PlaybackService::run(std::stop_token stop) {
         if (!pass()) return;
         std::this_thread::sleep_for(kPassSleep);
     }
+    // Requests sent before the stop (the Close of the running session) are still carried out, in order; the
+    // handle closed the channel first, so this ends.
+    while (parts_.requests->size() > 0) {
+        if (!pass()) return;
+    }
     shut_down();
 }
 
@@ -362,7 +367,7 @@ PlaybackServiceHandle& PlaybackServiceHandle::operator=(PlaybackServiceHandle&& 
 
 void PlaybackServiceHandle::shutdown_playback_service() {
     if (!thread_.joinable()) return;
-    requests_->close_and_discard();  // later sends fail
+    requests_->close();  // later sends fail; what is queued is still handled
     thread_.request_stop();
     thread_.join();
 }

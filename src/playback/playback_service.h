@@ -41,7 +41,8 @@ public:
 
     // One pass of the loop without its 8 ms sleep; false once Shutdown was handled.
     bool pass();
-    // Passes until Shutdown or a stop request; a stop shuts down as Shutdown does.
+    // Passes until Shutdown or a stop request; at a stop the requests already queued are handled, then the
+    // service shuts down as at Shutdown.
     void run(std::stop_token stop);
 
     bool has_player() const { return player_ != nullptr; }
@@ -79,8 +80,8 @@ private:
     StatisticsProbe probe_;
 };
 
-// UI thread. Releasing the handle, or moving another over it, stops "mpv-service" (which drops its player)
-// and joins it. A moved-from handle refuses requests.
+// UI thread. Releasing the handle, or moving another over it, stops "mpv-service" after the requests already
+// sent (it then drops its player) and joins it. A moved-from handle refuses requests.
 class PlaybackServiceHandle {
 public:
     PlaybackServiceHandle(std::shared_ptr<RequestChannel> requests, std::shared_ptr<EventChannel> events,

@@ -210,9 +210,15 @@ TEST(OwningHandles, MovingOverAServiceStopsItAndDropsItsPlayer) {
                                        [&] { first = std::move(second); });
     EXPECT_EQ(cores(), 1);
     EXPECT_FALSE(second.send(request::Close{2})) << "a moved-from handle refuses requests";
+    while (first.poll_event()) {
+    }
+    // A request sent just before the release is still carried out.
     EXPECT_TRUE(first.send(request::Close{2}));
     brisquelle::testing::finish_within(std::chrono::seconds(10), "stopping a service",
                                        [&] { first.shutdown_playback_service(); });
     EXPECT_EQ(cores(), 0);
+    auto closed = first.poll_event();
+    ASSERT_TRUE(closed && std::holds_alternative<event::Closed>(*closed));
+    EXPECT_EQ(std::get<event::Closed>(*closed).session, 2u);
     EXPECT_FALSE(first.send(request::Close{3}));
 }
