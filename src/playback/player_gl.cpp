@@ -59,6 +59,8 @@ Status attach_gl_player(GlVideoSlot& slot, const MpvCoreRef& core) {
 }
 
 bool detach_gl_player(GlVideoSlot& slot) {
+    // Deadlines are fixed before the request is visible, so a waiter sees the whole wait on any clock.
+    const Instant deadline = slot.clock->now() + kGlDetachWait;
     {
         std::lock_guard lock(slot.mutex);
         if (!slot.attached) return true;
@@ -66,7 +68,7 @@ bool detach_gl_player(GlVideoSlot& slot) {
     }
     wake_ui_event_loop(slot);
     std::unique_lock lock(slot.mutex);
-    if (wait_on_slot(slot, lock, slot.clock->now() + kGlDetachWait, [&] { return !slot.attached; })) {
+    if (wait_on_slot(slot, lock, deadline, [&] { return !slot.attached; })) {
         return true;
     }
     trace_line("player.drop.context-still-attached");
