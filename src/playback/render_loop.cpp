@@ -81,7 +81,7 @@ void run_software_render_loop(RenderLoopParts parts) {
 
         std::shared_ptr<const FrameCapture> capture;
         if (keep_capture) {
-            PixelBuffer copy(buffer.size());
+            PixelBuffer copy = PixelBuffer::for_overwrite(buffer.size());
             std::copy_n(buffer.data(), buffer.size(), copy.data());
             capture = std::make_shared<const FrameCapture>(
                 FrameCapture{std::move(copy), converted + 1, size.width, size.height});
