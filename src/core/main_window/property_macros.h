@@ -1,6 +1,8 @@
 #pragma once
 // Typed, notifying properties of the main window, one line each. moc expands these macros, so each line gives
 // the Q_PROPERTY, its getter, its setter (which notifies only on a change) and its `<name>_changed` signal.
+// Types of the namespace are written qualified (brisquelle::VideoTexture), as the QML type information names
+// them.
 
 #define BRISQUELLE_PROPERTY(Type, name, initial)                                                        \
     Q_PROPERTY(Type name READ name WRITE set_##name NOTIFY name##_changed)                              \
@@ -36,7 +38,7 @@ private:                                                                        
 
 // A list model owned by the window for its whole life; "replaced" rows are a reset of the same object.
 #define BRISQUELLE_MODEL_PROPERTY(Type, name)                                                           \
-    Q_PROPERTY(Type* name READ name CONSTANT)                                                           \
+    Q_PROPERTY(brisquelle::Type* name READ name CONSTANT)                                                           \
                                                                                                         \
 public:                                                                                                 \
     Type* name() const { return name##_; }                                                              \

@@ -9,6 +9,7 @@ namespace brisquelle {
 
 struct VideoTexture {
     Q_GADGET
+    QML_VALUE_TYPE(videoTexture)
     Q_PROPERTY(quint32 texture MEMBER texture)
     Q_PROPERTY(int width MEMBER width)
     Q_PROPERTY(int height MEMBER height)

@@ -14,6 +14,7 @@ namespace brisquelle {
 
 class VideoSurface : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(brisquelle::VideoTexture texture READ texture WRITE set_texture NOTIFY texture_changed)
     Q_PROPERTY(QImage frame READ frame WRITE set_frame NOTIFY frame_changed)
 
