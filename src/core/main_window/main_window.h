@@ -48,7 +48,7 @@ class MainWindow : public QObject {
     BRISQUELLE_PROPERTY(float, first_visible_row, 0.0f)
     BRISQUELLE_PROPERTY(float, visible_row_end, 0.0f)
     BRISQUELLE_PROPERTY(int, selected_discover_chip, 0)
-    Q_PROPERTY(brisquelle::LabelListModel* discover_chips READ discover_chips CONSTANT)
+    Q_PROPERTY(brisquelle::LabelListModel* discover_chips READ discover_chips CONSTANT FINAL)
 
     // The video in the player
     BRISQUELLE_PROPERTY(QString, current_video_title, QString())
@@ -82,7 +82,7 @@ class MainWindow : public QObject {
     BRISQUELLE_PROPERTY(float, live_window_position, 0.0f)
     BRISQUELLE_PROPERTY(float, volume, 70.0f)
     BRISQUELLE_PROPERTY(bool, muted, false)
-    Q_PROPERTY(brisquelle::LabelListModel* quality_options READ quality_options CONSTANT)
+    Q_PROPERTY(brisquelle::LabelListModel* quality_options READ quality_options CONSTANT FINAL)
     BRISQUELLE_PROPERTY(int, selected_quality, 0)
     BRISQUELLE_PROPERTY(float, video_panel_width, 0.0f)
     BRISQUELLE_PROPERTY(float, video_panel_height, 0.0f)

@@ -10,9 +10,9 @@ namespace brisquelle {
 struct VideoTexture {
     Q_GADGET
     QML_VALUE_TYPE(videoTexture)
-    Q_PROPERTY(quint32 texture MEMBER texture)
-    Q_PROPERTY(int width MEMBER width)
-    Q_PROPERTY(int height MEMBER height)
+    Q_PROPERTY(quint32 texture MEMBER texture FINAL)
+    Q_PROPERTY(int width MEMBER width FINAL)
+    Q_PROPERTY(int height MEMBER height FINAL)
 
 public:
     quint32 texture = 0;

@@ -45,7 +45,7 @@ enum VideoItemRole : int {
 class RowListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 
 public:
     using QAbstractListModel::QAbstractListModel;

@@ -206,7 +206,7 @@ TEST(MainWindowGui, PlainTextTakesTheApplicationFont) {
     auto text = create_in(gui.engine(), "import QtQuick\nText { text: \"Accueil\" }\n", "PlainText.qml");
     ASSERT_NE(text, nullptr);
     const QFont font = text->property("font").value<QFont>();
-    EXPECT_EQ(font.family(), QStringLiteral("Segoe UI"));
+    EXPECT_EQ(font.family().toStdString(), "Segoe UI");
     EXPECT_EQ(font.pixelSize(), 14);
 }
 
