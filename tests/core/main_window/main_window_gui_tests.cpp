@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QQmlComponent>
+#include <QQuickItem>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
@@ -22,6 +23,7 @@
 
 #include "core/main_window/gl_video_notifier.h"
 #include "core/main_window/main_window.h"
+#include "core/models/row_models.h"
 #include "core/main_window/window_view.h"
 #include "fixtures/fixtures.h"
 #include "fixtures/warning_guard.h"
@@ -289,6 +291,61 @@ TEST(MainWindowGui, InterfaceTypesCannotBeMadeInQml) {
         EXPECT_NE(errors.indexOf(QStringLiteral("Built by the application core.")), -1)
             << type << ": " << errors.toStdString();
     }
+}
+
+VideoItem video(const char* id, const char* title) {
+    VideoItem item;
+    item.id = QString::fromUtf8(id);
+    item.title = QString::fromUtf8(title);
+    return item;
+}
+
+QQuickItem* delegate_at(QObject* repeater, int index) {
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+    return item;
+}
+
+TEST(MainWindowGui, ARefillKeepsTheDelegatesOfKeptRows) {
+    testing::Xvfb x;
+    OpenGlMainWindow gui(x);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    VideoItemModel model({video("aaaaaaaaaaa", "Un"), video("bbbbbbbbbbb", "Deux"), video("ccccccccccc", "Trois")});
+    QQmlEngine engine;
+    auto list = create_in(engine, R"(
+import QtQuick
+import Brisquelle.Core
+Column {
+    required property VideoItemModel rows
+    property Repeater repeater: shown
+    Repeater {
+        id: shown
+        model: rows
+        Text {
+            required property string title
+            text: title
+            textFormat: Text.PlainText
+        }
+    }
+}
+)", "Rows.qml", {{QStringLiteral("rows"), QVariant::fromValue(&model)}});
+    ASSERT_NE(list, nullptr);
+    QObject* repeater = list->property("repeater").value<QObject*>();
+    ASSERT_NE(repeater, nullptr);
+    QQuickItem* first = delegate_at(repeater, 0);
+    QQuickItem* second = delegate_at(repeater, 1);
+
+    // One title changes, one row goes, and the list ends with a new one.
+    model.update_rows({video("aaaaaaaaaaa", "Un"), video("bbbbbbbbbbb", "Deux (suite)")});
+    EXPECT_EQ(repeater->property("count").toInt(), 2);
+    EXPECT_EQ(delegate_at(repeater, 0), first);
+    EXPECT_EQ(delegate_at(repeater, 1), second);
+    EXPECT_EQ(second->property("text").toString(), QStringLiteral("Deux (suite)"));
+    model.update_rows(
+        {video("aaaaaaaaaaa", "Un"), video("bbbbbbbbbbb", "Deux (suite)"), video("ddddddddddd", "Quatre")});
+    EXPECT_EQ(delegate_at(repeater, 0), first);
+    ASSERT_NE(delegate_at(repeater, 2), nullptr);
+    EXPECT_EQ(delegate_at(repeater, 2)->property("text").toString(), QStringLiteral("Quatre"));
 }
 
 }  // namespace
