@@ -7,6 +7,7 @@
 
 namespace brisquelle {
 
+// Declaration only, never made; no thread.
 struct ForeignImage {
     Q_GADGET
     QML_FOREIGN(QImage)
