@@ -42,6 +42,7 @@ Result<LibMpvRef> bind_module(void* module) {
               resolve(module, "mpv_set_option", lib->mpv_set_option, failure) &&
               resolve(module, "mpv_command_async", lib->mpv_command_async, failure) &&
               resolve(module, "mpv_get_property", lib->mpv_get_property, failure) &&
+              resolve(module, "mpv_observe_property", lib->mpv_observe_property, failure) &&
               resolve(module, "mpv_wait_event", lib->mpv_wait_event, failure) &&
               resolve(module, "mpv_terminate_destroy", lib->mpv_terminate_destroy, failure) &&
               resolve(module, "mpv_render_context_create", lib->mpv_render_context_create, failure) &&
@@ -220,14 +221,18 @@ std::optional<std::string> read_mpv_property_sanitized(const LibMpv& lib, mpv_ha
     char* text = nullptr;
     int status = lib.mpv_get_property(handle, name, MPV_FORMAT_STRING, &text);
     if (status < 0 || text == nullptr) return std::nullopt;
-    std::string_view raw(text);
+    std::string out = sanitized_mpv_text(text);
+    lib.mpv_free(text);
+    return out;
+}
+
+std::string sanitized_mpv_text(std::string_view raw) {
     std::string out;
     std::size_t i = 0;
     while (i < raw.size() && out.size() < 96) {
         char32_t cp = next_code_point(raw, i);
         out += survives_sanitizing(cp) ? static_cast<char>(cp) : '_';
     }
-    lib.mpv_free(text);
     return out;
 }
 

@@ -39,6 +39,7 @@ struct LibMpv {
     int (*mpv_set_option)(mpv_handle*, const char*, mpv_format, void*) = nullptr;
     int (*mpv_command_async)(mpv_handle*, std::uint64_t, const char**) = nullptr;
     int (*mpv_get_property)(mpv_handle*, const char*, mpv_format, void*) = nullptr;
+    int (*mpv_observe_property)(mpv_handle*, std::uint64_t, const char*, mpv_format) = nullptr;
     mpv_event* (*mpv_wait_event)(mpv_handle*, double) = nullptr;
     void (*mpv_terminate_destroy)(mpv_handle*) = nullptr;
     int (*mpv_render_context_create)(mpv_render_context**, mpv_handle*, mpv_render_param*) = nullptr;
@@ -72,6 +73,8 @@ using LibMpvRef = std::shared_ptr<const LibMpv>;
 
 // The property as text of at most 96 ASCII characters from "A-Za-z0-9._+- ()/", others replaced by "_".
 std::optional<std::string> read_mpv_property_sanitized(const LibMpv& lib, mpv_handle* handle, const char* name);
+// The same cleaning of a text libmpv gave.
+std::string sanitized_mpv_text(std::string_view raw);
 
 // A node-valued property as JSON, or nothing when unreadable.
 std::optional<nlohmann::json> read_mpv_node_property(const LibMpv& lib, mpv_handle* handle, const char* name);

@@ -141,6 +141,9 @@ Status verify_signature_gpgv(const std::filesystem::path& staging, std::string_v
         std::nullopt,
         false});
     if (!status) {
+        // Stopped on request, not refused: the signature was never judged. Asked before probing the verifier,
+        // which the same flag would stop and so report as missing.
+        if (cancel != nullptr && cancel->load()) return error("Chargement annulé.");
         const bool verifier_missing = !verifier_runs(cancel);
         return error(std::string(kBadSignature), verifier_missing ? kSignatureVerifierUnavailable : 0);
     }
