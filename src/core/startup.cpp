@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "playback/player_stats.h"
-#include "tools/text.h"
+#include "base/text.h"
 
 namespace brisquelle {
 namespace {

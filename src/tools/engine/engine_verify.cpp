@@ -5,7 +5,7 @@
 #include "platform/files.h"
 
 #include "tools/engine/engine_files.h"
-#include "tools/text.h"
+#include "base/text.h"
 #include "tools/engine/engine_version.h"
 
 namespace brisquelle {

@@ -10,7 +10,7 @@
 
 #include "base/hosts.h"
 #include "platform/files.h"
-#include "tools/text.h"
+#include "base/text.h"
 
 namespace brisquelle {
 

@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "tools/thumbnails/image_decode.h"
-#include "tools/text.h"
+#include "base/text.h"
 
 namespace brisquelle {
 namespace {
