@@ -45,8 +45,9 @@ Result<CapturedOutput> run_captured(const CapturedRun& run) {
         for (const int fd : {out.fd(), err.fd()}) {
             if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
         }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-        if (::poll(fds.data(), count, static_cast<int>(std::min<std::chrono::milliseconds>(left, kPollPeriod).count())) > 0) {
+        const auto left = std::min<std::chrono::milliseconds>(
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - now), kPollPeriod);
+        if (::poll(fds.data(), count, static_cast<int>(left.count())) > 0) {
             out.read_ready();
             err.read_ready();
         }

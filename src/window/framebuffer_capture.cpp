@@ -127,7 +127,8 @@ void FramebufferCaptureWorker::run(std::stop_token stop) {
     }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    const auto stamp = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(now.tv_nsec);
+    const auto stamp =
+        static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(now.tv_nsec);
     const auto run_folder = guard_.base_folder / ".build/diagnostics/window-framebuffer" /
                             fmt::format("run-{}-{}", stamp, ::getpid());
     while (true) {
