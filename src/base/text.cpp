@@ -7,12 +7,16 @@
 namespace brisquelle {
 namespace {
 
-// Length in bytes of the well-formed sequence starting at `at`, or 0 when it is not one (RFC 3629: no overlong
-// forms, no surrogates, nothing above U+10FFFF).
-std::size_t sequence_length(std::string_view text, std::size_t at) {
+struct SequenceScan {
+    std::size_t length = 0;  // bytes of a whole sequence with this lead byte; 0 for a byte that cannot lead
+    std::size_t fitting = 0;  // bytes from `at` that could begin such a sequence (`length` when well-formed)
+};
+
+// The sequence starting at `at` as RFC 3629 allows it: no overlong forms, no surrogates, nothing above U+10FFFF.
+SequenceScan scan_sequence(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
-    if (lead < 0x80) return 1;
+    if (lead < 0x80) return {1, 1};
     std::size_t length;
     unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -26,14 +30,20 @@ std::size_t sequence_length(std::string_view text, std::size_t at) {
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
     } else {
-        return 0;
+        return {0, 0};
     }
-    if (text.size() - at < length) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    std::size_t fitting = 1;
+    while (fitting < length && at + fitting < text.size() && byte(at + fitting) >= low && byte(at + fitting) <= high) {
+        ++fitting;
+        low = 0x80, high = 0xBF;
     }
-    return length;
+    return {length, fitting};
+}
+
+// Length in bytes of the well-formed sequence starting at `at`, or 0 when it is not one.
+std::size_t sequence_length(std::string_view text, std::size_t at) {
+    const SequenceScan scan = scan_sequence(text, at);
+    return scan.fitting == scan.length ? scan.length : 0;
 }
 
 std::uint32_t decode_at(std::string_view text, std::size_t at, std::size_t length) {
@@ -77,27 +87,7 @@ char32_t next_scalar_value(std::string_view bytes, std::size_t& at) {
         return value;
     }
     // The longest prefix that a valid sequence could have started with is replaced as one.
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t expected = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        expected = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        expected = 2;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        expected = 3;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    }
-    std::size_t next = at + 1;
-    for (std::size_t n = 0; n < expected && next < bytes.size() && byte(next) >= low && byte(next) <= high; ++n) {
-        ++next;
-        low = 0x80, high = 0xBF;
-    }
-    at = next;
+    at += std::max<std::size_t>(scan_sequence(bytes, at).fitting, 1);
     return 0xFFFD;
 }
 
