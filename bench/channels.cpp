@@ -1,0 +1,112 @@
+// Channel reading beside its baselines in the same run: a 1 MiB feed of 30 entries read into items beside a bare
+// namespace-aware XML scan of the same bytes, and the list of 200 followed channels beside the bare query.
+
+#include <benchmark/benchmark.h>
+#include <expat.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <string>
+
+#include "channels/feed_reader.h"
+#include "core/library/subscriptions.h"
+#include "fixtures/fixtures.h"
+
+namespace {
+
+using namespace brisquelle;
+
+constexpr const char* kChannel = "UCabcdefghijklmnopqrstuv";
+
+// 30 entries with long descriptions, padded to exactly 1 MiB.
+std::string large_feed() {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><feed xmlns:yt=\"http://www.youtube.com/xml/schemas/2015\" "
+        "xmlns:media=\"http://search.yahoo.com/mrss/\" xmlns=\"http://www.w3.org/2005/Atom\">"
+        "<yt:channelId>abcdefghijklmnopqrstuv</yt:channelId><title>Nom</title>";
+    const std::string description(33'000, 'd');
+    for (int i = 0; i < 30; ++i) {
+        xml += fmt::format(
+            "<entry><id>yt:video:vid{0:08}</id><yt:videoId>vid{0:08}</yt:videoId><yt:channelId>{1}</yt:channelId>"
+            "<title>Vidéo numéro {0} &amp; suite</title><published>2024-05-01T10:{0:02}:00+00:00</published>"
+            "<media:group><media:title>Vidéo {0}</media:title><media:description>{2}</media:description>"
+            "<media:community><media:statistics views=\"{3}\"/></media:community></media:group></entry>",
+            i, kChannel, description, 1000 + i);
+    }
+    xml += "</feed>";
+    xml.insert(xml.size() - 7, "<!--" + std::string(kFeedMaxBytes - xml.size() - 7, ' ') + "-->");
+    return xml;
+}
+
+void BM_ReadChannelFeed(benchmark::State& state) {
+    const std::string body = large_feed();
+    const SubscriptionRow channel{kChannel, "Nom", ""};
+    for (auto _ : state) {
+        auto items = parse_channel_feed(body, channel);
+        if (!items || items->size() != 30) state.SkipWithError("feed not read");
+        benchmark::DoNotOptimize(items);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+
+void BM_BareXmlScan(benchmark::State& state) {
+    const std::string body = large_feed();
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreateNS("UTF-8", '\n');
+        const XML_Status status = XML_Parse(parser, body.data(), static_cast<int>(body.size()), XML_TRUE);
+        if (status != XML_STATUS_OK) state.SkipWithError("scan failed");
+        XML_ParserFree(parser);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+
+struct Followed {
+    Followed() {
+        LibraryConnection db = std::move(open_library(path)).value();
+        std::string sql = "BEGIN;";
+        for (int i = 0; i < 200; ++i) {
+            sql += fmt::format("INSERT INTO subscriptions(id,name,logo,added) VALUES('UC{:022}','Chaîne {}',"
+                               "'https://yt3.ggpht.com/logo{}',{});",
+                               i, i, i, 1000 + i);
+        }
+        sql += "COMMIT;";
+        (void)db.execute(sql.c_str());
+    }
+    brisquelle::testing::TempDir dir;
+    std::filesystem::path path = dir / "library.sqlite";
+};
+
+void BM_ListFollowedChannels(benchmark::State& state) {
+    Followed library;
+    LibraryConnection db = std::move(open_library(library.path)).value();
+    for (auto _ : state) {
+        auto rows = list_subscriptions(db);
+        if (!rows || rows->size() != 200) state.SkipWithError("list failed");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+void BM_BareFollowedQuery(benchmark::State& state) {
+    Followed library;
+    sqlite3* db = nullptr;
+    sqlite3_open(library.path.c_str(), &db);
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id,name,logo FROM subscriptions ORDER BY added DESC,rowid DESC", -1, &statement,
+                           nullptr);
+        std::size_t bytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int column = 0; column < 3; ++column) bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+        }
+        sqlite3_finalize(statement);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_close(db);
+}
+
+BENCHMARK(BM_ReadChannelFeed);
+BENCHMARK(BM_BareXmlScan);
+BENCHMARK(BM_ListFollowedChannels);
+BENCHMARK(BM_BareFollowedQuery);
+
+}  // namespace
