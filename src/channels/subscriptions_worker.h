@@ -43,6 +43,7 @@ public:
     [[nodiscard]] Status submit(SubscriptionRequest request) {
         return submit_subscription_request(shared_->requests, std::move(request));
     }
+    SubscriptionRequestQueue& requests() { return shared_->requests; }
     SubscriptionReplyQueue& replies() { return shared_->replies; }
 
 private:
