@@ -1,5 +1,6 @@
 // Channel reading beside its baselines in the same run: a 1 MiB feed of 30 entries read into items beside a bare
-// namespace-aware XML scan of the same bytes, and the list of 200 followed channels beside the bare query.
+// namespace-aware XML scan of the same bytes; the list of 200 followed channels beside the bare query; an
+// unchanged home reload (rows refilled in place) beside a reset of the same rows.
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "channels/feed_reader.h"
+#include "core/channels/home_page.h"
+#include "core/main_window/main_window.h"
 #include "core/library/subscriptions.h"
 #include "fixtures/fixtures.h"
 
@@ -104,9 +107,64 @@ void BM_BareFollowedQuery(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+// A home page of 8 history videos and 60 publications.
+struct HomeLibrary {
+    HomeLibrary() {
+        std::string sql = "BEGIN;INSERT INTO subscriptions(id,name,logo) VALUES('UCabcdefghijklmnopqrstuv','Nom','');";
+        for (int i = 0; i < 60; ++i) {
+            sql += fmt::format("INSERT INTO videos VALUES('news{0:07}','Publication {0}','Nom','t');"
+                               "INSERT INTO subscription_items VALUES('news{0:07}','UCabcdefghijklmnopqrstuv',{0},1,0,0);",
+                               i);
+        }
+        for (int i = 0; i < 8; ++i) {
+            sql += fmt::format("INSERT INTO videos VALUES('hist{0:07}','Vue {0}','Autre','t');"
+                               "INSERT INTO history VALUES('hist{0:07}',{0});",
+                               i);
+        }
+        sql += "COMMIT;";
+        (void)db.execute(sql.c_str());
+    }
+    brisquelle::testing::TempDir dir;
+    LibraryConnection db = std::move(open_library(dir / "library.sqlite")).value();
+};
+
+struct HomeBench {
+    HomeLibrary library;
+    FeedJobQueue feed_jobs{1};
+    FeedResultQueue feed_results{1};
+    LiveJobQueue live_jobs{1};
+    LiveResultQueue live_results{2};
+    HomeState state{HomeQueues{&feed_jobs, &feed_results, &live_jobs, &live_results}, SteadyClock::instance(),
+                    unix_seconds_now, {}};
+    MainWindow window;
+    HomeThumbnails thumbnails;
+    HomeContext home() { return HomeContext{state, window, library.db, thumbnails}; }
+};
+
+void BM_HomeReloadInPlace(benchmark::State& state) {
+    HomeBench bench;
+    (void)load_home_lists(bench.home());
+    for (auto _ : state) {
+        if (!load_home_lists(bench.home())) state.SkipWithError("load failed");
+    }
+}
+
+void BM_HomeReloadReset(benchmark::State& state) {
+    HomeBench bench;
+    (void)load_home_lists(bench.home());
+    for (auto _ : state) {
+        // The same rows again, as a reset of every list.
+        bench.window.home_resume_list()->replace_rows(bench.window.home_resume_list()->rows());
+        bench.window.home_news_list()->replace_rows(bench.window.home_news_list()->rows());
+        bench.window.latest_videos()->replace_rows(bench.window.latest_videos()->rows());
+    }
+}
+
 BENCHMARK(BM_ReadChannelFeed);
 BENCHMARK(BM_BareXmlScan);
 BENCHMARK(BM_ListFollowedChannels);
 BENCHMARK(BM_BareFollowedQuery);
+BENCHMARK(BM_HomeReloadInPlace);
+BENCHMARK(BM_HomeReloadReset);
 
 }  // namespace

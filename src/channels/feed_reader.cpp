@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <unordered_set>
@@ -69,12 +70,27 @@ std::pair<std::string_view, std::string_view> split_name(const XML_Char* name) {
     return {full.substr(0, separator), full.substr(separator + 1)};
 }
 
+void XMLCALL on_text(void* data, const XML_Char* text, int length);
+void XMLCALL on_cdata_start(void* data);
+void XMLCALL on_comment(void* data, const XML_Char*);
+void XMLCALL on_instruction(void* data, const XML_Char*, const XML_Char*);
+
+// Text, comments and instructions matter only inside an open slot: their handlers are set only then, so the long
+// descriptions and padding of a feed cost no calls.
+void listen_to_nodes(XML_Parser parser, bool on) {
+    XML_SetCharacterDataHandler(parser, on ? on_text : nullptr);
+    XML_SetStartCdataSectionHandler(parser, on ? on_cdata_start : nullptr);
+    XML_SetCommentHandler(parser, on ? on_comment : nullptr);
+    XML_SetProcessingInstructionHandler(parser, on ? on_instruction : nullptr);
+}
+
 // Opens the slot for a first matching child; later ones are never looked at.
 void open_slot(FeedScan& scan, std::optional<ChildText>& slot) {
     if (slot) return;
     slot.emplace();
     scan.slot = &*slot;
     scan.slot_depth = scan.depth;
+    listen_to_nodes(scan.parser, true);
 }
 
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -107,7 +123,10 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attribu
 
 void XMLCALL on_end(void* data, const XML_Char*) {
     auto& scan = *static_cast<FeedScan*>(data);
-    if (scan.slot && scan.depth == scan.slot_depth) scan.slot = nullptr;
+    if (scan.slot && scan.depth == scan.slot_depth) {
+        scan.slot = nullptr;
+        listen_to_nodes(scan.parser, false);
+    }
     if (scan.depth == 2) scan.entry = nullptr;
     --scan.depth;
 }
@@ -147,10 +166,6 @@ bool scan_feed(std::string_view body, FeedScan& scan) {
     scan.parser = parser.get();
     XML_SetUserData(parser.get(), &scan);
     XML_SetElementHandler(parser.get(), on_start, on_end);
-    XML_SetCharacterDataHandler(parser.get(), on_text);
-    XML_SetStartCdataSectionHandler(parser.get(), on_cdata_start);
-    XML_SetCommentHandler(parser.get(), on_comment);
-    XML_SetProcessingInstructionHandler(parser.get(), on_instruction);
     XML_SetStartDoctypeDeclHandler(parser.get(), on_doctype);
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
     const XML_Status status = XML_Parse(parser.get(), body.data(), static_cast<int>(body.size()), XML_TRUE);
@@ -187,6 +202,28 @@ std::optional<double> read_decimal(std::string_view text) {
     const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (status != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+// Valid UTF-8. ASCII is skipped eight bytes at a time; only the runs of other bytes are decoded (a multi-byte
+// sequence never holds an ASCII byte, so cutting at ASCII bytes cuts no sequence).
+bool is_utf8_body(std::string_view body) {
+    std::size_t at = 0;
+    while (at < body.size()) {
+        std::uint64_t word;
+        if (at + 8 <= body.size() && (std::memcpy(&word, body.data() + at, 8), (word & 0x8080808080808080ull) == 0)) {
+            at += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(body[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < body.size() && static_cast<unsigned char>(body[end]) >= 0x80) ++end;
+        if (!is_valid_utf8(body.substr(at, end - at))) return false;
+        at = end;
+    }
+    return true;
 }
 
 bool is_same_channel(std::string_view feed_id, std::string_view followed) {
@@ -233,7 +270,7 @@ std::optional<std::int64_t> parse_rfc3339_seconds(std::string_view text) {
 
 Result<std::vector<FeedItem>> parse_channel_feed(std::string_view body, const SubscriptionRow& channel) {
     if (body.size() > kFeedMaxBytes) return error("Flux de chaîne trop volumineux");
-    if (!is_valid_utf8(body)) return error("Encodage du flux invalide");
+    if (!is_utf8_body(body)) return error("Encodage du flux invalide");
     FeedScan scan;
     if (!scan_feed(body, scan)) return error("Flux de chaîne XML invalide");
 
