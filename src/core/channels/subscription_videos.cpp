@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 
+#include "base/ids.h"
 #include "core/channels/subscriptions_page.h"
+#include "core/library/queries.h"
 #include "core/main_window/main_window.h"
 
 namespace brisquelle {
@@ -124,6 +126,12 @@ void on_view_channel_videos(const SubscriptionsContext& page, const std::string&
         }
     }
     open_subscription_videos_page(page, std::move(channel));
+}
+
+void open_channel_of_video(const SubscriptionsContext& page, const VideoEntry& entry) {
+    const std::string channel_id = video_channel_id(page.library, entry);
+    if (!is_channel_id(channel_id)) return;
+    on_view_channel_videos(page, channel_id);
 }
 
 void on_load_more_channel_videos(const SubscriptionsContext& page) {

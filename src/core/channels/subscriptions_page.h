@@ -73,6 +73,9 @@ void on_unsubscribe_channel(const SubscriptionsContext& page, const std::string&
 void open_subscription_videos_page(const SubscriptionsContext& page, std::optional<SubscriptionRow> channel);
 void on_view_channel_videos(const SubscriptionsContext& page, const std::string& channel_id);
 void on_load_more_channel_videos(const SubscriptionsContext& page);
+// The page for a video's channel (`item_channel_requested` with the row's entry, `watch_channel_requested` with the
+// current video); a video whose channel is unknown opens nothing.
+void open_channel_of_video(const SubscriptionsContext& page, const VideoEntry& entry);
 std::optional<std::string> submit_next_page_request(SubscriptionsPageState& state);
 void apply_channel_page_reply(const SubscriptionsContext& page, subscription_reply::ChannelPage reply);
 void apply_latest_videos_reply(const SubscriptionsContext& page, subscription_reply::LatestVideos reply);

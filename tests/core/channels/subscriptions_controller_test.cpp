@@ -169,7 +169,9 @@ TEST_F(SubscriptionsControl, AllChannelsPageCountsTheFailingChannel) {
 TEST_F(SubscriptionsControl, OneChannelPagesAndTheirRetry) {
     follow(kOne, "Un", 100);
     state_.logo_pass_pending = false;
-    on_view_channel_videos(page(), kOne);
+    open_channel_of_video(page(), video("noChannel01"));  // unknown channel: nothing opens
+    EXPECT_EQ(window_.current_page(), QStringLiteral("Accueil"));
+    open_channel_of_video(page(), video("aaaaaaaaaaa", kOne));
     EXPECT_EQ(window_.channel_videos_title(), QStringLiteral("Un"));
     EXPECT_TRUE(window_.channel_videos_loading());
     auto sent = drain();
