@@ -12,6 +12,7 @@
 #include "core/library/subscriptions.h"
 #include "core/main_window/main_window.h"
 #include "fixtures/fixtures.h"
+#include "qt_warnings.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ protected:
         return error("Aucune vidéo trouvée pour cette recherche.");
     };
 
+    channel_tests::QtWarningsFail qt_warnings_;
     t::TempDir dir_;
     t::ManualClock clock_;
     std::int64_t unix_ = 1'700'000'000;

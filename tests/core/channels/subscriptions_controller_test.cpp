@@ -8,6 +8,7 @@
 #include "core/channels/subscriptions_page.h"
 #include "core/main_window/main_window.h"
 #include "fixtures/fixtures.h"
+#include "qt_warnings.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ protected:
     std::string status() const { return window_.subscriptions_status_text().toStdString(); }
     std::vector<std::string> rows(const std::string& sql) { return testing_library::rows(library_, sql); }
 
+    channel_tests::QtWarningsFail qt_warnings_;
     t::TempDir dir_;
     LibraryConnection library_;
     SubscriptionRequestQueue requests_{kSubscriptionRequestCapacity};
