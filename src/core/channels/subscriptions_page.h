@@ -93,7 +93,7 @@ void apply_metadata_reply(const SubscriptionsContext& page, subscription_reply::
 void apply_logo_reply(const SubscriptionsContext& page, subscription_reply::Logo reply);
 void update_subscriptions_page(const SubscriptionsContext& page);
 
-// Start-up: starts "subscriptions" ("Thread abonnements" when it cannot). Tick: update(context) before the home
+// UI thread (owner). Start-up: starts "subscriptions" ("Thread abonnements" when it cannot). Tick: update(context) before the home
 // controller. Shutdown: release it; the worker is stopped (its child killed) and joined, then the queues go.
 class SubscriptionsController {
 public:

@@ -7,16 +7,14 @@
 namespace brisquelle {
 namespace {
 
+// One statement with the text ?1 and, when given, the number ?2.
 Status run_with(const LibraryConnection& db, std::string_view sql, std::string_view text,
-                std::optional<std::int64_t> number = std::nullopt, std::optional<std::string_view> text3 = {}) {
+                std::optional<std::int64_t> number = std::nullopt) {
     Result<Statement> statement = Statement::prepare(db, sql);
     if (!statement) return std::move(statement).error();
     if (Status bound = statement->bind_text(1, text); !bound) return bound;
     if (number) {
         if (Status bound = statement->bind_int(2, *number); !bound) return bound;
-    }
-    if (text3) {
-        if (Status bound = statement->bind_text(3, *text3); !bound) return bound;
     }
     return statement->run();
 }

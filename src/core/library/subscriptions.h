@@ -29,9 +29,6 @@ struct FeedItem {
     friend bool operator==(const FeedItem&, const FeedItem&) = default;
 };
 
-inline constexpr std::int64_t kChannelItemsKept = 100;
-inline constexpr std::int64_t kFeedItemsKept = 2000;
-
 Result<bool> subscription_exists(const LibraryConnection& db, std::string_view channel_id);
 // Most recently followed first.
 Result<std::vector<SubscriptionRow>> list_subscriptions(const LibraryConnection& db);
