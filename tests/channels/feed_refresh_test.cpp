@@ -215,6 +215,25 @@ TEST(FeedStore, FailureHalfwayLeavesNothing) {
               (std::vector<std::string>{"5|0"}));
 }
 
+TEST_F(FeedRefresh, ReleasingTheWorkerCancelsTheDownload) {
+    t::SiteCase slow = feed_case(feed_document(numbered_entries(1)));
+    slow.delay_ms = 10000;
+    if (!enter({slow})) return;
+    auto worker = FeedRefreshWorker::start(library_, [this] { return now_; });
+    ASSERT_TRUE(worker.ok());
+    ASSERT_EQ((*worker)->jobs().try_send(FeedRefreshJob{{kFollowedId, "Nom", ""}}), SendOutcome::Sent);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (rows("SELECT count(*) FROM feed_checks") != std::vector<std::string>{"1"} &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(300ms);  // curl is waiting for the answer
+    const auto begin = std::chrono::steady_clock::now();
+    worker->reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+    EXPECT_EQ(rows("SELECT succeeded FROM feed_checks"), std::vector<std::string>{"0"});
+}
+
 TEST(FeedWorker, StopWhileIdleEndsWithinASlice) {
     t::TempDir data;
     auto worker = FeedRefreshWorker::start(data / "library.sqlite");
