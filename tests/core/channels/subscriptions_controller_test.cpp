@@ -149,7 +149,7 @@ TEST_F(SubscriptionsControl, AllChannelsPageCountsTheFailingChannel) {
     EXPECT_TRUE(window_.subscriptions_busy());
     std::vector<SubscriptionRequest> sent = drain();
     ASSERT_EQ(sent.size(), 1u);
-    const auto& first = std::get<request::LatestVideos>(sent[0]);
+    const request::LatestVideos first = std::get<request::LatestVideos>(sent[0]);
     EXPECT_EQ(first.channel.id, kTwo);
     replies_.try_send(reply::LatestVideos{first.generation, kTwo,
                                           std::vector<VideoEntry>{video("aaaaaaaaaaa", kTwo), video("bbbbbbbbbbb", kTwo),
