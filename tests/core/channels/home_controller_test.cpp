@@ -254,6 +254,25 @@ TEST_F(HomeControl, PlayerInViewDefersTheReloadButNotTheCount) {
               std::vector<std::string>{"0|1"});
 }
 
+TEST_F(HomeControl, SuggestionQueriesComeFromTheHistoryThenTheTopics) {
+    const char* channels[] = {"A", "", "A", "B", "C", "D"};
+    std::string sql;
+    for (int i = 0; i < 6; ++i) {
+        sql += fmt::format("INSERT INTO videos VALUES('hist{0:07}','Vue','{1}','t');INSERT INTO history VALUES("
+                           "'hist{0:07}',{2});",
+                           i, channels[i], 100 - i);
+    }
+    testing_library::exec(library_, sql);
+    window_.set_home_discover_enabled(false);
+    tick();
+    EXPECT_FALSE(state_.suggestions_started);  // off: nothing is searched
+    window_.set_home_discover_enabled(true);
+    tick();
+    EXPECT_TRUE(window_.home_suggestions_busy());
+    EXPECT_EQ(state_.suggestion_queries, (std::deque<std::string>{"B", "C", "tendances", "musique", "actualités",
+                                                                  "documentaires"}));  // "A" is running
+}
+
 TEST_F(HomeControl, HomeRowsAndUpNext) {
     for (int i = 0; i < 20; ++i) state_.suggestion_rows.push_back(video(fmt::format("sugg{:07}", i), "C"));
     const std::optional<HomePlay> third = play_home_item(state_, 3, 2);
