@@ -149,6 +149,17 @@ void BM_HomeReloadInPlace(benchmark::State& state) {
     }
 }
 
+// The model side of an unchanged reload: the same rows refilled in place (no row differs, nothing is notified).
+void BM_HomeRowsInPlace(benchmark::State& state) {
+    HomeBench bench;
+    (void)load_home_lists(bench.home());
+    for (auto _ : state) {
+        bench.window.home_resume_list()->update_rows(bench.window.home_resume_list()->rows());
+        bench.window.home_news_list()->update_rows(bench.window.home_news_list()->rows());
+        bench.window.latest_videos()->update_rows(bench.window.latest_videos()->rows());
+    }
+}
+
 void BM_HomeReloadReset(benchmark::State& state) {
     HomeBench bench;
     (void)load_home_lists(bench.home());
@@ -165,6 +176,7 @@ BENCHMARK(BM_BareXmlScan);
 BENCHMARK(BM_ListFollowedChannels);
 BENCHMARK(BM_BareFollowedQuery);
 BENCHMARK(BM_HomeReloadInPlace);
+BENCHMARK(BM_HomeRowsInPlace);
 BENCHMARK(BM_HomeReloadReset);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <limits>
@@ -72,10 +73,7 @@ Result<FollowedChannel> follow_video_channel(const VideoEntry& video, const Canc
 }
 
 bool is_logo_host(std::string_view host) {
-    for (const std::string_view accepted : hosts::kChannelLogos) {
-        if (host == accepted) return true;
-    }
-    return host == "yt4.ggpht.com";
+    return std::find(hosts::kChannelLogos.begin(), hosts::kChannelLogos.end(), host) != hosts::kChannelLogos.end();
 }
 
 Result<ChannelLogo> fetch_logo(const SubscriptionRow& channel, const CancelFlag& cancel,
