@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/ids.h"
-#include "tools/text.h"
+#include "base/text.h"
 #include "tools/web/web_address.h"
 
 namespace brisquelle {
@@ -16,29 +16,13 @@ constexpr std::array<std::string_view, 4> kTabNames = {"featured", "streams", "v
 constexpr std::array<std::string_view, 8> kRefusedSequences = {"%2f", "%5c", "%00", "%0a",
                                                                "%0d", "%2e", "/../", "/./"};
 
-std::size_t utf8_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    return 2;
-}
-
-std::uint32_t code_point(std::string_view sequence) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(sequence[i])); };
-    if (sequence.size() == 1) return byte(0);
-    std::uint32_t value = byte(0) & (0x7F >> sequence.size());
-    for (std::size_t i = 1; i < sequence.size(); ++i) value = (value << 6) | (byte(i) & 0x3F);
-    return value;
-}
-
 // No White_Space and no C0 or C1 control character in a valid UTF-8 text.
 bool has_only_visible_characters(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
-        const std::string_view sequence = text.substr(at, utf8_length(static_cast<unsigned char>(text[at])));
-        const std::uint32_t c = code_point(sequence);
+        const std::size_t start = at;
+        const char32_t c = next_scalar_value(text, at);
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
-        if (trim_unicode_space(sequence).empty()) return false;
-        at += sequence.size();
+        if (trim_unicode_space(text.substr(start, at - start)).empty()) return false;
     }
     return true;
 }
@@ -78,14 +62,6 @@ const std::string& channel_address_error() {
 
 bool contains_at_sign(std::string_view bytes) { return bytes.find('@') != std::string_view::npos; }
 
-std::string ascii_lowercase_copy(std::string_view bytes) {
-    std::string copy(bytes);
-    for (char& c : copy) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return copy;
-}
-
 std::string channel_page_url(std::string_view channel_id) {
     return fmt::format("https://{}/channel/{}", hosts::kVideoSite, channel_id);
 }
@@ -97,7 +73,7 @@ Result<ChannelAddress> parse_channel_address(std::string_view text) {
     if (t.size() > kChannelAddressMaxBytes) return refuse();
     if (!has_only_visible_characters(t)) return refuse();
     if (t.find('\\') != std::string_view::npos) return refuse();
-    if (t.size() < 8 || ascii_lowercase_copy(t.substr(0, 8)) != "https://") return refuse();
+    if (t.size() < 8 || !equals_ascii_case_insensitive(t.substr(0, 8), "https://")) return refuse();
     const std::string_view after_scheme = t.substr(8);
     const std::string_view authority = after_scheme.substr(0, after_scheme.find_first_of("/?#"));
     if (authority.empty() || contains_at_sign(authority)) return refuse();
@@ -110,7 +86,7 @@ Result<ChannelAddress> parse_channel_address(std::string_view text) {
     }
     if (!address->username.empty() || !address->password.empty() || address->port) return refuse();
 
-    const std::string raw_path = ascii_lowercase_copy(t.substr(0, t.find_first_of("?#")));
+    const std::string raw_path = ascii_lower(t.substr(0, t.find_first_of("?#")));
     for (const std::string_view sequence : kRefusedSequences) {
         if (raw_path.find(sequence) != std::string::npos) return refuse();
     }

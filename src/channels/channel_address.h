@@ -29,7 +29,6 @@ const std::string& channel_address_error();
 [[nodiscard]] Result<ChannelAddress> parse_channel_address(std::string_view text);
 
 bool contains_at_sign(std::string_view bytes);
-std::string ascii_lowercase_copy(std::string_view bytes);
 
 // "https://www.youtube.com/channel/{id}".
 std::string channel_page_url(std::string_view channel_id);

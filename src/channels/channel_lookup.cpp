@@ -7,7 +7,7 @@
 #include "channels/channel_address.h"
 #include "tools/engine/engine_store.h"
 #include "tools/engine/engine_version.h"
-#include "tools/text.h"
+#include "base/text.h"
 #include "tools/youtube/json_fields.h"
 #include "tools/youtube/search.h"
 

@@ -14,7 +14,7 @@
 #include "base/hosts.h"
 #include "base/ids.h"
 #include "channels/channel_lookup.h"
-#include "tools/text.h"
+#include "base/text.h"
 #include "tools/youtube/counts.h"
 
 namespace brisquelle {

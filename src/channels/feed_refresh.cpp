@@ -9,7 +9,7 @@
 #include "base/ids.h"
 #include "channels/feed_reader.h"
 #include "platform/clock.h"
-#include "tools/text.h"
+#include "base/text.h"
 
 namespace brisquelle {
 namespace {

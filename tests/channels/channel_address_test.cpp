@@ -87,7 +87,6 @@ TEST(ChannelAddress, LengthLimitCountsTheTrimmedBytes) {
 TEST(ChannelAddress, Helpers) {
     EXPECT_TRUE(contains_at_sign("a@b"));
     EXPECT_FALSE(contains_at_sign("ab"));
-    EXPECT_EQ(ascii_lowercase_copy("AbÉZ%2F"), "abÉz%2f");
 }
 
 }  // namespace

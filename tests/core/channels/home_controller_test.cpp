@@ -12,7 +12,7 @@
 #include "core/library/subscriptions.h"
 #include "core/main_window/main_window.h"
 #include "fixtures/fixtures.h"
-#include "qt_warnings.h"
+#include "fixtures/warning_guard.h"
 
 namespace {
 
@@ -39,7 +39,9 @@ protected:
           state_(HomeQueues{&feed_jobs_, &feed_results_, &live_jobs_, &live_results_}, clock_,
                  [this] { return unix_; }, [this](const std::string& q, std::uint64_t n, const CancelFlag* c) {
                      return search(q, n, c);
-                 }) {}
+                 }) {
+        t::install_warning_guard();
+    }
 
     HomeContext home() { return HomeContext{state_, window_, library_, thumbnails_}; }
     void follow(int n, const std::string& name, std::int64_t added) {
@@ -66,7 +68,6 @@ protected:
         return error("Aucune vidéo trouvée pour cette recherche.");
     };
 
-    channel_tests::QtWarningsFail qt_warnings_;
     t::TempDir dir_;
     t::ManualClock clock_;
     std::int64_t unix_ = 1'700'000'000;

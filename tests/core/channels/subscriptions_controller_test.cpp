@@ -8,7 +8,7 @@
 #include "core/channels/subscriptions_page.h"
 #include "core/main_window/main_window.h"
 #include "fixtures/fixtures.h"
-#include "qt_warnings.h"
+#include "fixtures/warning_guard.h"
 
 namespace {
 
@@ -32,7 +32,9 @@ VideoEntry video(const std::string& id, const std::string& channel_id = {}) {
 
 class SubscriptionsControl : public ::testing::Test {
 protected:
-    SubscriptionsControl() : library_(std::move(open_library(dir_ / "library.sqlite")).value()) {}
+    SubscriptionsControl() : library_(std::move(open_library(dir_ / "library.sqlite")).value()) {
+        t::install_warning_guard();
+    }
 
     SubscriptionsContext page() {
         return SubscriptionsContext{state_, window_, library_, results_, current_ ? &*current_ : nullptr, {}, {}};
@@ -50,7 +52,6 @@ protected:
     std::string status() const { return window_.subscriptions_status_text().toStdString(); }
     std::vector<std::string> rows(const std::string& sql) { return testing_library::rows(library_, sql); }
 
-    channel_tests::QtWarningsFail qt_warnings_;
     t::TempDir dir_;
     LibraryConnection library_;
     SubscriptionRequestQueue requests_{kSubscriptionRequestCapacity};
