@@ -32,15 +32,18 @@ void prepare_window_rendering(bool opengl) {
     QSurfaceFormat::setDefaultFormat(format);
 }
 
-Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
+Result<QQuickWindow*> load_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
                                        std::optional<std::string>& scene_error) {
     register_main_window_types();
     QStringList warnings;
-    QObject::connect(&engine, &QQmlApplicationEngine::warnings, &engine, [&warnings](const QList<QQmlError>& list) {
+    // Collects the load's warnings only: the list lives until this function returns.
+    const auto collecting = QObject::connect(&engine, &QQmlApplicationEngine::warnings, &engine,
+                                             [&warnings](const QList<QQmlError>& list) {
         for (const QQmlError& error : list) warnings.append(error.toString());
     });
     engine.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue(&main_window)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brisquelle/Main.qml")));
+    QObject::disconnect(collecting);
     QQuickWindow* window = engine.rootObjects().isEmpty() ? nullptr
                                                           : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (window == nullptr) {
@@ -54,7 +57,13 @@ Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow
                      });
     apply_main_window_properties(*window);
     attach_window_frame_hooks(*window);
-    window->show();
+    return window;
+}
+
+Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
+                                       std::optional<std::string>& scene_error) {
+    auto window = load_main_window(engine, main_window, scene_error);
+    if (window) (*window)->show();
     return window;
 }
 
