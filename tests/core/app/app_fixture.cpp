@@ -57,8 +57,8 @@ bool thread_running(const std::string& prefix) {
     return false;
 }
 
-std::vector<int> child_processes() {
-    std::vector<int> children;
+std::vector<std::string> child_processes() {
+    std::vector<std::string> children;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) return children;
     while (dirent* entry = ::readdir(proc)) {
@@ -73,7 +73,8 @@ std::vector<int> child_processes() {
         char state = 0;
         int ppid = 0;
         rest >> state >> ppid;
-        if (ppid == ::getpid()) children.push_back(std::stoi(name));
+        const std::string command = line.substr(line.find('(') + 1, close - line.find('(') - 1);
+        if (ppid == ::getpid() && command != "Xvfb" && command != "openbox") children.push_back(command);
     }
     ::closedir(proc);
     return children;

@@ -41,8 +41,8 @@ void process_for(std::chrono::milliseconds span);
 std::multiset<std::string> thread_names();
 // Whether a thread whose kernel name starts with `prefix` runs.
 bool thread_running(const std::string& prefix);
-// Process ids whose parent is this process.
-std::vector<int> child_processes();
+// The command names of this process's children, the display server and its window manager aside.
+std::vector<std::string> child_processes();
 
 // One SQL value of the library, as text ("" when there is no row).
 std::string query_text(const std::filesystem::path& library, const std::string& sql);
