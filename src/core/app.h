@@ -55,7 +55,6 @@ struct AppConfig {
     BackgroundThreads::Spawn spawn;                // default: ThreadHandle::spawn
     SuggestionsJob search;                         // default: the yt-dlp search
     ResolveServices resolve;                       // default: the yt-dlp extraction, libmpv preloaded
-    bool fullscreen_diagnostic = false;
 };
 
 // UI thread.

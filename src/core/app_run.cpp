@@ -2,8 +2,6 @@
 // operations that several handlers share.
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -283,9 +281,7 @@ void App::show_playback_failure(const std::string& stage, const std::string& det
 }
 
 Status run_app() {
-    AppConfig config;
-    config.fullscreen_diagnostic = fullscreen_diagnostic_armed();
-    App app(std::move(config));
+    App app;
     if (auto started = app.start(); !started) return started;
     Status loop = app.run();
     app.shutdown();
