@@ -3,13 +3,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include <fmt/format.h>
 
