@@ -55,6 +55,8 @@ struct AppConfig {
     BackgroundThreads::Spawn spawn;                // default: ThreadHandle::spawn
     SuggestionsJob search;                         // default: the yt-dlp search
     ResolveServices resolve;                       // default: the yt-dlp extraction, libmpv preloaded
+    // default: spawn_playback_service
+    std::function<Result<PlaybackServiceHandle>(SoftwareRenderMode, std::shared_ptr<GlVideoSlot>)> playback;
 };
 
 // UI thread.

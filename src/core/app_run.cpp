@@ -47,6 +47,7 @@ AppConfig with_defaults(AppConfig config) {
             return search_videos(query, count, cancel);
         };
     }
+    if (!config.playback) config.playback = spawn_playback_service;
     if (!config.resolve.preload_player_library) {
         config.resolve.preload_player_library = []() -> Status {
             auto lib = load_libmpv();
@@ -142,7 +143,7 @@ Status App::start_steps() {
     thumbnails_ = std::make_unique<ThumbnailBook>(std::move(workers->channels), std::move(workers->threads), clock_);
 
     choose_video_output();
-    auto playback = spawn_playback_service(read_software_render_mode(), gl_ ? gl_->slot : nullptr);
+    auto playback = config_.playback(read_software_render_mode(), gl_ ? gl_->slot : nullptr);
     if (!playback) return std::move(playback).error();
     playback_.emplace(std::move(*playback));
     default_auto_limit_ = gl_ ? 1080 : 720;
