@@ -133,6 +133,33 @@ TEST_F(AppMends, RowWithAnInvalidIdBuildsNoLinkAndNoLibraryRow) {
     EXPECT_EQ(query_text(library_file(), "SELECT COUNT(*) FROM favorites WHERE id='bad id!'"), "1");
 }
 
+TEST_F(AppMends, RemovedFavouriteIsNotShownAsOneWhenTheListCannotBeReadAgain) {
+    if (!enter_with({})) return;
+    bring_up(false);
+    {
+        auto db = open_library(library_file());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(upsert_video(*db, VideoEntry{.id = "aaaaaaaaaaa", .title = "t", .channel = "c"}));
+        ASSERT_TRUE(db->execute("INSERT INTO favorites(id) VALUES('aaaaaaaaaaa')"));
+    }
+    App app(config());
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    emit mw.navigate(QStringLiteral("Favoris"));
+    ASSERT_EQ(mw.video_list()->rows().size(), 1u);
+    ASSERT_TRUE(mw.video_list()->rows().front().favourite);
+    {
+        // The favourites' reader needs this table: the change commits, the reload fails.
+        auto other = open_library(library_file());
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(other->execute("ALTER TABLE video_channels RENAME TO video_channels_away"));
+    }
+    emit mw.tile_favorite_toggled(0);
+    EXPECT_EQ(mw.notice_text().toStdString(), "Retirée des favoris");
+    ASSERT_EQ(mw.video_list()->rows().size(), 1u);
+    EXPECT_FALSE(mw.video_list()->rows().front().favourite);
+}
+
 TEST_F(AppMends, SwitchWhoseWriteFailsShowsTheStoredValue) {
     if (!enter_with({})) return;
     bring_up(false);
