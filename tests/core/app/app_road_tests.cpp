@@ -143,6 +143,8 @@ TEST_P(AppRoad, SearchPlayHistoryFramesPauseStopReopenAndClose) {
     EXPECT_TRUE(app.state().from_cache);
     ASSERT_TRUE(process_until([&] { return mw.playback_started(); }, 60s)) << mw.status_text().toStdString();
     EXPECT_EQ(t::stub_runs_in_child().size(), extractions_before);
+    ASSERT_TRUE(process_until([&] { return mw.playback_position() > stored + 1.0f; }, 30s));
+    const float at_close = mw.playback_position();
 
     // Closing the window ends the loop; the shutdown leaves no worker thread and no child.
     QTimer::singleShot(50, app.window(), [&app] { app.window()->close(); });
@@ -153,6 +155,10 @@ TEST_P(AppRoad, SearchPlayHistoryFramesPauseStopReopenAndClose) {
         EXPECT_FALSE(thread_running(name)) << name;
     }
     EXPECT_EQ(child_processes(), std::vector<std::string>{});
+    // The close's own save is written before the run returns.
+    const double last = std::stod(query_text(
+        library_file(), std::string("SELECT position FROM playback_progress WHERE video_id='") + kFirstId + "'"));
+    EXPECT_GE(last, at_close - 0.001);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, AppRoad, ::testing::Values(false, true),
