@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 
 #include <QCursor>
+#include <QQuickItem>
 #include <QMetaMethod>
 
 #include <set>
@@ -48,6 +49,9 @@ TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
     App app(config());
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
+    // The markup hands its player item over; revealing the player gives it the keyboard focus.
+    QQuickItem player_item(app.window()->contentItem());
+    mw.set_player_item(&player_item);
     const auto lib = library_file();
     const std::string unidentified = "La chaîne de cette vidéo n’est pas identifiée.";
     const auto notice = [&] { return mw.notice_text().toStdString(); };
@@ -128,7 +132,7 @@ TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
         {"close_session()", [&] { emit mw.close_session(); },
          [&] { return app.state().session == 4 && app.state().stopped; }},
         {"show_player()", [&] { mw.set_player_visible(false); emit mw.show_player(); },
-         [&] { return mw.player_visible(); }},
+         [&] { return mw.player_visible() && player_item.hasFocus(); }},
         {"cinema_toggle()", [&] { emit mw.cinema_toggle(); }, [&] { return mw.cinema_mode(); }},
         {"cinema_leave()", [&] { emit mw.cinema_leave(); }, [&] { return !mw.cinema_mode(); }},
         {"hide_player()", [&] { emit mw.hide_player(); }, [&] { return !mw.player_visible(); }},
