@@ -2,10 +2,8 @@
 // operations that several handlers share.
 
 #include <QCoreApplication>
-#include <QOpenGLContext>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QThread>
 
 #include <cstdlib>
@@ -56,22 +54,6 @@ AppConfig with_defaults(AppConfig config) {
         };
     }
     return config;
-}
-
-// Frees the OpenGL video state with the window's context current, on the UI thread, before the playback
-// service lets its player go.
-void release_gl_video_on_ui_thread(QQuickWindow* window, GlVideoState& state) {
-    QOpenGLContext* context = nullptr;
-    if (window != nullptr && window->rendererInterface() != nullptr) {
-        context = static_cast<QOpenGLContext*>(window->rendererInterface()->getResource(
-            window, QSGRendererInterface::OpenGLContextResource));
-    }
-    if (context != nullptr && context->makeCurrent(window)) {
-        state.release_gl_video_context();
-        context->doneCurrent();
-        return;
-    }
-    state.rendering_teardown();  // no context left: nothing on the GPU to free, only the render state
 }
 
 }  // namespace
@@ -224,7 +206,7 @@ void App::shutdown() {
     close_playback_session();
     close_position_saver(saver_);
     ticker_.stop();
-    if (gl_) release_gl_video_on_ui_thread(window_, *gl_->state);
+    if (gl_) release_gl_video_before_service_join(window_, *gl_->state);
     // Extraction, search and suggestion threads: cancelled (their children are killed) and joined.
     background_.cancel_and_join();
     stop_framebuffer_capture();

@@ -136,7 +136,7 @@ void App::open_video(VideoEntry entry, StreamQuality quality, std::uint32_t auto
     main_window_.set_current_channel_logo(item.logo);
     main_window_.set_current_channel_has_logo(item.has_logo);
     main_window_.set_current_channel_initial(item.initial);
-    main_window_.set_current_channel_color(item.avatar_colour);
+    main_window_.set_current_channel_color(item.avatar_color);
     if (reveal) reveal_player();
     main_window_.set_playback_started(false);
     main_window_.set_stream_loading(true);

@@ -27,9 +27,9 @@ const QString kSubscribe = QStringLiteral("S’abonner à la chaîne");
 void set_favourite_rows(VideoItemModel& model, const QString& id, bool favourite) {
     const std::vector<VideoItem>& rows = model.rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].id != id || rows[i].favourite == favourite) continue;
+        if (rows[i].id != id || rows[i].favorite == favourite) continue;
         VideoItem row = rows[i];
-        row.favourite = favourite;
+        row.favorite = favourite;
         model.set_row(static_cast<int>(i), std::move(row));
     }
 }

@@ -1,6 +1,8 @@
 #include "core/main_window/window_view.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlError>
 #include <QQuickWindow>
@@ -12,7 +14,6 @@
 #include <fmt/format.h>
 
 #include "core/main_window/main_window.h"
-#include "core/main_window/qml_types.h"
 #include "window/window_frames.h"
 #include "window/window_properties.h"
 
@@ -34,16 +35,20 @@ void prepare_window_rendering(bool opengl) {
 
 Result<QQuickWindow*> load_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
                                        std::optional<std::string>& scene_error) {
-    register_main_window_types();
+    // A plain Text takes the application font, not the window's.
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
+    // The load's warnings explain a window that did not come up; the collector lives only for the load, since
+    // it refers to this frame.
     QStringList warnings;
-    // Collects the load's warnings only: the list lives until this function returns.
-    const auto collecting = QObject::connect(&engine, &QQmlApplicationEngine::warnings, &engine,
-                                             [&warnings](const QList<QQmlError>& list) {
-        for (const QQmlError& error : list) warnings.append(error.toString());
-    });
+    const QMetaObject::Connection collector = QObject::connect(
+        &engine, &QQmlApplicationEngine::warnings, &engine, [&warnings](const QList<QQmlError>& list) {
+            for (const QQmlError& error : list) warnings.append(error.toString());
+        });
     engine.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue(&main_window)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brisquelle/Main.qml")));
-    QObject::disconnect(collecting);
+    QObject::disconnect(collector);
     QQuickWindow* window = engine.rootObjects().isEmpty() ? nullptr
                                                           : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (window == nullptr) {

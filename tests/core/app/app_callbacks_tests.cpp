@@ -53,6 +53,8 @@ TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
     QQuickItem player_item(app.window()->contentItem());
     mw.set_player_item(&player_item);
     const auto lib = library_file();
+    // The engine worker's first report, which would overwrite the engine rows' message, comes first.
+    ASSERT_TRUE(process_until([&] { return !mw.engine_busy(); }));
     const std::string unidentified = "La chaîne de cette vidéo n’est pas identifiée.";
     const auto notice = [&] { return mw.notice_text().toStdString(); };
     const auto status = [&] { return mw.status_text().toStdString(); };

@@ -147,7 +147,7 @@ TEST_F(AppMends, RemovedFavouriteIsNotShownAsOneWhenTheListCannotBeReadAgain) {
     MainWindow& mw = app.main_window();
     emit mw.navigate(QStringLiteral("Favoris"));
     ASSERT_EQ(mw.video_list()->rows().size(), 1u);
-    ASSERT_TRUE(mw.video_list()->rows().front().favourite);
+    ASSERT_TRUE(mw.video_list()->rows().front().favorite);
     {
         // The favourites' reader needs this table: the change commits, the reload fails.
         auto other = open_library(library_file());
@@ -157,7 +157,7 @@ TEST_F(AppMends, RemovedFavouriteIsNotShownAsOneWhenTheListCannotBeReadAgain) {
     emit mw.tile_favorite_toggled(0);
     EXPECT_EQ(mw.notice_text().toStdString(), "Retirée des favoris");
     ASSERT_EQ(mw.video_list()->rows().size(), 1u);
-    EXPECT_FALSE(mw.video_list()->rows().front().favourite);
+    EXPECT_FALSE(mw.video_list()->rows().front().favorite);
 }
 
 TEST_F(AppMends, SwitchWhoseWriteFailsShowsTheStoredValue) {
