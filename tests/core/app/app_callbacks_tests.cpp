@@ -151,7 +151,7 @@ TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
         {"play_up_next()", [&] { emit mw.play_up_next(); }, {}},
         {"watch_list_item_clicked(int)", [&] { emit mw.watch_list_item_clicked(-1); }, {}},
         {"search_requested(QString)", [&] { emit mw.search_requested(QStringLiteral("jazz")); },
-         [&] { return wait_search() && status() == "24 vidéos trouvées"; }},
+         [&] { return wait_search() && mw.video_list()->rows().size() == 24; }},
         {"search_with_count()", [&] { emit mw.search_with_count(); },
          [&] { return wait_search() && app.last_search().count == 48; }},
         {"discover_chip_chosen(int)", [&] { emit mw.discover_chip_chosen(3); },
