@@ -33,7 +33,7 @@ void prepare_window_rendering(bool opengl) {
     QSurfaceFormat::setDefaultFormat(format);
 }
 
-Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
+Result<QQuickWindow*> load_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
                                        std::optional<std::string>& scene_error) {
     // A plain Text takes the application font, not the window's.
     QFont font(QStringLiteral("Segoe UI"));
@@ -65,7 +65,13 @@ Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow
                      });
     apply_main_window_properties(*window);
     attach_window_frame_hooks(*window);
-    window->show();
+    return window;
+}
+
+Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
+                                       std::optional<std::string>& scene_error) {
+    auto window = load_main_window(engine, main_window, scene_error);
+    if (window) (*window)->show();
     return window;
 }
 
