@@ -155,6 +155,11 @@ TEST_F(SearchBoxTest, EditMenuActsOnTheField) {
     EXPECT_EQ(text(), QStringLiteral("cuisine facile"));
 
     choose(QStringLiteral("Tout sélectionner"));
+    QMenu* menu = open_edit_menu();
+    ASSERT_NE(menu, nullptr);
+    process_for(50ms);
+    EXPECT_TRUE(keep_screenshot(menu->grab().toImage(), "navigation_edit_menu_" + QString::fromStdString(renderer_name())));
+    menu->close();
     EXPECT_EQ(field->property("selectedText").toString(), QStringLiteral("cuisine facile"));
     choose(QStringLiteral("Copier"));
     EXPECT_TRUE(process_until([] { return QApplication::clipboard()->text() == QStringLiteral("cuisine facile"); }));
@@ -222,8 +227,7 @@ TEST_F(VideoMenu, AnchorsClampedAndRowGeometry) {
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(WindowUnderTest::scene_rect(*row(rows[i])), QRectF(c.menu + QPointF(0, 2 + 40 * i), QSizeF(240, 40)));
     }
-    w.grab().save(QString::fromUtf8(qgetenv("BRISQUELLE_TEST_BINARY_DIR")) + "/navigation_video_menu_" +
-                  QString::fromStdString(renderer_name()) + ".png");
+    EXPECT_TRUE(keep_screenshot(w.grab(), "navigation_video_menu_" + QString::fromStdString(renderer_name())));
     // Escape closes it.
     QTest::keyClick(&w.window(), Qt::Key_Escape);
     EXPECT_TRUE(released(shown()));

@@ -112,6 +112,8 @@ TEST_F(Navigation, ListColumnWithoutAndWithOneChannel) {
     // The list's own cells sit at x 12, y 8 of the scrolled column, in window coordinates.
     EXPECT_EQ(WindowUnderTest::scene_rect(*row), QRectF(12, 56 + 8 + 316, 216, 40));
 
+    EXPECT_TRUE(keep_screenshot(w.grab(), "navigation_list_" + QString::fromStdString(renderer_name())));
+
     QSignalSpy opened(&w.mw(), &MainWindow::view_channel_videos);
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(30, 56 + 8 + 316 + 20));  // on the avatar
     ASSERT_EQ(opened.count(), 1);
@@ -161,6 +163,7 @@ TEST_F(Navigation, SelectionFollowsThePageShown) {
         EXPECT_EQ(WindowUnderTest::scene_rect(*rail[i]), QRectF(4, 56 + 4 + 74 * i, 64, 74));
     }
     EXPECT_EQ(rail[4]->property("color").value<QColor>(), QColor(Qt::transparent));
+    EXPECT_TRUE(keep_screenshot(w.grab(), "navigation_rail_" + QString::fromStdString(renderer_name())));
 }
 
 TEST_F(Navigation, EntriesTakeTabAndActivateOncePerPress) {
@@ -221,8 +224,7 @@ TEST_F(Navigation, DrawerAtThousandWide) {
         EXPECT_TRUE(near(shown.pixel(at), expected, 3)) << at.x() << "," << at.y();
     }
     EXPECT_TRUE(near(shown.pixel(120, 700), QColor(0x0E, 0x10, 0x14), 1));
-    shown.save(QString::fromUtf8(qgetenv("BRISQUELLE_TEST_BINARY_DIR")) + "/navigation_drawer_" +
-               QString::fromStdString(renderer_name()) + ".png");
+    EXPECT_TRUE(keep_screenshot(shown, "navigation_drawer_" + QString::fromStdString(renderer_name())));
 
     QQuickItem* drawer = w.find("navigation_drawer");
     // The rail under the scrim and the drawer's list show the same selection and badge.
