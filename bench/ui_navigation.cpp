@@ -15,8 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/main_window/list_models.h"
-#include "core/main_window/qml_types.h"
+#include "core/models/list_models.h"
 #include "core/main_window/window_view.h"
 #include "fixtures/fixtures.h"
 #include "window/event_loop.h"
@@ -35,7 +34,6 @@ struct Gui {
         prepare_window_rendering(false);
         app.emplace(argc, argv);
         loop.emplace();
-        register_main_window_types();
         engine.emplace();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     }

@@ -13,17 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/warning_guard.h"
 #include "navigation_test_support.h"
 #include "window/native_menu.h"
 
 namespace brisquelle {
 namespace {
-
-QStringList warnings;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtDebugMsg && type != QtInfoMsg) warnings.append(text);
-}
 
 QQuickItem* named(QQuickItem* root, const QString& name) {
     for (QQuickItem* child : root->childItems()) {
@@ -41,7 +36,7 @@ TEST(PopupFallback, EditMenuWithoutWidgetApplication) {
     int argc = 1;
     char name[] = "fallback_tests";
     char* argv[] = {name, nullptr};
-    qInstallMessageHandler(collect);
+    testing::install_warning_guard();
     QGuiApplication app(argc, argv);
     {
         QQmlApplicationEngine engine;
@@ -92,8 +87,6 @@ TEST(PopupFallback, EditMenuWithoutWidgetApplication) {
         EXPECT_EQ(popup->property("x").toReal(), 60);
         EXPECT_EQ(box->findChildren<QObject*>(QStringLiteral("search_edit_popup")).size(), 1);
     }
-    qInstallMessageHandler(nullptr);
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 }  // namespace
