@@ -16,7 +16,7 @@ Flickable {
     signal navigate(string title)
     signal open_channel(string channel_id)
 
-    readonly property int channel_count: followed_channels ? followed_channels.count : 0
+    readonly property int channel_count: channel_rows.count
     // Where the cells after the channel section start: each channel row adds 42, the section's divider and
     // heading 53 together.
     readonly property real tail_y: channel_count > 0 ? 316 + 42 * channel_count : 263
@@ -103,6 +103,7 @@ Flickable {
             sourceComponent: NavMenuChannelsHeading { width: menu.cell_width; text: "Abonnements" }
         }
         Repeater {
+            id: channel_rows
             model: menu.followed_channels
             delegate: NavChannelRow {
                 objectName: "channel_row"
