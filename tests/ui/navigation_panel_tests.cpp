@@ -2,6 +2,7 @@
 // channels, selection and keys, and the drawer over a 1000-px window.
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -118,6 +119,17 @@ TEST_F(Navigation, ListColumnWithoutAndWithOneChannel) {
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(30, 56 + 8 + 316 + 20));  // on the avatar
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened[0][0].toString(), QStringLiteral("UCx1"));
+
+    // A logo arriving updates the row in place: the same row, the picture instead of the letter.
+    QPointer<QQuickItem> kept = row;
+    ChannelItem with_logo = channel(QStringLiteral("UCx1"), QStringLiteral("<b>Chaîne</b> Un"));
+    with_logo.logo = QImage(48, 48, QImage::Format_ARGB32_Premultiplied);
+    with_logo.logo.fill(QColor(0x55, 0xDE, 0xC5));
+    with_logo.has_logo = true;
+    w.mw().followed_channels()->update_rows({with_logo});
+    process_for(20ms);
+    EXPECT_EQ(descendant(menu, "channel_row"), kept.data());
+    EXPECT_TRUE(near(w.grab().pixel(12 + 12 + 12, 56 + 8 + 316 + 20), QColor(0x55, 0xDE, 0xC5), 8));
 
     // The last channel gone: the section goes with it.
     w.mw().followed_channels()->update_rows({});
