@@ -153,7 +153,8 @@ TEST_F(MainWindowParts, ChipsSelectionWidthsAndClicks) {
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(chips[i]->property("label").toString(), labels[i]);
-        EXPECT_NEAR(chips[i]->width(), advance(labels[i], 14, 600) + 24, 1.0);
+        // The bold face's hinted advance in the scene differs from the unhinted metrics by up to 2 px.
+        EXPECT_NEAR(chips[i]->width(), advance(labels[i], 14, 600) + 24, 2.0);
         EXPECT_NEAR(chips[i]->x(), x, 1.0);
         x += chips[i]->width() + 12;
         EXPECT_EQ(chips[i]->property("selected").toBool(), i == 3);
