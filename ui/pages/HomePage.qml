@@ -9,7 +9,7 @@ Item {
     id: page
 
     property ResumeItemModel resume_items
-    property VideoItemModel news_items
+    property ResumeItemModel news_items
     property VideoItemModel discover_items
     property bool discover_enabled: true
     property bool suggestions_busy: false
@@ -150,8 +150,8 @@ Item {
                 y: page.resume_height + 96 + Math.floor(index / page.columns) * page.row_pitch
                 width: page.tile_width
                 video: model
-                date_text: model.dateLabel ?? ""
-                is_new: model.isNew ?? false
+                date_text: model.dateLabel
+                is_new: model.isNew
                 onClicked: page.item_clicked(true, index)
                 onChannel_clicked: page.item_channel_clicked(2, index)
                 onFavorite_clicked: page.item_favorite_clicked(2, index)

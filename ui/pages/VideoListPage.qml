@@ -87,7 +87,7 @@ Item {
                 Repeater {
                     model: page.videos
                     VideoListRow {
-                        page: page
+                        list_page: page
                         onClicked: page.item_clicked(index)
                         onChannel_clicked: page.item_channel_clicked(index)
                         onFavorite_clicked: page.item_favorite_clicked(index)

@@ -5,14 +5,14 @@ import Brisquelle
 VideoListItem {
     required property int index
     required property var model
-    required property Item page
+    required property Item list_page
 
     objectName: "list_row"
-    y: index * page.row_pitch
-    width: page.column_width
-    height: page.thumbnail_width * 9 / 16
-    thumbnail_width: page.thumbnail_width
-    compact: page.thumbnail_width < 240
+    y: index * list_page.row_pitch
+    width: list_page.column_width
+    height: list_page.thumbnail_width * 9 / 16
+    thumbnail_width: list_page.thumbnail_width
+    compact: list_page.thumbnail_width < 240
     item: model
-    visible: index >= page.first_visible_index - 2 && index < page.end_visible_index + 2
+    visible: index >= list_page.first_visible_index - 2 && index < list_page.end_visible_index + 2
 }

@@ -83,11 +83,11 @@ FocusScope {
     }
     Loader {
         active: row.compact
-        sourceComponent: VideoListItemCompactLines { row: row }
+        sourceComponent: VideoListItemCompactLines { list_item: row }
     }
     Loader {
         active: !row.compact
-        sourceComponent: VideoListItemLines { row: row }
+        sourceComponent: VideoListItemLines { list_item: row }
     }
     IconButton {
         objectName: "row_more"

@@ -4,8 +4,18 @@ import QtQuick
 Item {
     id: lines
 
-    required property Item row
+    required property Item list_item
 
-    SecondaryLine { y: 42; text: lines.row.channel; x: lines.row.text_x; width: lines.row.text_width }
-    SecondaryLine { y: 60; text: lines.row.text_of("views"); x: lines.row.text_x; width: lines.row.text_width }
+    SecondaryLine {
+        x: lines.list_item.text_x
+        y: 42
+        width: lines.list_item.text_width
+        text: lines.list_item.channel
+    }
+    SecondaryLine {
+        x: lines.list_item.text_x
+        y: 60
+        width: lines.list_item.text_width
+        text: lines.list_item.text_of("views")
+    }
 }
