@@ -1,0 +1,117 @@
+// The pages inside the real window: the search load-more row only under search results, the library header,
+// a hidden page keeping its scroll, the thumbnail's rounded pixels, and screenshots of the three pages.
+
+#include <QDir>
+#include <QTest>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "pages_support.h"
+
+namespace brisquelle::testing {
+namespace {
+
+class PagesInWindow : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(w.ok()) << w.error(); }
+    WindowUnderTest w;
+};
+
+TEST_F(PagesInWindow, SearchMoreRowOnlyUnderSearchResults) {
+    w.mw().set_search_has_more(true);
+    struct Case {
+        const char* page;
+        bool shown;
+    };
+    for (const Case& c : {Case{"Recherche", true}, Case{"Historique", false}, Case{"Favoris", false},
+                          Case{"Accueil", false}, Case{"Vidéos des abonnements", false}}) {
+        w.mw().set_current_page(QString::fromUtf8(c.page));
+        w.grab();
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(w.exists("search_more_row"), c.shown);
+        // The band under the page is kept only while the row can show.
+        EXPECT_EQ(w.find("content_box")->height(),
+                  780 - 56 - w.find("content_box")->y() - (c.shown ? 52 : 0));
+    }
+}
+
+TEST_F(PagesInWindow, LibraryHeaderCountAndChannelTitle) {
+    struct Case {
+        int rows;
+        const char* count;
+    };
+    w.mw().set_current_page(QStringLiteral("Historique"));
+    for (const Case& c : {Case{0, "0 vidéos"}, Case{1, "1 vidéo"}, Case{2, "2 vidéos"}}) {
+        w.mw().video_list()->update_rows(video_rows(c.rows));
+        w.grab();
+        EXPECT_EQ(w.find("library_page_count")->property("text").toString(), QString::fromUtf8(c.count));
+    }
+    EXPECT_EQ(w.find("library_page_title")->property("text").toString(), QStringLiteral("Historique"));
+    // One channel's videos carry its name, as plain text; other pages keep their own title.
+    const QString name = QStringLiteral("<b>Chaîne</b>");
+    w.mw().set_channel_videos_title(name);
+    EXPECT_EQ(w.find("library_page_title")->property("text").toString(), QStringLiteral("Historique"));
+    w.mw().set_current_page(QStringLiteral("Vidéos des abonnements"));
+    w.grab();
+    EXPECT_EQ(w.find("library_page_title")->property("text").toString(), name);
+    EXPECT_EQ(w.find("library_page_title")->property("textFormat").toInt(), 0);
+    w.mw().set_channel_videos_title(QString());
+    EXPECT_EQ(w.find("library_page_title")->property("text").toString(), QStringLiteral("Vidéos des abonnements"));
+}
+
+TEST_F(PagesInWindow, HiddenListPageKeepsItsScroll) {
+    w.mw().set_current_page(QStringLiteral("Historique"));
+    w.mw().video_list()->update_rows(video_rows(40));
+    w.grab();
+    QQuickItem* view = first_below(w.find("list_page"), QStringLiteral("list_view"));
+    view->setProperty("contentY", 1200);
+    w.mw().set_current_page(QStringLiteral("Accueil"));
+    w.grab();
+    w.mw().video_list()->update_rows(video_rows(40, QStringLiteral(" bis")));
+    w.mw().set_current_page(QStringLiteral("Favoris"));
+    w.grab();
+    EXPECT_EQ(num(view, "contentY"), 1200);
+    EXPECT_EQ(w.mw().first_visible_row(), std::floor(1200 / 173.5));
+}
+
+// The thumbnail's corners are cut round: the corner pixel shows the page, the middle the picture.
+TEST_F(PagesInWindow, ThumbnailCornersAreRound) {
+    w.mw().set_current_page(QStringLiteral("Historique"));
+    std::vector<VideoItem> rows = video_rows(1);
+    rows[0].progress = 1.0f;
+    w.mw().video_list()->update_rows(rows);
+    const QImage frame = w.grab();
+    QQuickItem* thumbnail = first_below(w.find("list_page"), QStringLiteral("row_thumbnail"));
+    ASSERT_NE(thumbnail, nullptr);
+    const QRectF at = WindowUnderTest::scene_rect(*thumbnail);
+    EXPECT_TRUE(near(frame.pixel(at.center().toPoint()), QColor(0x30, 0x60, 0x90)));
+    EXPECT_TRUE(near(frame.pixel((at.topLeft() + QPointF(1, 1)).toPoint()), QColor(0x0E, 0x10, 0x14)));
+    // The full progress bar is mint along the bottom, and cut round at the bottom corners too.
+    EXPECT_TRUE(near(frame.pixel(QPointF(at.center().x(), at.bottom() - 2).toPoint()), QColor(0x55, 0xDE, 0xC5)));
+    EXPECT_TRUE(near(frame.pixel((at.bottomLeft() + QPointF(1, -2)).toPoint()), QColor(0x0E, 0x10, 0x14)));
+}
+
+TEST_F(PagesInWindow, Screenshots) {
+    w.mw().video_list()->update_rows(video_rows(12));
+    w.mw().home_discover_list()->update_rows(video_rows(6));
+    const QString dir = QString::fromLocal8Bit(std::getenv("BRISQUELLE_TEST_BINARY_DIR")) +
+                        QStringLiteral("/screenshots");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (int width : {1320, 1000}) {
+        w.resize(width, 780);
+        for (const char* page : {"Historique", "Vidéos des abonnements", "Accueil"}) {
+            w.mw().set_current_page(QString::fromUtf8(page));
+            const QImage frame = w.grab();
+            const QString name = QStringLiteral("%1/pages_%2_%3_%4.png")
+                                     .arg(dir, QString::fromUtf8(page).replace(' ', '_'))
+                                     .arg(width)
+                                     .arg(QString::fromStdString(renderer_name()));
+            EXPECT_TRUE(frame.save(name)) << name.toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brisquelle::testing
