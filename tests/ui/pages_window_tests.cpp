@@ -4,10 +4,9 @@
 #include <QDir>
 #include <QTest>
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 
+#include "fixtures/fixtures.h"
 #include "pages_support.h"
 
 namespace brisquelle::testing {
@@ -96,8 +95,7 @@ TEST_F(PagesInWindow, ThumbnailCornersAreRound) {
 TEST_F(PagesInWindow, Screenshots) {
     w.mw().video_list()->update_rows(video_rows(12));
     w.mw().home_discover_list()->update_rows(video_rows(6));
-    const QString dir = QString::fromLocal8Bit(std::getenv("BRISQUELLE_TEST_BINARY_DIR")) +
-                        QStringLiteral("/screenshots");
+    const QString dir = QString::fromStdString((binary_dir() / "ui_screenshots").string());
     ASSERT_TRUE(QDir().mkpath(dir));
     for (int width : {1320, 1000}) {
         w.resize(width, 780);
