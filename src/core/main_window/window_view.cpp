@@ -37,10 +37,12 @@ void prepare_window_rendering(bool opengl) {
 Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
                                        std::optional<std::string>& scene_error) {
     register_main_window_types();
+    // Collects the load's warnings only: the list dies with this call, so the connection must too.
     QStringList warnings;
-    QObject::connect(&engine, &QQmlApplicationEngine::warnings, &engine, [&warnings](const QList<QQmlError>& list) {
-        for (const QQmlError& error : list) warnings.append(error.toString());
-    });
+    const QMetaObject::Connection collecting = QObject::connect(
+        &engine, &QQmlApplicationEngine::warnings, &engine, [&warnings](const QList<QQmlError>& list) {
+            for (const QQmlError& error : list) warnings.append(error.toString());
+        });
     // Texts without a size of their own use the window's default font.
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(14);
@@ -49,6 +51,7 @@ Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue(&main_window)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brisquelle/Main.qml")));
+    QObject::disconnect(collecting);
     QQuickWindow* window = engine.rootObjects().isEmpty() ? nullptr
                                                           : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (window == nullptr) {
