@@ -85,8 +85,8 @@ std::unique_ptr<QQuickWindow> make_window(const QByteArray& body, QObject* model
     component.setData("import QtQuick\nimport Brisquelle\nWindow { id: w; visible: true; width: 1000; height: 700;"
                       " color: '#0E1014'; property var model\n" + body + "\n}",
                       QUrl(QStringLiteral("qrc:/bench.qml")));
-    auto* window = qobject_cast<QQuickWindow*>(component.create());
-    if (window != nullptr && model != nullptr) window->setProperty("model", QVariant::fromValue(model));
+    auto* window = qobject_cast<QQuickWindow*>(
+        component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}}));
     return std::unique_ptr<QQuickWindow>(window);
 }
 
@@ -119,6 +119,9 @@ void settle() {
 
 // Scrolls through 20 screens of 700 and back; reports the mean and the 95th percentile frame time.
 void scroll_loop(benchmark::State& state, QQuickWindow& window, QObject* view) {
+    // One pass first, so that every row's text has been laid out once.
+    for (int screen = 0; screen < 20; ++screen)
+        until_presented(window, [&] { view->setProperty("contentY", screen * 700); });
     std::vector<double> frames;
     int screen = 0;
     for (auto _ : state) {

@@ -5,10 +5,15 @@
 #include <QQmlComponent>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "core/library/database.h"
+#include "core/library/history.h"
+#include "core/library/queries.h"
+#include "core/rows/video_rows.h"
 #include "fixtures/fixtures.h"
 #include "pages_support.h"
 
@@ -76,6 +81,51 @@ TEST_F(PagesInWindow, HiddenListPageKeepsItsScroll) {
     w.grab();
     EXPECT_EQ(num(view, "contentY"), 1200);
     EXPECT_EQ(w.mw().first_visible_row(), std::floor(1200 / 173.5));
+}
+
+// History rows made by the row code from a real library (history, a favourite, a watch position) with
+// thumbnails decoded from JPEG, PNG and WebP files written here.
+TEST_F(PagesInWindow, HistoryFromTheLibraryWithDecodedThumbnails) {
+    TempDir folder;
+    auto db = open_library(folder / kLibraryFileName);
+    ASSERT_TRUE(db) << db.error().message;
+    const char* formats[] = {"jpg", "png", "webp"};
+    const QColor colours[] = {QColor(0xC0, 0x30, 0x30), QColor(0x30, 0xC0, 0x30), QColor(0x30, 0x30, 0xC0)};
+    std::map<std::string, QString> files;
+    for (int i = 0; i < 3; ++i) {
+        VideoEntry entry;
+        entry.id = std::string("abcdefghij") + char('0' + i);
+        entry.title = "Titre " + std::to_string(i);
+        entry.channel = "Chaîne";
+        entry.thumbnail = "https://i.ytimg.com/vi/" + entry.id + "/hqdefault.jpg";
+        ASSERT_TRUE(record_history_view(*db, entry));
+        QImage picture(160, 90, QImage::Format_RGB32);
+        picture.fill(colours[i]);
+        files[entry.id] = QString::fromStdString((folder / (entry.id + "." + formats[i])).string());
+        ASSERT_TRUE(picture.save(files[entry.id], formats[i], 95)) << formats[i];
+    }
+    ASSERT_TRUE(db->execute("INSERT INTO favorites(id) VALUES ('abcdefghij1')"));
+    ASSERT_TRUE(db->execute("INSERT INTO playback_progress(video_id, position, duration, updated) "
+                            "VALUES ('abcdefghij2', 30, 120, 1)"));
+    auto entries = list_library_videos(*db, LibraryList::History);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 3u);
+    const auto thumbnails = [&](const std::string& id) { return QImage(files[id]); };
+    w.mw().set_current_page(QStringLiteral("Historique"));
+    w.mw().video_list()->update_rows(video_items_from_entries(*entries, thumbnails, &*db));
+    QTest::mouseMove(&w.window(), QPoint(5, 500));  // no row hovered: only the favourite shows its heart
+    const QImage frame = w.grab();
+    const auto rows = below(w.find("list_page"), QStringLiteral("list_row"));
+    ASSERT_EQ(rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const std::string id = (*entries)[static_cast<std::size_t>(i)].id;
+        SCOPED_TRACE(id);
+        QQuickItem* thumbnail = first_below(rows[i], QStringLiteral("row_thumbnail"));
+        const QColor expected = colours[id.back() - '0'];
+        EXPECT_TRUE(near(frame.pixel(WindowUnderTest::scene_rect(*thumbnail).center().toPoint()), expected, 12));
+        EXPECT_EQ(first_below(rows[i], QStringLiteral("favourite_toggle")) != nullptr, id == "abcdefghij1");
+        EXPECT_EQ(first_below(rows[i], QStringLiteral("progress_bar")) != nullptr, id == "abcdefghij2");
+    }
 }
 
 // The thumbnail's corners are cut round: the corner pixel shows the page, the middle the picture.
