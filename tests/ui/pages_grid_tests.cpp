@@ -2,6 +2,7 @@
 // of tiles, empty state and placeholders, and the card's parts.
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -148,6 +149,33 @@ TEST_F(GridPage, CardPartsPointsAndCallbacks) {
     EXPECT_EQ(more.first().at(0).toInt(), 1);
     EXPECT_EQ(more.first().at(1).toPointF(), QPointF(252, 193.5));
     EXPECT_TRUE(card->hasActiveFocus());
+}
+
+TEST_F(GridPage, DurationLabelHugsItsTextAndClearsTheBar) {
+    std::vector<VideoItem> list = video_rows(2);
+    list[1].progress = 0.3f;
+    list[1].duration = QStringLiteral("1:02:03:04:05:06:07");
+    model.update_rows(list);
+    page->setWidth(300);
+    w.grab();
+    QQuickItem* label0 = first_below(tiles()[0], QStringLiteral("duration_label"));
+    ASSERT_NE(label0, nullptr);
+    QFont font = w.window_font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    const qreal text_width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("12:34"));
+    EXPECT_NEAR(label0->width(), text_width + 10, 0.5);
+    EXPECT_NEAR(label0->x(), 280 - text_width - 16, 0.5);
+    EXPECT_EQ(label0->y(), 157.5 - 26);
+    // With the progress bar the label sits 10 above the bottom; on a narrow card it keeps 6 px on each side.
+    QQuickItem* card1 = tiles()[1];
+    QQuickItem* label1 = first_below(card1, QStringLiteral("duration_label"));
+    EXPECT_EQ(label1->y(), 157.5 - 30);
+    card1->setWidth(40);
+    w.grab();
+    EXPECT_EQ(label1->width(), 28);
+    EXPECT_EQ(label1->x(), 6);
+    EXPECT_EQ(first_below(card1, QStringLiteral("progress_bar"))->width(), 40);
 }
 
 }  // namespace
