@@ -55,9 +55,12 @@ struct Gui {
     std::optional<std::string> scene_error;
 };
 
+// Made on first use, torn down by main() before static destruction (Qt's windows must go while the application
+// is whole).
+std::unique_ptr<Gui> the_gui;
 Gui& gui() {
-    static Gui g;
-    return g;
+    if (!the_gui) the_gui = std::make_unique<Gui>();
+    return *the_gui;
 }
 
 std::vector<VideoItem> rows(int count, int changed = -1) {
@@ -203,3 +206,12 @@ BENCHMARK(BM_Create500Cards)->UseManualTime()->Iterations(5)->Unit(benchmark::kM
 BENCHMARK(BM_Create500PlainDelegates)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    the_gui.reset();
+    benchmark::Shutdown();
+    return 0;
+}
