@@ -44,6 +44,43 @@ TEST_F(PagesInWindow, SearchMoreRowOnlyUnderSearchResults) {
     }
 }
 
+// The window's texts for the empty list page, and the placeholders only while a search runs on "Recherche".
+TEST_F(PagesInWindow, EmptyListTextsPerPage) {
+    const QString status = QStringLiteral("Aucun résultat pour « <b>chat</b> ».");
+    w.mw().set_status_text(status);
+    w.mw().set_search_busy(true);
+    struct Case {
+        const char* page;
+        const char* title;
+        QString text;
+        bool placeholders;
+    };
+    const QString library_text = QStringLiteral("Vos vidéos apparaîtront ici, sur cet appareil uniquement.");
+    for (const Case& c : {Case{"Recherche", "Que voulez-vous regarder ?", status, true},
+                          Case{"Historique", "Votre historique est vide", library_text, false},
+                          Case{"Favoris", "Aucun favori pour le moment", library_text, false}}) {
+        w.mw().set_current_page(QString::fromUtf8(c.page));
+        w.grab();
+        SCOPED_TRACE(c.page);
+        QQuickItem* page = w.find("list_page");
+        ASSERT_TRUE(page->isVisible());
+        EXPECT_EQ(below(page, QStringLiteral("list_placeholder")).size(), c.placeholders ? 4 : 0);
+        QQuickItem* empty = first_below(page, QStringLiteral("empty_state"));
+        ASSERT_EQ(empty != nullptr, !c.placeholders);
+        if (empty == nullptr) continue;
+        EXPECT_EQ(first_below(empty, QStringLiteral("empty_title"))->property("text").toString(),
+                  QString::fromUtf8(c.title));
+        EXPECT_EQ(first_below(empty, QStringLiteral("empty_text"))->property("text").toString(), c.text);
+    }
+    w.mw().set_search_busy(false);
+    w.mw().set_current_page(QStringLiteral("Recherche"));
+    w.grab();
+    QQuickItem* body = first_below(first_below(w.find("list_page"), QStringLiteral("empty_state")),
+                                   QStringLiteral("empty_text"));
+    EXPECT_EQ(body->property("text").toString(), status);
+    EXPECT_EQ(body->property("textFormat").toInt(), 0);
+}
+
 TEST_F(PagesInWindow, LibraryHeaderCountAndChannelTitle) {
     struct Case {
         int rows;
