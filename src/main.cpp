@@ -17,12 +17,6 @@ int main(int argc, char** argv) {
     using namespace brisquelle;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
 
-    if (!arguments.empty() && arguments.front() == "--diagnose-fullscreen") {
-        arm_fullscreen_diagnostic();
-        auto started = start_gui(arguments);
-        if (started) return 0;
-        return fail_mode(fmt::format("Diagnostic plein écran : {}", started.error().message));
-    }
     // A console mode's standard error holds its one failure line: Qt's own warnings (a decoder meeting a corrupt
     // file, say) go to the trace instead.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {

@@ -12,8 +12,9 @@ ApplicationWindow {
     // The animation clock of the shimmer, in milliseconds; a test injects it and stops the frame driver.
     property real animation_clock_ms: 0
     property bool animation_clock_injected: false
-    // Where the last video context menu was asked for.
-    property point video_menu_point
+    // Where the last video context menu was asked for, in window coordinates.
+    property real video_menu_x: 0
+    property real video_menu_y: 0
 
     title: "Brisquelle"
     width: 1320
@@ -60,7 +61,8 @@ ApplicationWindow {
     // The core fills the menu's labels for that video first; the menu then opens at `at`.
     function open_video_menu(list_kind: int, index: int, at: point) {
         mainWindow.video_menu_requested(list_kind, index)
-        video_menu_point = at
+        video_menu_x = at.x
+        video_menu_y = at.y
     }
 
     readonly property var visible_rows: mainWindow.cinema_mode || mainWindow.settings_open ? [0, 0]

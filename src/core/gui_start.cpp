@@ -39,8 +39,7 @@ void fatal_start_handler(QtMsgType type, const QMessageLogContext&, const QStrin
     }
     QString line = message;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const char* head = fullscreen_diagnostic_armed() ? "Diagnostic plein écran" : "Brisquelle";
-    std::fprintf(stderr, "%s : %s\n", head, line.simplified().toUtf8().constData());
+    std::fprintf(stderr, "Brisquelle : %s\n", line.simplified().toUtf8().constData());
     std::fflush(stderr);
     std::_Exit(1);
 }
@@ -115,8 +114,15 @@ Status start_gui(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) state.software_given |= argument == "--software";
     state.backend_set_by_user = env_present(kBackendVariable);
 
-    if (state.software_given) ::setenv(kBackendVariable, kSoftwareBackend, 1);
-    prepare_window_rendering(!state.software_given && !state.backend_set_by_user);
+    // Qt knows neither "sw" nor "gl": the user's name goes through the renderer table, and Qt is given the
+    // outcome in its own terms (its software value, or no value and the OpenGL request).
+    const RendererKind renderer = start_renderer(state.software_given, std::getenv(kBackendVariable));
+    if (renderer == RendererKind::Software) {
+        ::setenv(kBackendVariable, kSoftwareBackend, 1);
+    } else {
+        ::unsetenv(kBackendVariable);
+    }
+    prepare_window_rendering(renderer == RendererKind::OpenGL);
 
     Status run = run_gui(arguments);
     if (run) return run;

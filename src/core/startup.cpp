@@ -1,26 +1,14 @@
 #include "core/startup.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include <fmt/format.h>
 
-#include "playback/player_stats.h"
-#include "tools/text.h"
+#include "base/text.h"
 
 namespace brisquelle {
-namespace {
-std::atomic<bool> fullscreen_armed{false};
-}  // namespace
-
-void arm_fullscreen_diagnostic() {
-    fullscreen_armed = true;
-    arm_player_stats_snapshot(true);  // the self-test reads the playback service's statistics
-}
-bool fullscreen_diagnostic_armed() { return fullscreen_armed; }
-
 SoftwareRenderMode read_software_render_mode() {
     const char* raw = std::getenv("BRISQUELLE_SW_RENDER");
     if (raw == nullptr) return {};

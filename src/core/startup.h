@@ -9,10 +9,6 @@
 
 namespace brisquelle {
 
-// Set once by main before the graphical start of "--diagnose-fullscreen"; read by the application run.
-void arm_fullscreen_diagnostic();
-bool fullscreen_diagnostic_armed();
-
 // BRISQUELLE_SW_RENDER, read each call: "540" Stable, "720"/"1080" Ceiling, "adaptive" Adaptive; absent or not
 // valid UTF-8, Stable silently; any other value writes one warning line on standard error and yields Stable.
 SoftwareRenderMode read_software_render_mode();

@@ -131,12 +131,6 @@ bool ThreadHandle::join() {
     return ok;
 }
 
-void ThreadHandle::detach() {
-    if (!state_) return;
-    ::pthread_detach(state_->thread);
-    state_.reset();  // the thread's own share keeps its state alive until it ends
-}
-
 std::uint64_t ThreadHandle::thread_number() const { return state_ ? state_->number : 0; }
 
 }  // namespace brisquelle

@@ -30,8 +30,8 @@ std::string kernel_thread_name(const std::string& name);
 
 inline constexpr std::size_t kLargeThreadStack = 2u << 20;  // 2 MiB
 
-// Owns one thread. Releasing the handle requests stop through the body's stop token, then joins.
-// Not thread-safe: one owner.
+// Owns one thread. Releasing the handle, or moving another over it, requests stop through the body's stop token
+// and then joins; the body's stop token is the one way to end it from outside. Not thread-safe: one owner.
 class ThreadHandle {
 public:
     using Body = std::function<void(std::stop_token)>;
@@ -51,8 +51,6 @@ public:
     void request_stop();
     // Waits for the thread to end. Returns false when the body ended by an exception.
     bool join();
-    // Lets the thread run on alone (short-lived threads that nobody waits for).
-    void detach();
     std::uint64_t thread_number() const;
 
     struct State;  // shared with the running thread

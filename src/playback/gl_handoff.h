@@ -1,6 +1,6 @@
 #pragma once
 // The hand-off between a player on the OpenGL output ("mpv-service") and the UI thread's OpenGL video path.
-// The player posts an attach request and waits at most kGlAttachWait for the answer; at drop it asks for a
+// The player posts an attach request and waits at most kGlAttachWait (on the slot's clock) for the answer; at drop it asks for a
 // detach and waits at most kGlDetachWait. The UI thread takes requests in its before-rendering phase and
 // never waits on the slot.
 //
@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/clock.h"
 #include "playback/mpv_core.h"
 
 namespace brisquelle {
@@ -43,6 +44,9 @@ struct GlVideoSlot {
     // Set by the window before the slot is shared, never changed afterwards. Posts one redraw of the window
     // to the UI thread, coalesced through wake_pending; callable from any thread.
     std::function<void()> wake;
+    // Set with `wake`, never changed afterwards: the clock of the player's waits. A clock that is moved by hand
+    // must notify `changed` (under `mutex`) after each move so that waiters look at it again.
+    const Clock* clock = &SteadyClock::instance();
 
     // Guard the fields below; every change a waiter looks for (attached, create_error) is followed by
     // changed.notify_all() after unlocking.

@@ -308,4 +308,16 @@ void GlVideoState::release_gl_video_context() {
     slot_->changed.notify_all();
 }
 
+void GlVideoState::close_slot() {
+    {
+        std::lock_guard lock(slot_->mutex);
+        slot_->setup_error = kGlNotOpenGlText;
+        if (slot_->pending) {
+            slot_->pending.reset();
+            slot_->create_error = kGlNotOpenGlText;
+        }
+    }
+    slot_->changed.notify_all();
+}
+
 }  // namespace brisquelle

@@ -68,6 +68,8 @@ public:
     void rendering_teardown();
     // Frees the render context and the target, and tells a waiting player.
     void release_gl_video_context();
+    // The window renders no more: a waiting attach and every later one fail at once with kGlNotOpenGlText.
+    void close_slot();
 
     const std::string& status_text() const { return status_; }
     const std::shared_ptr<GlVideoSlot>& slot() const { return slot_; }

@@ -39,6 +39,7 @@ struct LibMpv {
     int (*mpv_set_option)(mpv_handle*, const char*, mpv_format, void*) = nullptr;
     int (*mpv_command_async)(mpv_handle*, std::uint64_t, const char**) = nullptr;
     int (*mpv_get_property)(mpv_handle*, const char*, mpv_format, void*) = nullptr;
+    int (*mpv_observe_property)(mpv_handle*, std::uint64_t, const char*, mpv_format) = nullptr;
     mpv_event* (*mpv_wait_event)(mpv_handle*, double) = nullptr;
     void (*mpv_terminate_destroy)(mpv_handle*) = nullptr;
     int (*mpv_render_context_create)(mpv_render_context**, mpv_handle*, mpv_render_param*) = nullptr;
@@ -72,15 +73,14 @@ using LibMpvRef = std::shared_ptr<const LibMpv>;
 
 // The property as text of at most 96 ASCII characters from "A-Za-z0-9._+- ()/", others replaced by "_".
 std::optional<std::string> read_mpv_property_sanitized(const LibMpv& lib, mpv_handle* handle, const char* name);
+// The same cleaning of a text libmpv gave.
+std::string sanitized_mpv_text(std::string_view raw);
 
 // A node-valued property as JSON, or nothing when unreadable.
 std::optional<nlohmann::json> read_mpv_node_property(const LibMpv& lib, mpv_handle* handle, const char* name);
 
 // A libmpv node tree as JSON, bounded in depth (6 levels), list length (64) and string length (160).
 nlohmann::json mpv_node_to_value(const mpv_node& node, int depth);
-
-// Text decoded as UTF-8 with U+FFFD for invalid sequences, as a UTF-8 string of at most max_chars characters.
-std::string utf8_lossy(std::string_view bytes, std::size_t max_chars = std::string::npos);
 
 // Whether the library understands the five-word "loadfile" (with an index) and lists in "hwdec".
 bool libmpv_has_modern_commands(const LibMpv& lib);

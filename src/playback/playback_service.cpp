@@ -38,8 +38,24 @@ void PlaybackService::send_error(std::string message) { send(event::Error{sessio
 
 void PlaybackService::destroy_player() { drop_player(std::move(player_)); }
 
-void PlaybackService::run() {
-    while (pass()) std::this_thread::sleep_for(kPassSleep);
+void PlaybackService::run(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        if (!pass()) return;
+        std::this_thread::sleep_for(kPassSleep);
+    }
+    // Requests sent before the stop (the Close of the running session) are still carried out, in order; the
+    // handle closed the channel first, so this ends.
+    while (parts_.requests->size() > 0) {
+        if (!pass()) return;
+    }
+    shut_down();
+}
+
+void PlaybackService::shut_down() {
+    trace_line("service.shutdown");
+    stream_.reset();
+    last_video_info_.reset();
+    destroy_player();
 }
 
 bool PlaybackService::pass() {
@@ -47,10 +63,7 @@ bool PlaybackService::pass() {
         auto request = parts_.requests->try_receive();
         if (!request) break;
         if (std::holds_alternative<request::Shutdown>(*request)) {
-            trace_line("service.shutdown");
-            stream_.reset();
-            last_video_info_.reset();
-            destroy_player();
+            shut_down();
             return false;
         }
         std::visit([&](auto& r) { handle(r); }, *request);
@@ -265,7 +278,7 @@ void PlaybackService::relay_player(Instant now) {
             trace_line_fmt("service.frame.latest session={} replaced={}", session_, replaced);
         }
     }
-    for (auto& notice : drain_player_events(player_->lib(), player_->handle())) {
+    for (auto& notice : drain_player_events(player_->lib(), player_->handle(), &player_->properties)) {
         if (stopped_) continue;
         if (std::holds_alternative<FileLoaded>(notice)) {
             trace_line_fmt("service.loaded session={} video={}x{}", session_,
@@ -284,44 +297,40 @@ void PlaybackService::relay_player(Instant now) {
     if (error_in_pass_ && !player_->is_opengl()) destroy_player();
 }
 
+// Reads only what libmpv announced; the live window alone is read on the spot, and only for a live stream.
 void PlaybackService::poll_status(Instant now) {
-    const LibMpv& lib = player_->lib();
-    mpv_handle* handle = player_->handle();
-    const std::uint32_t width = read_mpv_size(lib, handle, "video-params/w");
-    const std::uint32_t height = read_mpv_size(lib, handle, "video-params/h");
+    const ObservedProperties& props = player_->properties;
+    const std::uint32_t width = props.size(Observed::VideoWidth);
+    const std::uint32_t height = props.size(Observed::VideoHeight);
     if (parts_.config->render_mode().kind != SoftwareRenderMode::Kind::Stable) {
-        const double fps = read_mpv_double(lib, handle, "container-fps").value_or(30);
+        const double fps = props.number(Observed::ContainerFps).value_or(30);
         parts_.config->video_size.store(pack_size(FrameSize{width, height}));
         if (fps >= 1 && fps <= 240) parts_.config->source_rate.store(static_cast<std::uint64_t>(fps * 1000));
     }
-    std::optional<std::string> hwdec = read_mpv_property_sanitized(lib, handle, "hwdec-current");
-    event::VideoInfo info{session_, width, height, hwdec};
+    event::VideoInfo info{session_, width, height, props.text(Observed::HwdecCurrent)};
     if (width > 0 && height > 0 && info != last_video_info_) {
         last_video_info_ = info;
         send(std::move(info));
     }
     std::optional<LiveTimeline> live;
     if (stream_) {
-        live = read_live_timeline(lib, handle, *stream_);
+        live = read_live_timeline(player_->lib(), player_->handle(), *stream_);
         if (stream_->active_live() && now - last_live_trace_ >= kLiveTraceInterval) {
-            auto flag = [&](const char* name) {
-                auto v = read_mpv_flag(lib, handle, name);
+            auto flag = [&](Observed property) {
+                auto v = props.flag(property);
                 return v ? fmt::format("Some({})", *v) : std::string("None");
             };
-            const std::string seekable = flag("seekable");
-            const std::string partially = flag("partially-seekable");
             trace_line_fmt(
                 "perf.live.timeline session={} seekable={} partially-seekable={} separate-audio={} window={}",
-                session_, seekable, partially, stream_->audio_url.has_value(),
+                session_, flag(Observed::Seekable), flag(Observed::PartiallySeekable), stream_->audio_url.has_value(),
                 live ? fmt::format("Some({})", live_timeline_debug(*live)) : std::string("None"));
             last_live_trace_ = now;
         }
     }
-    send(event::Status{session_, read_mpv_double(lib, handle, "time-pos").value_or(0),
-                       read_mpv_double(lib, handle, "duration").value_or(0),
-                       read_mpv_flag(lib, handle, "pause").value_or(false),
-                       read_mpv_flag(lib, handle, "paused-for-cache").value_or(false),
-                       read_mpv_flag(lib, handle, "mute").value_or(false), live});
+    send(event::Status{session_, props.number(Observed::TimePos).value_or(0),
+                       props.number(Observed::Duration).value_or(0), props.flag(Observed::Pause).value_or(false),
+                       props.flag(Observed::PausedForCache).value_or(false), props.flag(Observed::Mute).value_or(false),
+                       live});
     last_status_ = now;
 }
 
@@ -344,11 +353,23 @@ PlaybackServiceHandle::PlaybackServiceHandle(std::shared_ptr<RequestChannel> req
       mailbox_(std::move(mailbox)),
       thread_(std::move(thread)) {}
 
+PlaybackServiceHandle& PlaybackServiceHandle::operator=(PlaybackServiceHandle&& other) noexcept {
+    if (this != &other) {
+        shutdown_playback_service();
+        requests_ = std::move(other.requests_);
+        events_ = std::move(other.events_);
+        config_ = std::move(other.config_);
+        mailbox_ = std::move(other.mailbox_);
+        thread_ = std::move(other.thread_);  // this one is empty since the shutdown
+    }
+    return *this;
+}
+
 void PlaybackServiceHandle::shutdown_playback_service() {
     if (!thread_.joinable()) return;
-    requests_->send(request::Shutdown{});
+    requests_->close();  // later sends fail; what is queued is still handled
+    thread_.request_stop();
     thread_.join();
-    requests_->close_and_discard();
 }
 
 Result<PlaybackServiceHandle> spawn_playback_service(SoftwareRenderMode mode, std::shared_ptr<GlVideoSlot> gl_slot) {
@@ -364,7 +385,7 @@ Result<PlaybackServiceHandle> spawn_playback_service(SoftwareRenderMode mode, st
     auto mailbox = parts.mailbox;
     auto thread = ThreadHandle::spawn(
         "mpv-service",
-        [parts = std::move(parts)](std::stop_token) mutable { PlaybackService(std::move(parts)).run(); },
+        [parts = std::move(parts)](std::stop_token stop) mutable { PlaybackService(std::move(parts)).run(stop); },
         kLargeThreadStack);
     if (!thread) return error(fmt::format("Création du service de lecture : {}", thread.error().message));
     return PlaybackServiceHandle(std::move(requests), std::move(events), std::move(config), std::move(mailbox),

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include "platform/clock.h"
 #include "platform/threads.h"
@@ -40,8 +41,9 @@ public:
 
     // One pass of the loop without its 8 ms sleep; false once Shutdown was handled.
     bool pass();
-    // Passes until Shutdown.
-    void run();
+    // Passes until Shutdown or a stop request; at a stop the requests already queued are handled, then the
+    // service shuts down as at Shutdown.
+    void run(std::stop_token stop);
 
     bool has_player() const { return player_ != nullptr; }
 
@@ -60,6 +62,7 @@ private:
     void relay_player(Instant now);
     void poll_status(Instant now);
     void expire_idle(Instant now);
+    void shut_down();
     void destroy_player();
     void send(PlaybackEvent event);
     void send_error(std::string message);
@@ -77,25 +80,29 @@ private:
     StatisticsProbe probe_;
 };
 
-// UI thread. Releasing the handle sends Shutdown and joins "mpv-service".
+// UI thread. Releasing the handle, or moving another over it, stops "mpv-service" after the requests already
+// sent (it then drops its player) and joins it. A moved-from handle refuses requests.
 class PlaybackServiceHandle {
 public:
     PlaybackServiceHandle(std::shared_ptr<RequestChannel> requests, std::shared_ptr<EventChannel> events,
                           std::shared_ptr<SoftwareRenderConfig> config, std::shared_ptr<FrameMailbox> mailbox,
                           ThreadHandle thread);
-    PlaybackServiceHandle(PlaybackServiceHandle&&) = default;
-    PlaybackServiceHandle& operator=(PlaybackServiceHandle&&) = default;
+    PlaybackServiceHandle(PlaybackServiceHandle&&) noexcept = default;
+    PlaybackServiceHandle& operator=(PlaybackServiceHandle&& other) noexcept;
+    PlaybackServiceHandle(const PlaybackServiceHandle&) = delete;
+    PlaybackServiceHandle& operator=(const PlaybackServiceHandle&) = delete;
     ~PlaybackServiceHandle() { shutdown_playback_service(); }
 
     // False when the service is gone (the request is dropped).
     bool send(PlaybackRequest request) const { return requests_ && requests_->send(std::move(request)); }
-    std::optional<PlaybackEvent> poll_event() const { return events_->try_receive(); }
+    std::optional<PlaybackEvent> poll_event() const { return events_ ? events_->try_receive() : std::nullopt; }
     std::optional<PlaybackEvent> wait_event(std::chrono::milliseconds timeout) const {
-        return events_->receive_for(timeout);
+        return events_ ? events_->receive_for(timeout) : std::nullopt;
     }
     const std::shared_ptr<SoftwareRenderConfig>& render_config() const { return config_; }
     const std::shared_ptr<FrameMailbox>& frame_mailbox() const { return mailbox_; }
 
+    // Stops and joins the service; later requests are refused. A second call does nothing.
     void shutdown_playback_service();
 
 private:

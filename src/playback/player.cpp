@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/text.h"
 #include "base/trace.h"
 #include "playback/player_commands.h"
 
@@ -13,11 +14,9 @@ namespace {
 constexpr int kOptionNotFound = -5;  // MPV_ERROR_OPTION_NOT_FOUND
 constexpr const char* kDefaultHwdec = "auto-safe,auto-copy-safe";
 
-bool valid_utf8(std::string_view text) { return utf8_lossy(text) == text; }
-
 std::string hwdec_value(const LibMpv& lib, bool opengl) {
     if (!opengl) return "no";
-    if (const char* env = std::getenv("BRISQUELLE_HWDEC"); env != nullptr && *env != '\0' && valid_utf8(env)) {
+    if (const char* env = std::getenv("BRISQUELLE_HWDEC"); env != nullptr && *env != '\0' && is_valid_utf8(env)) {
         return env;
     }
     // Older libraries take one value only: the first entry of the list.
@@ -82,8 +81,8 @@ Status set_up(Player& player, const StreamInfo* stream, const PlayerSettings& se
         return error(fmt::format("Initialisation libmpv : {}", init.error().message), init.error().code);
     }
     trace_line("player.initialize.end");
+    if (auto observed = ObservedProperties::observe(lib, handle); !observed) return observed;
 
-    player.stop = std::make_shared<std::atomic<bool>>(false);
     player.slot = std::make_shared<RenderSlot>();
     player.render_errors = std::make_shared<TextChannel>();
 
@@ -103,12 +102,12 @@ Status set_up(Player& player, const StreamInfo* stream, const PlayerSettings& se
     trace_line("player.render-context.create.end");
 
     player.wake = std::make_shared<RenderWake>();
-    RenderLoopParts parts{player.render_errors, player.stop, player.slot,
-                          std::get<SoftwareOutput>(output).config, player.wake,
-                          MpvRenderContext(player.core, context), &render_clock};
+    RenderLoopParts parts{player.render_errors, {}, player.slot, std::get<SoftwareOutput>(output).config,
+                          player.wake, MpvRenderContext(player.core, context), &render_clock};
     auto thread = ThreadHandle::spawn(
         "mpv-render",
-        [parts = std::make_shared<RenderLoopParts>(std::move(parts))](std::stop_token) mutable {
+        [parts = std::make_shared<RenderLoopParts>(std::move(parts))](std::stop_token stop) mutable {
+            parts->stop = std::move(stop);
             run_software_render_loop(std::move(*parts));
         },
         kLargeThreadStack);
@@ -174,11 +173,24 @@ Result<std::unique_ptr<Player>> create_player_with(LibMpvRef lib, const StreamIn
     return player;
 }
 
+Player& Player::operator=(Player&& other) noexcept {
+    if (this != &other) {
+        shut_down();
+        core = std::move(other.core);
+        properties = other.properties;
+        slot = std::move(other.slot);
+        render_errors = std::move(other.render_errors);
+        wake = std::move(other.wake);
+        render_thread = std::move(other.render_thread);  // this one is empty since shut_down
+        gl_slot = std::move(other.gl_slot);
+    }
+    return *this;
+}
+
 bool Player::shut_down() {
     if (!core) return true;
-    if (stop) stop->store(true);
     if (render_thread.joinable()) {
-        wake->unpark();
+        render_thread.request_stop();
         render_thread.join();  // frees the software render context before the core goes
     }
     const bool detached = gl_slot == nullptr || detach_gl_player(*gl_slot);

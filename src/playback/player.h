@@ -13,6 +13,7 @@
 #include "platform/threads.h"
 #include "playback/gl_handoff.h"
 #include "playback/mpv_core.h"
+#include "playback/player_properties.h"
 #include "playback/render_config.h"
 #include "playback/render_loop.h"
 #include "base/stream_info.h"
@@ -38,7 +39,7 @@ struct PlayerSettings {
 // Owned by one thread ("mpv-service", or the main thread of a console mode); destroyed by drop_player.
 struct Player {
     MpvCoreRef core;
-    std::shared_ptr<std::atomic<bool>> stop;
+    ObservedProperties properties;  // kept current by drain_player_events
     std::shared_ptr<RenderSlot> slot;
     std::shared_ptr<TextChannel> render_errors;  // fatal texts of the render thread; none on OpenGL
     // Software output only.
@@ -52,13 +53,14 @@ struct Player {
     bool is_opengl() const { return gl_slot != nullptr; }
 
     Player() = default;
-    Player(Player&&) = default;
-    Player& operator=(Player&&) = default;
+    Player(Player&&) noexcept = default;
+    // Shuts this player down first, then takes over the other's core and output.
+    Player& operator=(Player&& other) noexcept;
     ~Player() { shut_down(); }
 
-    // Stops the render thread (which frees the software context), asks the UI thread to detach an OpenGL
-    // context, and lets go of the core. False when the UI thread kept the context attached: the core then lives
-    // on in the UI thread's share. Idempotent.
+    // Stops and joins the render thread (which frees the software context), asks the UI thread to detach an
+    // OpenGL context, and lets go of the core. False when the UI thread kept the context attached: the core then
+    // lives on in the UI thread's share. Idempotent.
     bool shut_down();
 };
 

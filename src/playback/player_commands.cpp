@@ -76,7 +76,8 @@ Status apply_player_command(const PlayerCommand& command, const LibMpv& lib, mpv
     return send_player_command(lib, handle, *words);
 }
 
-std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* handle) {
+std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* handle,
+                                              ObservedProperties* properties) {
     std::vector<PlayerNotice> notices;
     for (int n = 0; n < kMaxEventsPerDrain; ++n) {
         const mpv_event* event = lib.mpv_wait_event(handle, 0);
@@ -107,6 +108,11 @@ std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* han
             case MPV_EVENT_FILE_LOADED:
                 trace_line("player.file-loaded");
                 notices.push_back(FileLoaded{});
+                break;
+            case MPV_EVENT_PROPERTY_CHANGE:
+                if (properties != nullptr && event->data != nullptr) {
+                    properties->apply(event->reply_userdata, *static_cast<const mpv_event_property*>(event->data));
+                }
                 break;
             case MPV_EVENT_VIDEO_RECONFIG:
                 trace_line_fmt("player.video-reconfigured {}x{}", read_mpv_size(lib, handle, "video-params/w"),

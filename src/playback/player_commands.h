@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "playback/libmpv.h"
+#include "playback/player_properties.h"
 
 namespace brisquelle {
 
@@ -46,8 +47,9 @@ std::string mpv_number_text(double value);
 [[nodiscard]] Result<std::vector<std::string>> player_command_words(const PlayerCommand& command);
 [[nodiscard]] Status apply_player_command(const PlayerCommand& command, const LibMpv& lib, mpv_handle* handle);
 
-// At most 64 pending events, without waiting.
-std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* handle);
+// At most 64 pending events, without waiting; property changes go into `properties` when given.
+std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* handle,
+                                              ObservedProperties* properties = nullptr);
 
 // Property reads of the playback code: a failed read or a non-finite number is absent.
 std::optional<double> read_mpv_double(const LibMpv& lib, mpv_handle* handle, const char* name);

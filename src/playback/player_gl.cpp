@@ -4,8 +4,23 @@
 #include "playback/player.h"
 
 namespace brisquelle {
+namespace {
+
+// Waits until `done` holds or the slot's clock reaches `deadline`; false on the deadline.
+template <class Done>
+bool wait_on_slot(GlVideoSlot& slot, std::unique_lock<std::mutex>& lock, Instant deadline, Done done) {
+    while (!done()) {
+        const Instant now = slot.clock->now();
+        if (now >= deadline) return false;
+        slot.changed.wait_for(lock, deadline - now);
+    }
+    return true;
+}
+
+}  // namespace
 
 Status attach_gl_player(GlVideoSlot& slot, const MpvCoreRef& core) {
+    const Instant deadline = slot.clock->now() + kGlAttachWait;
     {
         std::lock_guard lock(slot.mutex);
         if (slot.setup_error) return error(*slot.setup_error);
@@ -15,10 +30,9 @@ Status attach_gl_player(GlVideoSlot& slot, const MpvCoreRef& core) {
         slot.create_error.reset();
     }
     wake_ui_event_loop(slot);
-    const auto deadline = std::chrono::steady_clock::now() + kGlAttachWait;
     std::unique_lock lock(slot.mutex);
     auto answered = [&] { return slot.attached || slot.create_error.has_value(); };
-    if (!slot.changed.wait_until(lock, deadline, answered)) {
+    if (!wait_on_slot(slot, lock, deadline, answered)) {
         if (slot.pending) {
             slot.pending.reset();  // never taken: withdrawn
             return error(kGlAttachTimeoutText);
@@ -26,7 +40,7 @@ Status attach_gl_player(GlVideoSlot& slot, const MpvCoreRef& core) {
         // The UI thread took the request and may be creating a context for this core right now: wait for its
         // answer, then take back a context that did get created, so that no late context stays on a failed
         // player. The core share in that context keeps the core alive in every case.
-        if (!slot.changed.wait_until(lock, std::chrono::steady_clock::now() + kGlAttachWait, answered)) {
+        if (!wait_on_slot(slot, lock, slot.clock->now() + kGlAttachWait, answered)) {
             trace_line("player.attach.answer-missing");
             return error(kGlAttachTimeoutText);
         }
@@ -45,6 +59,8 @@ Status attach_gl_player(GlVideoSlot& slot, const MpvCoreRef& core) {
 }
 
 bool detach_gl_player(GlVideoSlot& slot) {
+    // Deadlines are fixed before the request is visible, so a waiter sees the whole wait on any clock.
+    const Instant deadline = slot.clock->now() + kGlDetachWait;
     {
         std::lock_guard lock(slot.mutex);
         if (!slot.attached) return true;
@@ -52,8 +68,7 @@ bool detach_gl_player(GlVideoSlot& slot) {
     }
     wake_ui_event_loop(slot);
     std::unique_lock lock(slot.mutex);
-    if (slot.changed.wait_until(lock, std::chrono::steady_clock::now() + kGlDetachWait,
-                                [&] { return !slot.attached; })) {
+    if (wait_on_slot(slot, lock, deadline, [&] { return !slot.attached; })) {
         return true;
     }
     trace_line("player.drop.context-still-attached");

@@ -42,7 +42,9 @@ struct SoftwareRenderConfig {
     std::atomic<int> ceiling_height;
     // Written by the UI thread.
     std::atomic<std::uint64_t> display_size{pack_size(kStableRenderSize)};  // at most 7680 × 4320
-    std::atomic<std::uint64_t> ui_frame_interval_us{0};                     // 0: no current measure
+    // Written by the UI thread with each measure, and cleared to 0 by the playback service at every Open so
+    // that a new session is not judged on the previous one's frames. 0: no current measure.
+    std::atomic<std::uint64_t> ui_frame_interval_us{0};
     std::atomic<std::uint64_t> ui_sample_count{0};
     // Written by the playback service.
     std::atomic<std::uint64_t> video_size{0};         // 0, or a side below 2: unknown

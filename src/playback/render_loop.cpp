@@ -33,7 +33,8 @@ void run_software_render_loop(RenderLoopParts parts) {
     Instant previous_mark = next_render;
     std::uint64_t converted = 0;
 
-    while (!parts.stop->load()) {
+    const std::stop_callback unpark_on_stop(parts.stop, [&wake = *parts.wake] { wake.unpark(); });
+    while (!parts.stop.stop_requested()) {
         if (!parts.wake->take_frame_due()) {
             parts.wake->park_for(kIdlePark);
             continue;
@@ -80,14 +81,14 @@ void run_software_render_loop(RenderLoopParts parts) {
 
         std::shared_ptr<const FrameCapture> capture;
         if (keep_capture) {
-            PixelBuffer copy(buffer.size());
+            PixelBuffer copy = PixelBuffer::for_overwrite(buffer.size());
             std::copy_n(buffer.data(), buffer.size(), copy.data());
             capture = std::make_shared<const FrameCapture>(
                 FrameCapture{std::move(copy), converted + 1, size.width, size.height});
         }
         const Instant convert_start = clock.now();
         const std::size_t pixel_count = std::size_t{size.width} * size.height;
-        auto rgb = std::make_shared<PixelBuffer>(3 * pixel_count);
+        auto rgb = std::make_shared<PixelBuffer>(PixelBuffer::for_overwrite(3 * pixel_count));
         convert_rgb0_to_rgb(buffer.data(), rgb->data(), pixel_count);
         record_cadence("rgb-convert", generation, clock.now() - convert_start, false);
         ++converted;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "platform/clock.h"
@@ -23,7 +24,7 @@ inline constexpr std::chrono::nanoseconds kRenderPeriod{16'666'666};
 // Thread-safe. Texts from one producer to one consumer, taken without waiting.
 using TextChannel = Channel<std::string>;
 
-// Thread-safe. The render thread's wake-up record, shared with libmpv's update callback and drop_player.
+// Thread-safe. The render thread's wake-up record, shared with libmpv's update callback; a stop request unparks it.
 class RenderWake {
 public:
     virtual ~RenderWake() = default;
@@ -62,7 +63,7 @@ private:
 
 struct RenderLoopParts {
     std::shared_ptr<TextChannel> errors;
-    std::shared_ptr<std::atomic<bool>> stop;
+    std::stop_token stop;  // the render thread's own
     std::shared_ptr<RenderSlot> slot;
     std::shared_ptr<const SoftwareRenderConfig> config;
     std::shared_ptr<RenderWake> wake;
@@ -70,7 +71,7 @@ struct RenderLoopParts {
     const Clock* clock = &SteadyClock::instance();
 };
 
-// The body of "mpv-render". Owned worker thread. Returns when the stop flag is set or rendering fails.
+// The body of "mpv-render". Owned worker thread. Returns when stop is requested or rendering fails.
 void run_software_render_loop(RenderLoopParts parts);
 
 }  // namespace brisquelle

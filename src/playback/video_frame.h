@@ -5,11 +5,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/mailbox.h"
 #include "playback/video_pixels.h"
 
 namespace brisquelle {
@@ -32,26 +31,7 @@ struct VideoFrame {
 };
 
 // Thread-safe. The newest rendered frame of one player.
-class RenderSlot {
-public:
-    // Replaces the content; true when an untaken frame was replaced. The old frame is released unlocked.
-    bool put(VideoFrame frame) {
-        std::optional<VideoFrame> replaced;
-        {
-            std::lock_guard lock(mutex_);
-            replaced = std::exchange(frame_, std::move(frame));
-        }
-        return replaced.has_value();
-    }
-    std::optional<VideoFrame> take() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(frame_, std::nullopt);
-    }
-
-private:
-    std::mutex mutex_;
-    std::optional<VideoFrame> frame_;
-};
+using RenderSlot = Mailbox<VideoFrame>;
 
 struct SessionFrame {
     std::uint64_t session = 0;
@@ -59,30 +39,11 @@ struct SessionFrame {
 };
 
 // Thread-safe. The one frame waiting for the UI tick, with the session it belongs to.
-class FrameMailbox {
+class FrameMailbox : public Mailbox<SessionFrame> {
 public:
-    bool put(std::uint64_t session, VideoFrame frame) {
-        std::optional<VideoFrame> replaced;
-        {
-            std::lock_guard lock(mutex_);
-            session_ = session;
-            replaced = std::exchange(frame_, std::move(frame));
-        }
-        return replaced.has_value();
-    }
-    // Removes the frame together with its session.
-    std::optional<SessionFrame> take() {
-        std::lock_guard lock(mutex_);
-        if (!frame_) return std::nullopt;
-        SessionFrame out{session_, std::move(*frame_)};
-        frame_.reset();
-        return out;
-    }
-
-private:
-    std::mutex mutex_;
-    std::uint64_t session_ = 0;
-    std::optional<VideoFrame> frame_;
+    using Mailbox::put;
+    // True when an untaken frame was replaced.
+    bool put(std::uint64_t session, VideoFrame frame) { return put(SessionFrame{session, std::move(frame)}); }
 };
 
 }  // namespace brisquelle

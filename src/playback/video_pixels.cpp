@@ -1,5 +1,6 @@
 #include "playback/video_pixels.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -14,16 +15,22 @@ namespace brisquelle {
 void PixelBuffer::Free::operator()(std::uint8_t* p) const { std::free(p); }
 
 namespace {
-std::uint8_t* allocate_zeroed(std::size_t size) {
-    const std::size_t rounded = (size + kPixelAlignment - 1) / kPixelAlignment * kPixelAlignment;
-    void* p = std::aligned_alloc(kPixelAlignment, rounded == 0 ? kPixelAlignment : rounded);
+std::uint8_t* allocate(std::size_t size, bool zeroed) {
+    const std::size_t rounded = std::max((size + kPixelAlignment - 1) / kPixelAlignment * kPixelAlignment,
+                                         kPixelAlignment);
+    void* p = std::aligned_alloc(kPixelAlignment, rounded);
     if (p == nullptr) throw std::bad_alloc();
-    std::memset(p, 0, rounded == 0 ? kPixelAlignment : rounded);
+    if (zeroed) std::memset(p, 0, rounded);
     return static_cast<std::uint8_t*>(p);
 }
 }  // namespace
 
-PixelBuffer::PixelBuffer(std::size_t size) : bytes_(allocate_zeroed(size)), size_(size), capacity_(size) {}
+PixelBuffer::PixelBuffer(std::size_t size, bool zeroed)
+    : bytes_(allocate(size, zeroed)), size_(size), capacity_(size) {}
+
+PixelBuffer::PixelBuffer(std::size_t size) : PixelBuffer(size, true) {}
+
+PixelBuffer PixelBuffer::for_overwrite(std::size_t size) { return PixelBuffer(size, false); }
 
 void PixelBuffer::resize(std::size_t size) {
     if (size <= capacity_) {
@@ -31,7 +38,7 @@ void PixelBuffer::resize(std::size_t size) {
         size_ = size;
         return;
     }
-    std::unique_ptr<std::uint8_t[], Free> grown(allocate_zeroed(size));
+    std::unique_ptr<std::uint8_t[], Free> grown(allocate(size, true));
     if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
     bytes_ = std::move(grown);
     size_ = capacity_ = size;

@@ -10,11 +10,14 @@ namespace brisquelle {
 
 inline constexpr std::size_t kPixelAlignment = 64;
 
-// A byte buffer whose start is aligned to 64 bytes; its content is zero when made. Move-only.
+// A byte buffer whose start is aligned to 64 bytes; its content is zero when made, unless made by
+// `for_overwrite`. Move-only.
 class PixelBuffer {
 public:
     PixelBuffer() = default;
     explicit PixelBuffer(std::size_t size);
+    // Content left unset, for a buffer that is written whole at once (a conversion's output).
+    static PixelBuffer for_overwrite(std::size_t size);
     PixelBuffer(PixelBuffer&&) noexcept = default;
     PixelBuffer& operator=(PixelBuffer&&) noexcept = default;
 
@@ -26,6 +29,7 @@ public:
     void resize(std::size_t size);
 
 private:
+    PixelBuffer(std::size_t size, bool zeroed);
     struct Free {
         void operator()(std::uint8_t* p) const;
     };

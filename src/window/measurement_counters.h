@@ -10,7 +10,5 @@ namespace brisquelle {
 // the frame-swapped signal).
 inline std::atomic<std::uint64_t> swap_time_total_ns{0};
 inline std::atomic<std::uint64_t> swap_count{0};
-// Frames drawn by the window while the fullscreen self-test is armed (OpenGL path).
-inline std::atomic<std::uint64_t> window_redraw_count{0};
 
 }  // namespace brisquelle

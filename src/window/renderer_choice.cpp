@@ -1,6 +1,8 @@
 #include "window/renderer_choice.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -19,6 +21,20 @@ Result<RendererKind> choose_renderer(std::optional<std::string_view> name, Reque
     fmt::print(stderr, "Renderer « {} » inconnu : le renderer OpenGL est utilisé à sa place.\n", *name);
     std::fflush(stderr);
     return RendererKind::OpenGL;
+}
+
+RendererKind start_renderer(bool software_given, const char* user_backend) {
+    if (software_given) return RendererKind::Software;
+    std::optional<std::string_view> name;
+    if (user_backend != nullptr && *user_backend != '\0') name = user_backend;
+    // With no graphics API requested and fallback allowed, the table always yields a renderer.
+    const auto kind = choose_renderer(name, RequestedApi::None, true);
+    return kind ? *kind : RendererKind::OpenGL;
+}
+
+bool scene_graph_renders_on_ui_thread() {
+    const char* loop = std::getenv(kRenderLoopVariable);
+    return loop != nullptr && (std::strcmp(loop, "basic") == 0 || std::strcmp(loop, "windows") == 0);
 }
 
 bool error_names_display_failure(std::string_view error_text) {

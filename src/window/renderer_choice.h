@@ -25,6 +25,16 @@ enum class RequestedApi { None, OpenGL, Other };
 inline constexpr const char* kBackendVariable = "QT_QUICK_BACKEND";
 inline constexpr const char* kSoftwareBackend = "software";
 
+// The renderer of the graphical start: "--software" wins; otherwise the user's value of kBackendVariable
+// (`user_backend`, null when absent) goes through the name table with fallback allowed, an empty value naming
+// no renderer; otherwise OpenGL.
+[[nodiscard]] RendererKind start_renderer(bool software_given, const char* user_backend);
+
+// Qt's render-loop variable. Only "basic" (and its old name "windows") keeps the scene graph's rendering on
+// the UI thread; without it Qt may choose its threaded loop.
+inline constexpr const char* kRenderLoopVariable = "QSG_RENDER_LOOP";
+[[nodiscard]] bool scene_graph_renders_on_ui_thread();
+
 // Lower-case keywords whose presence in an error marks it as a display failure, in the order they are tried:
 // the two package names are Qt Quick's hardware renderer ("rhi") and its X11 OpenGL integration ("glx").
 inline constexpr std::string_view kFallbackKeywords[] = {"opengl",  "rhi", "renderer", "rendering", "glx",

@@ -51,8 +51,7 @@ int record_second(ModeArgs args) {
     seen_args.assign(args.begin(), args.end());
     return 0;
 }
-constexpr brisquelle::ConsoleMode kTestModes[] = {
-    {"--graphical", nullptr}, {"--first", record_first}, {"--second", record_second}};
+constexpr brisquelle::ConsoleMode kTestModes[] = {{"--first", record_first}, {"--second", record_second}};
 
 TEST(Dispatch, FirstArgumentWholeAndCaseSensitive) {
     const std::vector<std::pair<std::vector<std::string>, std::optional<int>>> cases = {
@@ -63,7 +62,6 @@ TEST(Dispatch, FirstArgumentWholeAndCaseSensitive) {
         {{"--first2"}, std::nullopt},
         {{"--firs"}, std::nullopt},
         {{"--software", "--first"}, std::nullopt},
-        {{"--graphical", "--first"}, std::nullopt},
     };
     for (const auto& [arguments, status] : cases) {
         seen_mode.clear();
@@ -85,7 +83,14 @@ TEST(Dispatch, ElevenModesInOrder) {
                                                "--diagnose-hd-render", "--compare-window", "--diagnose-engine",
                                                "--check-engine-update", "--diagnose-channel", "--diagnose-render",
                                                "--diagnose-player", "--clean-thumbnail-cache"}));
-    EXPECT_EQ(brisquelle::console_modes().front().body, nullptr);  // the graphical start
+}
+
+// Until its self-test exists, the fullscreen mode answers like every mode not built and never starts the window.
+TEST(Dispatch, TheFullscreenModeIsNotBuilt) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(brisquelle::run_console_mode({"--diagnose-fullscreen", "aqz-KE-bpKQ", "5"}), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Le mode --diagnose-fullscreen n’est pas disponible dans cette version.\n");
 }
 
 }  // namespace

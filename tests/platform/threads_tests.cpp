@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -76,14 +78,26 @@ TEST(Threads, BodyExceptionEndsTheThreadAndIsReported) {
     EXPECT_FALSE(worker->join());
 }
 
-TEST(Threads, DetachedThreadRunsToItsEnd) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    auto worker = ThreadHandle::spawn("short-lived", [done](std::stop_token) { *done = true; });
-    ASSERT_TRUE(worker);
-    worker->detach();
-    EXPECT_FALSE(worker->joinable());
-    for (int i = 0; i < 1000 && !*done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(*done);
+TEST(Threads, MovingOverAHandleStopsAndJoinsItsThreadFirst) {
+    auto waiter = [](std::atomic<int>& ended) {
+        return [&ended](std::stop_token stop) {
+            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++ended;
+        };
+    };
+    std::atomic<int> first_ended{0}, second_ended{0};
+    auto first = ThreadHandle::spawn("first", waiter(first_ended));
+    auto second = ThreadHandle::spawn("second", waiter(second_ended));
+    ASSERT_TRUE(first && second);
+    const std::uint64_t second_number = second->thread_number();
+    *first = std::move(*second);
+    EXPECT_EQ(first_ended, 1);  // stopped and joined before the assignment returned
+    EXPECT_EQ(second_ended, 0);
+    EXPECT_FALSE(second->joinable());
+    EXPECT_EQ(first->thread_number(), second_number);
+    first->request_stop();
+    EXPECT_TRUE(first->join());
+    EXPECT_EQ(second_ended, 1);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ int command_async(mpv_handle*, std::uint64_t, const char** args) {
 }
 int get_property(mpv_handle*, const char* name, mpv_format format, void* data) {
     std::lock_guard lock(state().mutex);
+    ++state().property_reads;
     if (format == MPV_FORMAT_DOUBLE) {
         auto it = state().doubles.find(name);
         if (it == state().doubles.end()) return MPV_ERROR_PROPERTY_UNAVAILABLE;
@@ -59,9 +60,63 @@ int get_property(mpv_handle*, const char* name, mpv_format format, void* data) {
     }
     return MPV_ERROR_PROPERTY_UNAVAILABLE;
 }
+int observe_property(mpv_handle*, std::uint64_t reply_id, const char* name, mpv_format format) {
+    std::lock_guard lock(state().mutex);
+    state().observed.push_back(State::Observation{reply_id, name, format, std::nullopt});
+    return 0;
+}
+
+// The current value of an observed property as text ("" when unavailable), and where an event can point to it.
+struct Current {
+    std::string text;
+    bool available = false;
+    double number = 0;
+    int flag = 0;
+    std::string string;
+};
+Current current_value(const State::Observation& o) {  // with the state lock held
+    Current c;
+    if (o.format == MPV_FORMAT_DOUBLE) {
+        if (auto it = state().doubles.find(o.name); it != state().doubles.end()) {
+            c = {"d" + std::to_string(it->second), true, it->second};
+        }
+    } else if (o.format == MPV_FORMAT_FLAG) {
+        if (auto it = state().flags.find(o.name); it != state().flags.end()) {
+            c = {"f" + std::to_string(it->second), true, 0, it->second};
+        }
+    } else if (o.format == MPV_FORMAT_STRING) {
+        if (auto it = state().strings.find(o.name); it != state().strings.end()) {
+            c = {"s" + it->second, true, 0, 0, it->second};
+        }
+    }
+    return c;
+}
+
 mpv_event* wait_event(mpv_handle*, double) {
     static thread_local mpv_event current;
+    static thread_local mpv_event_property change;
+    static thread_local Current value;
+    static thread_local char* text = nullptr;
     std::lock_guard lock(state().mutex);
+    for (auto& o : state().observed) {
+        Current now = current_value(o);
+        if (o.announced == now.text) continue;
+        o.announced = now.text;
+        value = std::move(now);
+        change = mpv_event_property{};
+        change.name = o.name.c_str();
+        change.format = value.available ? o.format : MPV_FORMAT_NONE;
+        text = value.string.data();
+        change.data = !value.available                    ? nullptr
+                      : o.format == MPV_FORMAT_DOUBLE ? static_cast<void*>(&value.number)
+                      : o.format == MPV_FORMAT_FLAG   ? static_cast<void*>(&value.flag)
+                                                        : static_cast<void*>(&text);
+        current = mpv_event{};
+        current.event_id = MPV_EVENT_PROPERTY_CHANGE;
+        current.reply_userdata = o.reply_id;
+        current.data = &change;
+        return &current;
+    }
     if (state().events.empty()) return &none_event;
     current = state().events.front();
     state().events.pop_front();
@@ -128,6 +183,8 @@ void reset() {
     s.doubles.clear();
     s.flags.clear();
     s.strings.clear();
+    s.property_reads = 0;
+    s.observed.clear();
     s.update_flags = MPV_RENDER_UPDATE_FRAME;
     s.on_render = nullptr;
     s.render_sizes.clear();
@@ -143,6 +200,7 @@ brisquelle::LibMpvRef binding() {
     lib->mpv_set_option = set_option;
     lib->mpv_command_async = command_async;
     lib->mpv_get_property = get_property;
+    lib->mpv_observe_property = observe_property;
     lib->mpv_wait_event = wait_event;
     lib->mpv_terminate_destroy = terminate_destroy;
     lib->mpv_render_context_create = render_context_create;

@@ -1,11 +1,12 @@
 #pragma once
 // A function-table stand-in for libmpv: records options and commands, serves queued events and properties, and
-// renders a solid colour. One process-wide state (the entry points are plain C functions); reset() per test.
+// announces observed properties, and renders a solid colour. One process-wide state (the entry points are plain C functions); reset() per test.
 
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@ struct State {
     std::map<std::string, double> doubles;
     std::map<std::string, int> flags;
     std::map<std::string, std::string> strings;
+    int property_reads = 0;  // mpv_get_property calls
+    // Observed properties: each is announced (as libmpv does) when first observed and whenever the value in
+    // the maps above differs from the one last announced.
+    struct Observation {
+        std::uint64_t reply_id = 0;
+        std::string name;
+        mpv_format format = MPV_FORMAT_NONE;
+        std::optional<std::string> announced;  // the value's text; nothing before the first announcement
+    };
+    std::vector<Observation> observed;
     int cores_alive = 0;
     int contexts_alive = 0;
     // Rendering: the flags mpv_render_context_update answers, and what each render does.

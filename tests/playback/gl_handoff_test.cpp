@@ -1,7 +1,7 @@
 // The OpenGL hand-off on the player's side, on the libmpv stand-in. The window's side is the product's own
 // GlVideoState on a thread of its own with a stand-in OpenGL function table, so both halves of the hand-off are
-// the real ones. The waits of the hand-off run on the steady clock (3 s attach, 1 s detach): the cases that turn
-// on those deadlines wait for them in real time, with margins of more than a second on each side.
+// the real ones. The waits of the hand-off (3 s attach, 1 s detach) run on the slot's hand-moved clock: the cases
+// that turn on those deadlines move it on in 100 ms steps.
 //
 // Every libmpv call that creates or frees something is logged in order: a render context must always be freed
 // before its core is destroyed, and no core may outlive both its player and the window's context.
@@ -86,6 +86,13 @@ struct GlHandOff : ::testing::Test {
         if (created.wait_for(kGenerous) != std::future_status::ready) return Created{nullptr, "create_player hangs"};
         return created.get();
     }
+    // Moves the slot's clock on in 100 ms steps until `pending` is ready; the virtual time that took.
+    template <class T>
+    static Duration advance_until_ready(UiThread& ui, std::future<T>& pending) {
+        const Instant start = slot_clock().now();
+        for (int i = 0; i < 1000 && pending.wait_for(10ms) != std::future_status::ready; ++i) ui.advance(100ms);
+        return slot_clock().now() - start;
+    }
     static bool slot_idle(GlVideoSlot& slot) {
         std::lock_guard lock(slot.mutex);
         return !slot.pending && !slot.attached && !slot.detach_requested;
@@ -153,11 +160,10 @@ TEST_F(GlHandOff, FailedAnswersAndTheSetupErrorFailTheCreationWithTheirText) {
             std::lock_guard lock(ui.slot()->mutex);
             ui.slot()->setup_error = c.text;
         }
-        const auto start = Steady::now();
+        // The slot's clock stands still: only an answer can end the wait.
         auto created = create_now(ui.slot());
         ASSERT_FALSE(created.ok());
         EXPECT_EQ(created.error, c.text);
-        EXPECT_LT(Steady::now() - start, kGlAttachWait);  // an answer, not a time-out
         // The window thread may drop the last share of the core just after the answer.
         EXPECT_TRUE(eventually([&] { return cores() == 0; }));
         EXPECT_EQ(call_log(), c.log);
@@ -188,13 +194,15 @@ TEST_F(GlHandOff, RequestNeverTakenTimesOutAfterThreeSecondsAndIsWithdrawn) {
         std::this_thread::sleep_for(1ms);
     }
     ASSERT_FALSE(requested.expired());
-    ASSERT_EQ(created.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_TRUE(ui.first_wake());
+    EXPECT_EQ(*ui.first_wake(), slot_clock().now());
+    const Duration waited = advance_until_ready(ui, created);
+    ASSERT_EQ(created.wait_for(0s), std::future_status::ready);
     auto result = created.get();
-    const auto failed_at = Steady::now();
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error, kGlAttachTimeoutText);
-    ASSERT_TRUE(ui.first_wake());
-    EXPECT_GE(failed_at - *ui.first_wake(), kGlAttachWait);
+    EXPECT_GE(waited, kGlAttachWait);
+    EXPECT_LT(waited, 2 * kGlAttachWait) << "one wait only: the request was never taken";
     EXPECT_TRUE(requested.expired());
     EXPECT_TRUE(slot_idle(*ui.slot()));
     EXPECT_EQ(call_log(), (Log{"create", "terminate_destroy"}));
@@ -223,12 +231,21 @@ TEST_F(GlHandOff, RequestTakenAndAnsweredLateIsDetachedBeforeTheCoreGoes) {
         auto created = create_async(ui.slot());
         ASSERT_TRUE(wait_gate_entered());
         ASSERT_TRUE(ui.first_wake());
-        // Past the 3 s deadline by a wide margin, and well before the second 3 s wait for the answer ends.
-        std::this_thread::sleep_until(*ui.first_wake() + kGlAttachWait + 1500ms);
+        // Past the 3 s deadline, and well before the second 3 s wait for the answer ends.
+        ui.advance(kGlAttachWait + 1500ms);
+        EXPECT_EQ(created.wait_for(100ms), std::future_status::timeout) << "gave up while the answer may come";
         EXPECT_EQ(call_log(), (Log{"create"})) << "destroyed while the UI thread may create its context";
         EXPECT_EQ(cores(), 1);
         if (!c.ui_detaches) ui.serve(false);
         open_gate();
+        if (!c.ui_detaches) {
+            // The late context got attached; the player asks for its release, which nobody serves within 1 s.
+            ASSERT_TRUE(eventually([&] {
+                std::lock_guard lock(ui.slot()->mutex);
+                return ui.slot()->detach_requested;
+            }));
+            ui.advance(kGlDetachWait);
+        }
         ASSERT_EQ(created.wait_for(kGenerous), std::future_status::ready);
         auto result = created.get();
         ASSERT_FALSE(result.ok());
@@ -256,12 +273,12 @@ TEST_F(GlHandOff, AnswerAfterBothWaitsKeepsTheCoreUntilTheLateContextIsFreed) {
     UiThread ui;
     auto created = create_async(ui.slot());
     ASSERT_TRUE(wait_gate_entered());
-    ASSERT_EQ(created.wait_for(kGenerous), std::future_status::ready);
+    const Duration waited = advance_until_ready(ui, created);
+    ASSERT_EQ(created.wait_for(0s), std::future_status::ready);
     auto result = created.get();
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error, kGlAttachTimeoutText);
-    ASSERT_TRUE(ui.first_wake());
-    EXPECT_GE(Steady::now() - *ui.first_wake(), 2 * kGlAttachWait);
+    EXPECT_GE(waited, 2 * kGlAttachWait);
     EXPECT_EQ(call_log(), (Log{"create"}));
     EXPECT_EQ(cores(), 1);  // held by the request the UI thread is serving
 
@@ -290,11 +307,12 @@ TEST_F(GlHandOff, DetachNotAnsweredWithinOneSecondLeavesTheCoreToTheWindow) {
     std::unique_ptr<Player> player = std::move(created.player);
     ui.serve(false);
     const int wakes = ui.wakes();
-    const auto start = Steady::now();
-    EXPECT_FALSE(player->shut_down());
-    const auto waited = Steady::now() - start;
+    auto shut = std::async(std::launch::async, [&] { return player->shut_down(); });
+    const Duration waited = advance_until_ready(ui, shut);
+    ASSERT_EQ(shut.wait_for(0s), std::future_status::ready);
+    EXPECT_FALSE(shut.get());
     EXPECT_GE(waited, kGlDetachWait);
-    EXPECT_LT(waited, kGlDetachWait + 5s);
+    EXPECT_LT(waited, 2 * kGlDetachWait);
     EXPECT_GT(ui.wakes(), wakes) << "the detach request wakes the UI thread";
     EXPECT_EQ(player->core, nullptr);
     EXPECT_EQ(call_log(), (Log{"create", "render_context_create"}));

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_libmpv.h"
+#include "fixtures/fixtures.h"
 #include "playback/gl_video.h"
 
 namespace gl_standin {
@@ -30,6 +31,12 @@ using Log = std::vector<std::string>;
 using Steady = std::chrono::steady_clock;
 
 inline constexpr auto kGenerous = 20s;  // no step takes longer unless the code under test hangs
+
+// The clock of every stand-in window's slot: the hand-off's waits run in virtual time, moved by UiThread::advance.
+inline brisquelle::testing::ManualClock& slot_clock() {
+    static brisquelle::testing::ManualClock clock;
+    return clock;
+}
 
 // ---- The stand-in binding with a call log and a gate in front of render context creation ----
 
@@ -147,13 +154,14 @@ inline void* gl_lookup(const char* name) {
 class UiThread {
 public:
     explicit UiThread(bool native_opengl = true) : slot_(std::make_shared<GlVideoSlot>()) {
+        slot_->clock = &slot_clock();
         inputs_.native_opengl = native_opengl;
         inputs_.rect_width = 320;
         inputs_.rect_height = 180;
         slot_->wake = [this] {
             {
                 std::lock_guard lock(mutex_);
-                if (!first_wake_) first_wake_ = Steady::now();
+                if (!first_wake_) first_wake_ = slot_clock().now();
                 ++wakes_;
                 woken_ = true;
             }
@@ -174,6 +182,12 @@ public:
     }
 
     const std::shared_ptr<GlVideoSlot>& slot() const { return slot_; }
+    // Moves the slot's clock on and lets the player's waits look at it again.
+    void advance(Duration by) {
+        slot_clock().advance(by);
+        { std::lock_guard lock(slot_->mutex); }
+        slot_->changed.notify_all();
+    }
     // While false the UI thread is busy elsewhere and takes no request.
     void serve(bool on) {
         std::lock_guard lock(mutex_);
@@ -197,7 +211,8 @@ public:
         std::lock_guard lock(mutex_);
         return wakes_;
     }
-    std::optional<Steady::time_point> first_wake() {
+    // On the slot's clock.
+    std::optional<Instant> first_wake() {
         std::lock_guard lock(mutex_);
         return first_wake_;
     }
@@ -229,7 +244,7 @@ private:
     std::deque<std::function<void(GlVideoState&)>> tasks_;
     bool woken_ = false, quit_ = false, serving_ = true;
     int wakes_ = 0;
-    std::optional<Steady::time_point> first_wake_;
+    std::optional<Instant> first_wake_;
     std::thread thread_;
 };
 

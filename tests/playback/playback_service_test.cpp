@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_libmpv.h"
+#include "fixtures/bounded_call.h"
 #include "fixtures/fixtures.h"
 #include "playback/playback_service.h"
 #include "service_run.h"
@@ -126,17 +127,98 @@ TEST(PlaybackService, EventsStatusAndVideoInfoCarryTheSession) {
     auto events = run.pass();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(std::get<event::Loaded>(events[0]).session, 7u);
+    // The status comes from the properties libmpv announced: no blocking read is made for it.
+    fake_mpv::state().property_reads = 0;
     run.clock.advance(std::chrono::milliseconds(200));
     events = run.pass();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(std::get<event::VideoInfo>(events[0]), (event::VideoInfo{7, 640, 360, std::string("no")}));
     EXPECT_EQ(std::get<event::Status>(events[1]).time_pos, 1.5);
+    {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        fake_mpv::state().doubles["time-pos"] = 2.5;
+        fake_mpv::state().flags["pause"] = 1;
+    }
     run.clock.advance(std::chrono::milliseconds(200));
-    only<event::Status>(run.pass());  // the same VideoInfo is not repeated
+    const event::Status status = only<event::Status>(run.pass());  // the same VideoInfo is not repeated
+    EXPECT_EQ(status.time_pos, 2.5);
+    EXPECT_TRUE(status.pause);
+    EXPECT_EQ(fake_mpv::state().property_reads, 0);
 
     // While stopped, player events are lost and no status is sent.
     run.pass({request::Stop{7}});
     fake_mpv::push_end_file(0, 0);
     run.clock.advance(std::chrono::seconds(1));
     EXPECT_TRUE(run.pass().empty());
+}
+
+// Moving over a live player or service stops and joins what it owned first; a hang here used to last for ever.
+TEST(OwningHandles, MovingOverAPlayerShutsItDownFirst) {
+    reset_stand_in();
+    auto config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
+    auto first = create_player_with(fake_mpv::binding(), nullptr, PlayerSettings{}, SoftwareOutput{config});
+    auto second = create_player_with(fake_mpv::binding(), nullptr, PlayerSettings{}, SoftwareOutput{config});
+    ASSERT_TRUE(first.ok() && second.ok());
+    auto alive = [] {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        return std::pair{fake_mpv::state().cores_alive, fake_mpv::state().contexts_alive};
+    };
+    ASSERT_EQ(alive(), (std::pair{2, 2}));
+    Player& kept = **first;
+    brisquelle::testing::finish_within(std::chrono::seconds(10), "move-assigning a player",
+                                       [&] { kept = std::move(**second); });
+    EXPECT_EQ(alive(), (std::pair{1, 1}));
+    EXPECT_TRUE(kept.render_thread.joinable());
+    EXPECT_FALSE((*second)->render_thread.joinable());
+    EXPECT_EQ((*second)->core, nullptr);
+    EXPECT_TRUE(kept.shut_down());
+    EXPECT_EQ(alive(), (std::pair{0, 0}));
+}
+
+TEST(OwningHandles, MovingOverAServiceStopsItAndDropsItsPlayer) {
+    auto load = reset_stand_in();
+    auto start = [&] {
+        PlaybackServiceParts parts;
+        parts.requests = std::make_shared<RequestChannel>();
+        parts.events = std::make_shared<EventChannel>();
+        parts.config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
+        parts.mailbox = std::make_shared<FrameMailbox>();
+        parts.load_lib = load;
+        auto thread = ThreadHandle::spawn("mpv-service", [parts](std::stop_token stop) {
+            PlaybackService(parts).run(stop);
+        });
+        EXPECT_TRUE(thread.ok());
+        return PlaybackServiceHandle(parts.requests, parts.events, parts.config, parts.mailbox,
+                                     std::move(thread).value());
+    };
+    auto ready = [](const PlaybackServiceHandle& service) {
+        while (auto event = service.wait_event(std::chrono::seconds(10))) {
+            if (std::holds_alternative<event::PlayerReady>(*event)) return true;
+        }
+        return false;
+    };
+    auto cores = [] {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        return fake_mpv::state().cores_alive;
+    };
+    PlaybackServiceHandle first = start();
+    PlaybackServiceHandle second = start();
+    ASSERT_TRUE(first.send(open(1)) && second.send(open(1)));
+    ASSERT_TRUE(ready(first) && ready(second));
+    ASSERT_EQ(cores(), 2);
+    brisquelle::testing::finish_within(std::chrono::seconds(10), "move-assigning a service",
+                                       [&] { first = std::move(second); });
+    EXPECT_EQ(cores(), 1);
+    EXPECT_FALSE(second.send(request::Close{2})) << "a moved-from handle refuses requests";
+    while (first.poll_event()) {
+    }
+    // A request sent just before the release is still carried out.
+    EXPECT_TRUE(first.send(request::Close{2}));
+    brisquelle::testing::finish_within(std::chrono::seconds(10), "stopping a service",
+                                       [&] { first.shutdown_playback_service(); });
+    EXPECT_EQ(cores(), 0);
+    auto closed = first.poll_event();
+    ASSERT_TRUE(closed && std::holds_alternative<event::Closed>(*closed));
+    EXPECT_EQ(std::get<event::Closed>(*closed).session, 2u);
+    EXPECT_FALSE(first.send(request::Close{3}));
 }

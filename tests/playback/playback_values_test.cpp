@@ -284,3 +284,42 @@ TEST(ThreadStats, StatLinesAndSamples) {
     ThreadCpuSamples without_ticks(before, after, names, std::nullopt);
     EXPECT_EQ(without_ticks.next()->dump(), "{\"cpu_ms\":null,\"cpu_ticks\":2,\"name\":\"main\",\"tid\":1}");
 }
+
+TEST(ObservedProperties, ChangesSetAndClearValues) {
+    ObservedProperties props;
+    auto change = [&](Observed which, mpv_format format, void* data) {
+        mpv_event_property event{};
+        event.format = format;
+        event.data = data;
+        props.apply(static_cast<std::uint64_t>(which), event);
+    };
+    double position = 12.5;
+    change(Observed::TimePos, MPV_FORMAT_DOUBLE, &position);
+    EXPECT_EQ(props.number(Observed::TimePos), 12.5);
+    change(Observed::TimePos, MPV_FORMAT_NONE, nullptr);  // became unavailable
+    EXPECT_EQ(props.number(Observed::TimePos), std::nullopt);
+
+    double not_finite = std::numeric_limits<double>::infinity();
+    change(Observed::Duration, MPV_FORMAT_DOUBLE, &not_finite);
+    EXPECT_EQ(props.number(Observed::Duration), std::nullopt);
+    double negative = -4;
+    change(Observed::VideoWidth, MPV_FORMAT_DOUBLE, &negative);
+    EXPECT_EQ(props.size(Observed::VideoWidth), 0u);
+
+    int yes = 1;
+    change(Observed::Pause, MPV_FORMAT_FLAG, &yes);
+    EXPECT_EQ(props.flag(Observed::Pause), true);
+    change(Observed::Mute, MPV_FORMAT_DOUBLE, &position);  // not the format it was observed in
+    EXPECT_EQ(props.flag(Observed::Mute), std::nullopt);
+
+    char raw[] = "vaapi\xC3\xA9<x>";
+    char* text = raw;
+    change(Observed::HwdecCurrent, MPV_FORMAT_STRING, &text);
+    EXPECT_EQ(props.text(Observed::HwdecCurrent), "vaapi__x_");
+
+    mpv_event_property foreign{};
+    foreign.format = MPV_FORMAT_FLAG;
+    foreign.data = &yes;
+    props.apply(kObservedCount, foreign);  // another observer's reply identifier
+    EXPECT_EQ(props.flag(Observed::Pause), true);
+}

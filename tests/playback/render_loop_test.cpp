@@ -15,7 +15,7 @@ namespace {
 // Parking advances the manual clock, and delivers the libmpv callbacks scheduled on the way.
 class VirtualWake final : public RenderWake {
 public:
-    VirtualWake(brisquelle::testing::ManualClock& clock, std::atomic<bool>& stop, Instant stop_at)
+    VirtualWake(brisquelle::testing::ManualClock& clock, std::stop_source& stop, Instant stop_at)
         : clock_(clock), stop_(stop), stop_at_(stop_at) {}
     void park_for(Duration d) override {
         parks.push_back(d);
@@ -27,20 +27,20 @@ public:
         } else {
             clock_.advance(d);
         }
-        if (clock_.now() >= stop_at_) stop_.store(true);
+        if (clock_.now() >= stop_at_) stop_.request_stop();
     }
     std::vector<Instant> callbacks;
     std::vector<Duration> parks;
 
 private:
     brisquelle::testing::ManualClock& clock_;
-    std::atomic<bool>& stop_;
+    std::stop_source& stop_;
     Instant stop_at_;
 };
 
 struct LoopRun {
     brisquelle::testing::ManualClock clock;
-    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::stop_source stop;
     std::shared_ptr<RenderSlot> slot = std::make_shared<RenderSlot>();
     std::shared_ptr<TextChannel> errors = std::make_shared<TextChannel>();
     std::vector<Instant> render_times;
@@ -51,7 +51,7 @@ struct LoopRun {
         mpv_render_context* context = nullptr;
         ASSERT_EQ(lib->mpv_render_context_create(&context, core->handle(), nullptr), 0);
         run_software_render_loop(
-            RenderLoopParts{errors, stop, slot, config, wake, MpvRenderContext(core, context), &clock});
+            RenderLoopParts{errors, stop.get_token(), slot, config, wake, MpvRenderContext(core, context), &clock});
     }
 };
 
@@ -69,7 +69,7 @@ TEST(RenderLoop, PacesRendersAndIdlesOncePerSecond) {
         run.render_times.push_back(run.clock.now());
         return 0;
     };
-    auto wake = std::make_shared<VirtualWake>(run.clock, *run.stop, start + std::chrono::seconds(3));
+    auto wake = std::make_shared<VirtualWake>(run.clock, run.stop, start + std::chrono::seconds(3));
     wake->callbacks = {start + milliseconds(5)};  // the first frame is looked for at once, the next 5 ms later
     run.run(wake, stable_config());
 
@@ -90,7 +90,7 @@ TEST(RenderLoop, UpdateWithoutFrameBitRendersNothing) {
     fake_mpv::reset();
     fake_mpv::state().update_flags = 0;
     LoopRun run;
-    auto wake = std::make_shared<VirtualWake>(run.clock, *run.stop, run.clock.now() + std::chrono::seconds(2));
+    auto wake = std::make_shared<VirtualWake>(run.clock, run.stop, run.clock.now() + std::chrono::seconds(2));
     run.run(wake, stable_config());
     EXPECT_TRUE(fake_mpv::state().render_sizes.empty());
     EXPECT_FALSE(run.slot->take());
@@ -106,7 +106,7 @@ TEST(RenderLoop, PublishesConvertedColoursAtTheRuleSize) {
     auto config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{SoftwareRenderMode::Kind::Ceiling, 720});
     config->video_size = pack_size({1920, 800});
     const Instant start = run.clock.now();
-    auto wake = std::make_shared<VirtualWake>(run.clock, *run.stop, start + milliseconds(100));
+    auto wake = std::make_shared<VirtualWake>(run.clock, run.stop, start + milliseconds(100));
     wake->callbacks = {start + milliseconds(1), start + milliseconds(2)};
     run.run(wake, config);
     auto frame = run.slot->take();  // the newest of the frames; the older one was replaced
@@ -122,7 +122,7 @@ TEST(RenderLoop, RenderFailureSendsOneMessageAndFreesTheContext) {
     fake_mpv::reset();
     fake_mpv::state().on_render = [](int, int, std::uint8_t*) { return -7; };
     LoopRun run;
-    auto wake = std::make_shared<VirtualWake>(run.clock, *run.stop, run.clock.now() + std::chrono::seconds(10));
+    auto wake = std::make_shared<VirtualWake>(run.clock, run.stop, run.clock.now() + std::chrono::seconds(10));
     run.run(wake, stable_config());
     EXPECT_EQ(*run.errors->try_receive(), "Rendu vidéo logiciel : Erreur du lecteur (MPV -7) : fake error");
     EXPECT_FALSE(run.errors->try_receive());

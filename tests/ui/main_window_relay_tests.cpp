@@ -139,7 +139,8 @@ TEST(MainWindowRelays, EveryPartCallbackReachesItsMainWindowCallback) {
     EXPECT_EQ(w.mw().volume(), 35.f);
     EXPECT_EQ(w.find("player")->property("volume").toReal(), 35.0);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), url);
-    EXPECT_EQ(w.window().property("video_menu_point").toPointF(), at);
+    EXPECT_EQ(w.window().property("video_menu_x").toReal(), at.x());
+    EXPECT_EQ(w.window().property("video_menu_y").toReal(), at.y());
 
     // The mini-player button brings the player back while the small player shows.
     w.mw().set_current_video_title(QStringLiteral("Essai"));

@@ -12,17 +12,11 @@
 
 #include "core/main_window/window_view.h"
 #include "fixtures/fixtures.h"
+#include "fixtures/warning_guard.h"
 #include "window/event_loop.h"
 
 namespace brisquelle::testing {
 namespace {
-
-QStringList collected_warnings;
-
-void collect_messages(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtDebugMsg || type == QtInfoMsg) return;
-    collected_warnings.append(text);
-}
 
 // The X server, the application and the UI event loop, shared by every test of the program.
 class GuiEnvironment : public ::testing::Environment {
@@ -36,14 +30,13 @@ public:
         const bool opengl = renderer_name() == "opengl";
         if (!opengl) ::setenv("QT_QUICK_BACKEND", "software", 1);
         prepare_window_rendering(opengl);
-        qInstallMessageHandler(collect_messages);
+        install_warning_guard();
         app_ = std::make_unique<QApplication>(argc_, argv_);
         loop_ = std::make_unique<UiEventLoop>();
     }
     void TearDown() override {
         loop_.reset();
         app_.reset();
-        qInstallMessageHandler(nullptr);
         runtime_.reset();
         x_.reset();
     }
@@ -81,10 +74,7 @@ void process_for(std::chrono::milliseconds span) {
     while (std::chrono::steady_clock::now() < deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-QStringList& WindowUnderTest::warnings() { return collected_warnings; }
-
 WindowUnderTest::WindowUnderTest() {
-    collected_warnings.clear();
     engine_.emplace();
     auto shown = show_main_window(*engine_, main_window_, scene_error_);
     if (!shown) {
@@ -98,7 +88,6 @@ WindowUnderTest::WindowUnderTest() {
 
 WindowUnderTest::~WindowUnderTest() {
     engine_.reset();
-    EXPECT_TRUE(collected_warnings.isEmpty()) << collected_warnings.join('\n').toStdString();
     EXPECT_FALSE(scene_error_) << *scene_error_;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The real main window for the markup tests: one private X server and one application per test program, on
 // the renderer the program was built for (BRISQUELLE_TEST_RENDERER "opengl" or "software"); a fresh MainWindow,
-// engine and window per test. Any Qt or QML warning while the window lives fails the test.
+// engine and window per test. Any Qt or QML warning fails the running test.
 
 #include <QColor>
 #include <QFont>
@@ -56,8 +56,6 @@ public:
     QImage grab();
     // The window's default font ("Segoe UI" 14 px, which fontconfig substitutes).
     QFont window_font() const;
-    // Warnings collected since the window was built.
-    static QStringList& warnings();
 
 private:
     MainWindow main_window_;

@@ -76,6 +76,38 @@ TEST(GraphicalStart, MainWindowTitleSizesAndSoftwareRenderer) {
     child->kill();
 }
 
+// Qt's scene-graph report (QSG_INFO) names the backend it loaded: the user's renderer names reach Qt in its own
+// terms, without Qt's warning about a backend it does not know.
+TEST(GraphicalStart, UsersRendererNameGoesThroughTheTable) {
+    testing::Xvfb x;
+    struct Case {
+        const char* backend;
+        std::vector<std::string> present, absent;
+    };
+    const std::string unknown = "Could not create scene graph context";
+    const std::string rhi = "Using QRhi with backend OpenGL";
+    const Case cases[] = {
+        {"QT_QUICK_BACKEND=sw", {"Loading backend software"}, {unknown, rhi}},
+        {"QT_QUICK_BACKEND=software", {"Loading backend software"}, {unknown, rhi}},
+        {"QT_QUICK_BACKEND=gl", {rhi, "QSurfaceFormat::CoreProfile"}, {unknown, "Renderer « gl »"}},
+        {"QT_QUICK_BACKEND=vulkan",
+         {"Renderer « vulkan » inconnu : le renderer OpenGL est utilisé à sa place.\n", rhi},
+         {unknown}},
+    };
+    for (const Case& c : cases) {
+        // The window stays open: the run is cut short once it has drawn.
+        auto run = testing::run_command(
+            {testing::built_program().string()},
+            {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QSG_INFO=1", c.backend}, 6s);
+        for (const std::string& text : c.present) {
+            EXPECT_NE(run.err.find(text), std::string::npos) << c.backend << "\n" << run.err;
+        }
+        for (const std::string& text : c.absent) {
+            EXPECT_EQ(run.err.find(text), std::string::npos) << c.backend << "\n" << run.err;
+        }
+    }
+}
+
 TEST(GraphicalStart, FailedOpenGlRelaunchesInSoftwareWithTheSameArguments) {
     testing::Xvfb x;
     const std::string marker = "BRISQUELLE_TEST_MARK=" + std::to_string(::getpid()) + "-relaunch";

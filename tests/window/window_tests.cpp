@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QTimer>
 
+#include <GL/gl.h>
+
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -51,6 +54,36 @@ TEST(RendererChoice, NameTable) {
     }
     EXPECT_EQ(choose_renderer("GL", RequestedApi::None, false).error().message,
               "Aucune plateforme graphique pour le renderer « GL ».");
+}
+
+TEST(RendererChoice, StartRendererFromTheArgumentAndTheUsersBackend) {
+    struct Case {
+        bool software_given;
+        const char* user_backend;
+        RendererKind kind;
+    };
+    const Case cases[] = {
+        {false, nullptr, RendererKind::OpenGL},   {false, "", RendererKind::OpenGL},
+        {false, "sw", RendererKind::Software},    {false, "software", RendererKind::Software},
+        {false, "gl", RendererKind::OpenGL},      {false, "rhi", RendererKind::OpenGL},
+        {false, "vulkan", RendererKind::OpenGL},  {true, "gl", RendererKind::Software},
+        {true, nullptr, RendererKind::Software},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(start_renderer(c.software_given, c.user_backend), c.kind)
+            << c.software_given << " " << (c.user_backend ? c.user_backend : "(absent)");
+    }
+}
+
+TEST(RendererChoice, OnlyTheBasicLoopRendersOnTheUiThread) {
+    const std::pair<const char*, bool> cases[] = {
+        {nullptr, false}, {"basic", true}, {"windows", true}, {"threaded", false}, {"", false}, {"Basic", false}};
+    for (const auto& [value, on_ui_thread] : cases) {
+        if (value) ::setenv(kRenderLoopVariable, value, 1);
+        else ::unsetenv(kRenderLoopVariable);
+        EXPECT_EQ(scene_graph_renders_on_ui_thread(), on_ui_thread) << (value ? value : "(absent)");
+    }
+    ::unsetenv(kRenderLoopVariable);
 }
 
 TEST(RendererFallback, KeywordsAndWhoMayRelaunch) {
@@ -230,6 +263,29 @@ TEST(EventLoopProxy, ClosuresBeforeDuringAndAfterTheRun) {
     bool late = false;
     EXPECT_EQ(kept->invoke([&] { late = true; }).error().message, kEventLoopTerminatedText);
     EXPECT_FALSE(late);
+}
+
+// The set-up phase over a stand-in function table: only glGetString is called there.
+const GLubyte* stand_in_get_string(GLenum name) {
+    return reinterpret_cast<const GLubyte*>(name == GL_VERSION ? "4.5" : "llvmpipe");
+}
+void stand_in_entry() {}
+
+TEST(GlVideoPath, StatusTellsADriverThatRefusedVerticalSync) {
+    const GlLookup lookup = [](const char* name) -> void* {
+        if (std::strcmp(name, "glGetString") == 0) return reinterpret_cast<void*>(&stand_in_get_string);
+        return reinterpret_cast<void*>(&stand_in_entry);
+    };
+    const std::pair<std::optional<int>, std::string> cases[] = {
+        {0, "llvmpipe · OpenGL 4.5 · synchro verticale refusée par le pilote"},
+        {1, "llvmpipe · OpenGL 4.5"},
+        {std::nullopt, "llvmpipe · OpenGL 4.5"},
+    };
+    for (const auto& [interval, status] : cases) {
+        GlVideoState state(std::make_shared<GlVideoSlot>(), nullptr);
+        state.rendering_setup(true, lookup, interval);
+        EXPECT_EQ(state.status_text(), status) << interval.value_or(-1);
+    }
 }
 
 TEST(GlVideoPath, CoalescedWakeAndTargetSize) {

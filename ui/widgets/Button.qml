@@ -77,7 +77,7 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: {
-            pill.forceActiveFocus(Qt.MouseFocusReason)
+            pill.forceActiveFocus()
             pill.clicked()
         }
     }

@@ -32,7 +32,8 @@ Rectangle {
         height: 16
         radius: 8
         color: "#FFFFFF"
-        Behavior on x { NumberAnimation { duration: 120; easing.type: Easing.Linear } }
+        // Linear, the default easing.
+        Behavior on x { NumberAnimation { duration: 120 } }
     }
 
     MouseArea {

@@ -10,7 +10,6 @@ Rectangle {
     required property MainWindow mainWindow
     required property WindowLayout layout
     required property real clock_ms
-    readonly property alias search_box: search_box
     signal menu_clicked()
 
     // Runs the header search: the query exactly as typed, unless a search already runs.

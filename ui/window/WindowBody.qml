@@ -11,7 +11,6 @@ Item {
     required property WindowLayout layout
     readonly property alias page_area: page_area
     readonly property alias watch_page: watch_page
-    readonly property alias navigation_panel: navigation_panel
     signal video_menu(int list_kind, int index, point at)
 
     width: layout.window_width

@@ -16,14 +16,14 @@ using ModeBody = int (*)(ModeArgs);
 
 struct ConsoleMode {
     std::string_view name;
-    ModeBody body;  // null: the graphical start with the fullscreen self-test armed
+    ModeBody body;
 };
 
 // The eleven modes in the order in which the first argument is compared with them.
 std::span<const ConsoleMode> console_modes();
 
 // The mode of `modes` named by the first argument (whole, case-sensitive), run with the arguments after it;
-// nullopt when none is named or the named mode is a graphical start.
+// nullopt when none is named.
 std::optional<int> dispatch_console_mode(std::span<const ConsoleMode> modes, const std::vector<std::string>& arguments);
 
 // dispatch_console_mode over the program's own modes.
@@ -35,6 +35,7 @@ int mode_not_built(std::string_view mode);
 // Writes one failure line on standard error and yields status 1.
 int fail_mode(std::string_view line);
 
+int run_diagnose_fullscreen(ModeArgs args);
 int run_diagnose_thumbnail(ModeArgs args);
 int run_diagnose_search(ModeArgs args);
 int run_diagnose_hd_render(ModeArgs args);

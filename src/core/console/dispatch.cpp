@@ -9,7 +9,7 @@ namespace brisquelle {
 namespace {
 
 constexpr std::array<ConsoleMode, 11> kModes{{
-    {"--diagnose-fullscreen", nullptr},
+    {"--diagnose-fullscreen", run_diagnose_fullscreen},
     {"--diagnose-thumbnail", run_diagnose_thumbnail},
     {"--diagnose-search", run_diagnose_search},
     {"--diagnose-hd-render", run_diagnose_hd_render},
@@ -34,7 +34,6 @@ std::optional<int> dispatch_console_mode(std::span<const ConsoleMode> modes, con
     if (arguments.empty()) return std::nullopt;
     for (const auto& mode : modes) {
         if (mode.name != arguments.front()) continue;
-        if (mode.body == nullptr) return std::nullopt;
         return mode.body(ModeArgs(arguments).subspan(1));
     }
     return std::nullopt;
@@ -49,5 +48,7 @@ int fail_mode(std::string_view line) {
 int mode_not_built(std::string_view mode) {
     return fail_mode(fmt::format("Le mode {} n’est pas disponible dans cette version.", mode));
 }
+
+int run_diagnose_fullscreen(ModeArgs) { return mode_not_built("--diagnose-fullscreen"); }
 
 }  // namespace brisquelle

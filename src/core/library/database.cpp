@@ -171,9 +171,13 @@ Result<LibraryConnection> open_library(const std::filesystem::path& path) {
         if (ec) return Error{ec.message(), ec.value()};
     }
 
+    // The path is a file name, never a URI. Leaving out SQLITE_OPEN_URI is not enough: a build of SQLite may read
+    // URIs for every open, and it does so for a name that starts with "file:", which an absolute path never does
+    // and a relative one does not once it starts with "./".
+    const std::string file_name = path.is_relative() ? "./" + name : name;
     sqlite3* raw = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(file_name.c_str(), &raw, flags, nullptr);
     LibraryConnection db(raw);  // closes the handle on every failure below, including a failed open
     if (rc != SQLITE_OK) return sqlite_error(raw, rc);
     if (sqlite3_busy_timeout(db.get(), 3000) != SQLITE_OK) return db.last_error();

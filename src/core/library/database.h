@@ -92,8 +92,9 @@ private:
     const LibraryConnection* db_ = nullptr;  // null once committed or rolled back
 };
 
-// Opens (and creates when missing) the library file, configures the connection, creates the missing tables and
-// runs the one-time baseline migration. The only way a library connection is made.
+// Opens (and creates when missing) the library file named by `path` (an ordinary file name, never read as a
+// URI), configures the connection and runs the migrations the file lacks. The only way a library connection is
+// made.
 Result<LibraryConnection> open_library(const std::filesystem::path& path);
 
 // The first column of a query's one row as a truth value (an EXISTS query); `key` is bound to ?1 when given.

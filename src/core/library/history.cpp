@@ -31,6 +31,10 @@ Status record_history_view(const LibraryConnection& db, const VideoEntry& entry)
     if (!history_on) return std::move(history_on).error();
     if (!*history_on) return {};
 
+    // The video, its history row, the trim and the prune stand or fall together: a failure part-way would leave
+    // a history of more than 500 rows or videos that nothing refers to.
+    Result<Transaction> transaction = Transaction::begin_immediate(db);
+    if (!transaction) return std::move(transaction).error();
     if (Status stored = upsert_video(db, entry); !stored) return stored;
     if (Status viewed = run_with_id(db, "INSERT INTO history(id) VALUES(?1) ON CONFLICT(id) DO UPDATE SET viewed=unixepoch()",
                                     entry.id);
@@ -40,7 +44,8 @@ Status record_history_view(const LibraryConnection& db, const VideoEntry& entry)
         db, "DELETE FROM history WHERE id NOT IN (SELECT id FROM history ORDER BY viewed DESC,rowid DESC LIMIT 500)");
     if (!trim) return std::move(trim).error();
     if (Status trimmed = trim->run(); !trimmed) return trimmed;
-    return prune_orphan_videos(db);
+    if (Status pruned = prune_orphan_videos(db); !pruned) return pruned;
+    return transaction->commit();
 }
 
 }  // namespace brisquelle

@@ -8,8 +8,8 @@ namespace brisquelle {
 
 // UI thread (its own connection). Marks the video seen in the feed tables (whatever the history setting), then,
 // when history keeping is on, stores the video, refreshes its history time, keeps the 500 most recently viewed
-// (ties: the later row) and removes videos nothing refers to any more. The first failure ends the write with the
-// database's text; the seen marks stay only when their transaction committed.
+// (ties: the later row) and removes videos nothing refers to any more, these four in one transaction. The first
+// failure ends the write with the database's text; each of the two transactions stays only when it committed.
 Status record_history_view(const LibraryConnection& db, const VideoEntry& entry);
 
 }  // namespace brisquelle

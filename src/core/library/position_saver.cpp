@@ -51,59 +51,78 @@ PlaybackProgress stored_progress(const PositionSave& save) {
     return {save.position, save.duration, false};
 }
 
-void run_position_saver(const std::filesystem::path& library_path, ChannelReceiver<PositionSave> saves,
-                        ChannelSender<std::string> replies) {
+void run_position_saver(const std::filesystem::path& library_path, PositionSaveQueue& saves,
+                        SaverReplySlot& replies, std::stop_token stop) {
+    // Later records are refused at once whatever ends the saver.
+    struct CloseOnExit {
+        PositionSaveQueue& queue;
+        ~CloseOnExit() { queue.close_and_discard(); }
+    } close_on_exit{saves};
+
     Result<LibraryConnection> db = open_library(library_path);
     if (!db) {
-        (void)replies.try_send(db.error().message);
+        (void)replies.offer(db.error().message);
         return;
     }
-    while (std::optional<PositionSave> save = saves.receive()) {
-        if (Status written = save_position(*db, *save); !written) (void)replies.try_send(written.error().message);
+    // A stop request ends the wait only once the queue is empty: what was accepted is written.
+    while (std::optional<PositionSave> save = saves.receive(stop)) {
+        if (Status written = save_position(*db, *save); !written) (void)replies.offer(written.error().message);
     }
 }
 
 Result<PositionSaverHandle> start_position_saver(std::filesystem::path library_path) {
-    auto [save_sender, save_receiver] = make_bounded_channel<PositionSave>(kPositionSaveQueue);
-    auto [reply_sender, reply_receiver] = make_bounded_channel<std::string>(1);
-    // std::function needs a copyable body: the channel ends travel in a shared box.
-    struct Ends {
-        ChannelReceiver<PositionSave> saves;
-        ChannelSender<std::string> replies;
-    };
-    auto ends = std::make_shared<Ends>(Ends{std::move(save_receiver), std::move(reply_sender)});
+    auto saves = std::make_shared<PositionSaveQueue>(kPositionSaveQueue);
+    auto replies = std::make_shared<SaverReplySlot>();
     Result<ThreadHandle> thread = ThreadHandle::spawn(
         "playback-progress",
-        [ends, path = std::move(library_path)](std::stop_token) {
-            run_position_saver(path, std::move(ends->saves), std::move(ends->replies));
+        [saves, replies, path = std::move(library_path)](std::stop_token stop) {
+            run_position_saver(path, *saves, *replies, stop);
         },
         kLargeThreadStack);
     if (!thread) return std::move(thread).error();
-
-    PositionSaverHandle saver;
-    saver.thread.emplace(std::move(thread).value());
-    saver.saves.emplace(std::move(save_sender));
-    saver.replies.emplace(std::move(reply_receiver));
-    return saver;
+    return PositionSaverHandle(std::move(saves), std::move(replies), std::move(thread).value());
 }
 
-std::optional<std::string> offer_position_save(PositionSaverHandle& saver, PositionSave save) {
-    if (!saver.saves) return std::string(kSaverClosedText);
-    if (saver.saves->try_send(std::move(save)) != SendOutcome::Sent) return std::string(kSaverBusyText);
+PositionSaverHandle::PositionSaverHandle(std::shared_ptr<PositionSaveQueue> saves,
+                                         std::shared_ptr<SaverReplySlot> replies, ThreadHandle thread)
+    : saves_(std::move(saves)), replies_(std::move(replies)), thread_(std::move(thread)) {}
+
+PositionSaverHandle& PositionSaverHandle::operator=(PositionSaverHandle&& other) noexcept {
+    if (this != &other) {
+        close();
+        saves_ = std::move(other.saves_);
+        replies_ = std::move(other.replies_);
+        thread_ = std::move(other.thread_);  // this one is empty since close
+    }
+    return *this;
+}
+
+std::optional<std::string> PositionSaverHandle::offer(PositionSave save) {
+    if (!saves_) return std::string(kSaverClosedText);
+    if (saves_->try_send(save) != SendOutcome::Sent) return std::string(kSaverBusyText);
     return std::nullopt;
 }
 
-std::optional<std::string> take_saver_reply(PositionSaverHandle& saver) {
-    if (!saver.replies) return std::nullopt;
-    return saver.replies->try_receive();
+std::optional<std::string> PositionSaverHandle::take_reply() {
+    if (!replies_) return std::nullopt;
+    return replies_->take();
 }
 
-void close_position_saver(PositionSaverHandle& saver) {
-    saver.saves.reset();
-    if (saver.thread) {
-        (void)saver.thread->join();
-        saver.thread.reset();
+void PositionSaverHandle::close() {
+    if (saves_) saves_->close();
+    saves_.reset();
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        (void)thread_.join();
     }
 }
+
+std::optional<std::string> offer_position_save(PositionSaverHandle& saver, PositionSave save) {
+    return saver.offer(std::move(save));
+}
+
+std::optional<std::string> take_saver_reply(PositionSaverHandle& saver) { return saver.take_reply(); }
+
+void close_position_saver(PositionSaverHandle& saver) { saver.close(); }
 
 }  // namespace brisquelle

@@ -1,14 +1,17 @@
 #pragma once
 // Resume positions written off the UI thread by "playback-progress", through a queue of 16 records; its error
-// texts come back through a reply queue of one.
+// texts come back through a one-text reply slot.
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
-#include "core/library/bounded_channel.h"
 #include "core/library/queries.h"
+#include "platform/channel.h"
+#include "platform/mailbox.h"
 #include "platform/threads.h"
 #include "base/video_entry.h"
 
@@ -26,12 +29,36 @@ struct PositionSave {
     bool ended = false;
 };
 
-// UI thread. The thread is declared first so that the sending end goes first on release: the saver then writes
-// what is queued and leaves its loop before the join.
-struct PositionSaverHandle {
-    std::optional<ThreadHandle> thread;
-    std::optional<ChannelSender<PositionSave>> saves;
-    std::optional<ChannelReceiver<std::string>> replies;  // capacity 1; the UI tick takes at most one per tick
+using PositionSaveQueue = Channel<PositionSave>;
+using SaverReplySlot = Mailbox<std::string>;  // the oldest unread text wins
+
+// UI thread. Releasing the handle, or moving another over it, closes it as close_position_saver does. An empty
+// (default or moved-from) handle is closed.
+class PositionSaverHandle {
+public:
+    PositionSaverHandle() = default;
+    PositionSaverHandle(std::shared_ptr<PositionSaveQueue> saves, std::shared_ptr<SaverReplySlot> replies,
+                        ThreadHandle thread);
+    PositionSaverHandle(PositionSaverHandle&&) noexcept = default;
+    PositionSaverHandle& operator=(PositionSaverHandle&& other) noexcept;
+    PositionSaverHandle(const PositionSaverHandle&) = delete;
+    PositionSaverHandle& operator=(const PositionSaverHandle&) = delete;
+    ~PositionSaverHandle() { close(); }
+
+    // See offer_position_save, take_saver_reply and close_position_saver.
+    std::optional<std::string> offer(PositionSave save);
+    std::optional<std::string> take_reply();
+    void close();
+
+    // Records waiting for the saver; 0 once closed.
+    std::size_t queued() const { return saves_ ? saves_->size() : 0; }
+    // Waits until the saver ends by itself (it cannot open the library), without asking it to stop.
+    void wait_until_ended() { (void)thread_.join(); }
+
+private:
+    std::shared_ptr<PositionSaveQueue> saves_;
+    std::shared_ptr<SaverReplySlot> replies_;
+    ThreadHandle thread_;
 };
 
 // What a valid record stores: ended or played past its duration is completed at position 0.
@@ -51,12 +78,13 @@ std::optional<std::string> offer_position_save(PositionSaverHandle& saver, Posit
 // UI thread; never waits. The oldest unread error text of the saver.
 std::optional<std::string> take_saver_reply(PositionSaverHandle& saver);
 
-// UI thread. Drops the sending end, then waits until the queued records are written and the thread has ended.
+// UI thread. Refuses further records, then waits until the queued ones are written and the thread has ended.
 // A second call does nothing.
 void close_position_saver(PositionSaverHandle& saver);
 
-// Body of "playback-progress".
-void run_position_saver(const std::filesystem::path& library_path, ChannelReceiver<PositionSave> saves,
-                        ChannelSender<std::string> replies);
+// Body of "playback-progress": writes records until stop is requested and the queue is empty, or until it cannot
+// open the library. Closes the queue when it ends.
+void run_position_saver(const std::filesystem::path& library_path, PositionSaveQueue& saves,
+                        SaverReplySlot& replies, std::stop_token stop);
 
 }  // namespace brisquelle

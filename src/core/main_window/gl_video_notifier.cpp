@@ -7,9 +7,9 @@
 
 #include "base/trace.h"
 #include "core/main_window/main_window.h"
-#include "core/startup.h"
 #include "window/event_loop.h"
-#include "window/measurement_counters.h"
+#include "window/renderer_choice.h"
+#include "window/swap_interval.h"
 
 namespace brisquelle {
 namespace {
@@ -18,7 +18,10 @@ constexpr const char* kInstalledMark = "brisquelle_gl_video_installed";
 
 std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, MainWindow& main_window,
                                                          std::function<void(std::chrono::nanoseconds)> frame_rendered) {
-    if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL) {
+    // The window's own renderer, not the process-wide request: the software backend ignores that request. The
+    // phases write `main_window`, so they must run on the UI thread.
+    if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL ||
+        !scene_graph_renders_on_ui_thread()) {
         trace_line("perf.gl.unavailable Unsupported");
         return std::nullopt;
     }
@@ -48,7 +51,7 @@ std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, M
         }
         state->rendering_setup(
             true, [context](const char* name) { return reinterpret_cast<void*>(context->getProcAddress(name)); },
-            context->format().swapInterval());
+            read_swap_interval(*context));
     }, Qt::DirectConnection);
     QObject::connect(w, &QQuickWindow::beforeRendering, w, [state, w, mw] {
         GlFrameInputs inputs;
@@ -66,12 +69,20 @@ std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, M
         w->endExternalCommands();
         if (target) mw->set_video_texture(VideoTexture{target->texture, target->width, target->height});
     }, Qt::DirectConnection);
-    QObject::connect(w, &QQuickWindow::afterRendering, w, [] {
-        if (fullscreen_diagnostic_armed()) window_redraw_count.fetch_add(1);
-    }, Qt::DirectConnection);
     QObject::connect(w, &QQuickWindow::sceneGraphInvalidated, w, [state] { state->rendering_teardown(); },
                      Qt::DirectConnection);
     return GlVideoNotifier{slot, state};
+}
+
+void release_gl_video_before_service_join(QQuickWindow* window, GlVideoState& state) {
+    auto* context = window == nullptr ? nullptr
+                                      : static_cast<QOpenGLContext*>(window->rendererInterface()->getResource(
+                                            window, QSGRendererInterface::OpenGLContextResource));
+    // Without a context the scene graph is gone, and its teardown phase already freed everything.
+    const bool current = context != nullptr && context->makeCurrent(window);
+    if (current) state.rendering_teardown();
+    state.close_slot();
+    if (current) context->doneCurrent();
 }
 
 }  // namespace brisquelle

@@ -21,8 +21,16 @@ struct GlVideoNotifier {
 };
 
 // Nothing (and the trace "perf.gl.unavailable Unsupported" or "... AlreadySet") when the window does not
-// render with OpenGL or already has the path installed.
+// render with OpenGL, when its scene graph renders on its own thread (a user-set threaded render loop; the
+// phases write `main_window`), or when it already has the path installed.
 std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, MainWindow& main_window,
                                                          std::function<void(std::chrono::nanoseconds)> frame_rendered);
+
+// The end of the run on the OpenGL path, after the event loop and before the playback service is joined:
+// with the window's context made current, frees the render context, the video target and the function
+// table; then answers every waiting and later attach with an error. A player dropped afterwards finds its
+// context gone and does not wait for a rendering phase that can no longer come. `window` may be null or
+// already without its scene graph. Call once; the window is released afterwards.
+void release_gl_video_before_service_join(QQuickWindow* window, GlVideoState& state);
 
 }  // namespace brisquelle

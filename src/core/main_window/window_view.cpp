@@ -14,7 +14,6 @@
 #include <fmt/format.h>
 
 #include "core/main_window/main_window.h"
-#include "core/main_window/qml_types.h"
 #include "window/window_frames.h"
 #include "window/window_properties.h"
 
@@ -36,22 +35,23 @@ void prepare_window_rendering(bool opengl) {
 
 Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
                                        std::optional<std::string>& scene_error) {
-    register_main_window_types();
-    // Collects the load's warnings only: the list dies with this call, so the connection must too.
-    QStringList warnings;
-    const QMetaObject::Connection collecting = QObject::connect(
-        &engine, &QQmlApplicationEngine::warnings, &engine, [&warnings](const QList<QQmlError>& list) {
-            for (const QQmlError& error : list) warnings.append(error.toString());
-        });
-    // Texts without a size of their own use the window's default font.
+    // A plain Text takes the application font, not the window's.
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(14);
     QGuiApplication::setFont(font);
-    // The window's QML module lives under this resource root (not on Qt 6.4's default import path).
+    // The load's warnings explain a window that did not come up; the collector lives only for the load, since
+    // it refers to this frame.
+    QStringList warnings;
+    const QMetaObject::Connection collector = QObject::connect(
+        &engine, &QQmlApplicationEngine::warnings, &engine, [&warnings](const QList<QQmlError>& list) {
+            for (const QQmlError& error : list) warnings.append(error.toString());
+        });
+    // The window's QML module lives under this resource root (not on Qt 6.4's default import path), so that its
+    // components in sub-folders find each other through the module.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue(&main_window)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brisquelle/Main.qml")));
-    QObject::disconnect(collecting);
+    QObject::disconnect(collector);
     QQuickWindow* window = engine.rootObjects().isEmpty() ? nullptr
                                                           : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (window == nullptr) {

@@ -18,26 +18,25 @@ using nlohmann::json;
 
 constexpr std::string_view kCorrupt = "État des mises à jour corrompu. Conservez state.json pour diagnostic.";
 
-// The DOM builder, refusing an object that names a member twice.
-class UniqueKeySax : public nlohmann::detail::json_sax_dom_parser<json> {
-public:
-    explicit UniqueKeySax(json& root) : json_sax_dom_parser(root, false) {}
-    bool start_object(std::size_t size) {
-        keys_.emplace_back();
-        return json_sax_dom_parser::start_object(size);
-    }
-    bool end_object() {
-        keys_.pop_back();
-        return json_sax_dom_parser::end_object();
-    }
-    bool key(json::string_t& name) {
-        if (!keys_.back().insert(name).second) return false;
-        return json_sax_dom_parser::key(name);
-    }
-
-private:
-    std::vector<std::set<std::string>> keys_;
-};
+// Parses one whole JSON value; discarded (never thrown) when malformed or when an object names a member twice.
+json parse_unique_members(std::string_view bytes) {
+    std::vector<std::set<std::string>> open_objects;
+    bool duplicate = false;
+    const json::parser_callback_t note_members = [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+        case json::parse_event_t::object_start: open_objects.emplace_back(); break;
+        case json::parse_event_t::object_end: open_objects.pop_back(); break;
+        case json::parse_event_t::key:
+            if (!open_objects.back().insert(parsed.get<std::string>()).second) duplicate = true;
+            break;
+        default: break;
+        }
+        return true;
+    };
+    json root = json::parse(bytes.begin(), bytes.end(), note_members, false /* no exceptions */);
+    if (duplicate) return json(json::value_t::discarded);
+    return root;
+}
 
 // A release member: missing or null is absent; else an object with string "version" and "digest".
 bool read_release(const json& object, const char* member, std::optional<Release>& out) {
@@ -64,11 +63,9 @@ nlohmann::ordered_json release_json(const std::optional<Release>& release) {
 }  // namespace
 
 Result<EngineState> parse_engine_state(std::string_view bytes) {
-    json root;
-    UniqueKeySax sax(root);
-    const bool parsed = json::sax_parse(bytes.begin(), bytes.end(), &sax, nlohmann::detail::input_format_t::json,
-                                        true /* the whole input is one value */);
-    if (!parsed || sax.is_errored() || !root.is_object()) return error(std::string(kCorrupt));
+    // json::parse reads the whole input as one value: bytes after it are an error.
+    const json root = parse_unique_members(bytes);
+    if (!root.is_object()) return error(std::string(kCorrupt));
 
     EngineState state;
     if (!read_release(root, "active", state.active) || !read_release(root, "previous", state.previous)) {

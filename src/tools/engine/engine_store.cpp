@@ -8,7 +8,7 @@
 #include "platform/folders.h"
 #include "tools/engine/engine_files.h"
 #include "tools/engine/engine_state.h"
-#include "tools/text.h"
+#include "base/text.h"
 #include "tools/engine/engine_verify.h"
 #include "tools/engine/release_key.h"
 
@@ -87,15 +87,10 @@ Result<std::unique_ptr<EngineStore>> EngineStore::open(EngineStoreSetup setup) {
     context.release_key = std::move(setup.release_key);
     context.key_fingerprint = std::move(setup.key_fingerprint);
 
+    // A record that does not read fails the store, so it stays as it is for diagnosis and no engine runs on a
+    // guess of what it held. Only a missing file reads as the default state.
     auto state = read_engine_state(context.root);
-    if (!state) {
-        // An unreadable record is kept for diagnosis and never rewritten: this run uses the provided engine, and
-        // every engine operation refuses to go on until state.json reads again.
-        context.notice = state.error().message;
-        auto provided = select_provided_engine(context, nullptr);
-        if (!provided) return std::move(state).error();
-        return std::unique_ptr<EngineStore>(new EngineStore(std::move(context), std::move(provided).value()));
-    }
+    if (!state) return std::move(state).error();
     context.state = std::move(state).value();
     auto selection = choose_engine_at_start(context);
     if (!selection) return std::move(selection).error();

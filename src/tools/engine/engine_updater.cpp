@@ -77,7 +77,7 @@ Result<std::unique_ptr<EngineUpdater>> EngineUpdater::start(EngineStoreSource st
 }
 
 EngineUpdater::~EngineUpdater() {
-    shared_->stop.store(true);
+    thread_.request_stop();  // raises the cancel flag through the body's stop callback
     thread_.join();
     shared_->commands.close_and_discard();
 }

@@ -55,7 +55,7 @@ public:
 
 private:
     struct Shared {
-        EngineCommandQueue commands;
+        EngineCommandQueue commands{1};
         EngineReportChannel reports;
         CancelFlag stop{false};
     };

@@ -95,6 +95,7 @@ TEST(LibraryOpen, NewFileGetsTheWholeSchemaAndItsMissingFolders) {
     EXPECT_EQ(rows(db, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
     EXPECT_EQ(rows(db, "PRAGMA foreign_keys"), std::vector<std::string>{"1"});
     EXPECT_EQ(rows(db, "PRAGMA busy_timeout"), std::vector<std::string>{"3000"});
+    EXPECT_EQ(rows(db, "PRAGMA user_version"), std::vector<std::string>{"1"});
     EXPECT_TRUE(rows(db, "SELECT * FROM subscription_baselines").empty());
 }
 
@@ -165,6 +166,7 @@ TEST(LibraryOpen, LegacyFileIsMigratedOnceAndKeptAsItIs) {
     make_legacy_library(path);
     {
         brisquelle::LibraryConnection db = testing_library::open_or_fail(path);
+        EXPECT_EQ(rows(db, "PRAGMA user_version"), std::vector<std::string>{"1"});
         EXPECT_EQ(feed_state(db), (std::vector<std::string>{
                                       "base|UCaaaaaaaaaaaaaaaaaaaaaa|100",
                                       "base|UCbbbbbbbbbbbbbbbbbbbbbb|1000",
@@ -188,10 +190,93 @@ TEST(LibraryOpen, LegacyFileIsMigratedOnceAndKeptAsItIs) {
         brisquelle::LibraryConnection db = testing_library::open_or_fail(path);
         before = feed_state(db);
     }
+    const std::string bytes = fx::read_file(path);  // the last connection folded its journal into the file
+    { brisquelle::LibraryConnection untouched = testing_library::open_or_fail(path); }
+    EXPECT_EQ(fx::read_file(path), bytes);
     brisquelle::LibraryConnection again = testing_library::open_or_fail(path);
     EXPECT_EQ(feed_state(again), before);
     EXPECT_EQ(rows(again, "SELECT announced FROM subscription_items WHERE video_id='a4000000000'"),
               std::vector<std::string>{"0"});
+}
+
+// A file written before versions were numbered has today's tables and user_version 0: it takes version 1 without
+// the baseline pass, which would announce entries that its own baselines leave new.
+TEST(LibraryOpen, UnversionedFileWithBaselinesTakesVersionOneAndKeepsItsRows) {
+    fx::TempDir dir;
+    const auto path = dir / "library.sqlite";
+    { brisquelle::LibraryConnection made = testing_library::open_or_fail(path); }
+    {
+        RawConnection raw(path);
+        raw.exec("PRAGMA user_version=0;"
+                 "INSERT INTO subscriptions(id,name,logo) VALUES('UCaaaaaaaaaaaaaaaaaaaaaa','A','');"
+                 "INSERT INTO videos VALUES('a1000000000','t','A','');"
+                 "INSERT INTO subscription_baselines VALUES('UCaaaaaaaaaaaaaaaaaaaaaa',100);"
+                 "INSERT INTO subscription_items(video_id,channel_id,published,detected) "
+                 "VALUES('a1000000000','UCaaaaaaaaaaaaaaaaaaaaaa',10,2000);"
+                 "INSERT INTO subscription_marks(video_id,channel_id) VALUES('a1000000000','UCaaaaaaaaaaaaaaaaaaaaaa');");
+    }
+    brisquelle::LibraryConnection db = testing_library::open_or_fail(path);
+    EXPECT_EQ(rows(db, "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(feed_state(db), (std::vector<std::string>{"base|UCaaaaaaaaaaaaaaaaaaaaaa|100", "item|a1000000000|0",
+                                                        "mark|a1000000000|0"}));
+    EXPECT_EQ(rows(db, kColumns), kExpectedColumns);
+}
+
+TEST(LibraryOpen, AFailedMigrationLeavesTheFileAtItsVersion) {
+    fx::TempDir dir;
+    const auto path = dir / "library.sqlite";
+    make_legacy_library(path);
+    const char* const kTableNames = "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name";
+    std::vector<std::string> tables;
+    {
+        RawConnection raw(path);
+        raw.exec("CREATE TRIGGER refuse AFTER UPDATE ON subscription_items BEGIN SELECT RAISE(ABORT,'refusé'); END;");
+        tables = raw.rows(kTableNames);
+    }
+    brisquelle::Result<brisquelle::LibraryConnection> refused = open_library(path);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "refusé");
+    {
+        RawConnection raw(path);
+        EXPECT_EQ(raw.rows("PRAGMA user_version"), std::vector<std::string>{"0"});
+        EXPECT_EQ(raw.rows(kTableNames), tables);  // not even the new tables of the migration
+        EXPECT_EQ(raw.rows("SELECT count(*) FROM subscription_items WHERE announced=1"), std::vector<std::string>{"0"});
+        raw.exec("DROP TRIGGER refuse");
+    }
+    brisquelle::LibraryConnection db = testing_library::open_or_fail(path);
+    EXPECT_EQ(rows(db, "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(rows(db, "SELECT count(*) FROM subscription_baselines"), std::vector<std::string>{"2"});
+}
+
+// Makes `dir` the working folder for one test, so that a relative library path lands inside it.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(previous_); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+TEST(LibraryOpen, APathThatLooksLikeAUriIsAnOrdinaryFileName) {
+    fx::TempDir dir;
+    WorkingFolder inside(dir.path());
+    // Read as URIs, the first is refused ("no such access mode") and the second is a database in memory that
+    // loses every write when it closes.
+    for (const char* name : {"file:x?mode=ro/library.sqlite", "file:library.sqlite?mode=memory"}) {
+        {
+            brisquelle::Result<brisquelle::LibraryConnection> db = open_library(name);
+            ASSERT_TRUE(db.ok()) << name << ": " << db.error().message;
+            ASSERT_TRUE(brisquelle::write_setting(*db, brisquelle::kAutoplaySetting, false).ok()) << name;
+        }
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir / name)) << name;
+        RawConnection raw(dir / name);
+        EXPECT_EQ(raw.rows("SELECT key,value FROM settings"), std::vector<std::string>{"autoplay|0"}) << name;
+    }
 }
 
 TEST(LibraryOpen, FailuresReturnTheirTextAndNoConnection) {

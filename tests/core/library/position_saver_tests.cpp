@@ -11,6 +11,7 @@
 
 #include "core/library/position_saver.h"
 #include "core/library/settings.h"
+#include "fixtures/bounded_call.h"
 #include "fixtures/fixtures.h"
 #include "library_support.h"
 
@@ -112,9 +113,9 @@ TEST_F(PositionSaver, AFullQueueLosesTheNewestRecordOnly) {
     ASSERT_EQ(brisquelle::offer_position_save(saver, save("video000000", 1, 100)), std::nullopt);
     // Wait (bounded) until the saver has taken the first record; it then waits on the lock for up to 3 s.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (saver.saves->queued() != 0 && std::chrono::steady_clock::now() < deadline)
+    while (saver.queued() != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(saver.saves->queued(), 0u);
+    ASSERT_EQ(saver.queued(), 0u);
 
     for (int i = 1; i <= 16; ++i)
         EXPECT_EQ(brisquelle::offer_position_save(saver, save(fmt::format("video{:06}", i), i, 100)), std::nullopt);
@@ -138,11 +139,26 @@ TEST_F(PositionSaver, ClosedOrGoneSaverDropsRecordsWithTheirTexts) {
     fx::write_file(dir / "broken.sqlite", std::string(4096, 'x'));
     brisquelle::Result<PositionSaverHandle> broken = brisquelle::start_position_saver(dir / "broken.sqlite");
     ASSERT_TRUE(broken.ok());
-    broken->thread->join();  // the saver ends by itself when it cannot open the library
+    broken->wait_until_ended();  // the saver ends by itself when it cannot open the library
     EXPECT_EQ(brisquelle::take_saver_reply(*broken), "file is not a database");
     EXPECT_EQ(brisquelle::offer_position_save(*broken, save("video000000", 1, 100)),
               "Position non enregistrée : stockage occupé.");
     brisquelle::close_position_saver(*broken);
+}
+
+// Moving a handle over a running saver closes that saver first: what it accepted is written, and the
+// assignment does not wait on a thread that nobody told to end.
+TEST_F(PositionSaver, MovingAHandleOverARunningSaverWritesItsRecordsAndEndsIt) {
+    PositionSaverHandle saver = start();
+    ASSERT_EQ(brisquelle::offer_position_save(saver, save("video000000", 5, 100)), std::nullopt);
+    fx::finish_within(std::chrono::seconds(10), "move-assigning a running saver", [&] { saver = start(); });
+    EXPECT_EQ(rows(db, "SELECT video_id,position FROM playback_progress"), (std::vector<std::string>{"video000000|5.0"}));
+    ASSERT_EQ(brisquelle::offer_position_save(saver, save("video000001", 6, 100)), std::nullopt);
+    PositionSaverHandle moved = std::move(saver);
+    EXPECT_EQ(brisquelle::offer_position_save(saver, save("video000002", 7, 100)), "Sauvegarde fermée");
+    fx::finish_within(std::chrono::seconds(10), "releasing a running saver", [&] { moved = PositionSaverHandle(); });
+    EXPECT_EQ(rows(db, "SELECT video_id FROM playback_progress ORDER BY video_id"),
+              (std::vector<std::string>{"video000000", "video000001"}));
 }
 
 TEST(StoredProgress, NegativeZeroAndTinyDurations) {

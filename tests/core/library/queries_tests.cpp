@@ -265,4 +265,21 @@ TEST_F(LibraryQueries, HistoryWriteReportsTheFirstFailure) {
     EXPECT_TRUE(sqlite3_get_autocommit(db.get()));  // the seen-marks transaction was rolled back
 }
 
+TEST_F(LibraryQueries, HistoryWriteThatFailsPartWayLeavesNoneOfItsRows) {
+    // The prune, the last of the four writes, meets a refusal once the video, its history row and the trim are in.
+    exec(db, "INSERT INTO videos VALUES('orphan00000','t','c','u');"
+             "CREATE TRIGGER keep_videos BEFORE DELETE ON videos BEGIN SELECT RAISE(ABORT,'suppression refusée'); END;");
+    Status failed = record_history_view(db, entry("new00000000", kChannel));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message, "suppression refusée");
+    EXPECT_EQ(rows(db, "SELECT id FROM videos"), std::vector<std::string>{"orphan00000"});
+    EXPECT_TRUE(rows(db, "SELECT * FROM history UNION ALL SELECT video_id,channel_id FROM video_channels").empty());
+    EXPECT_TRUE(sqlite3_get_autocommit(db.get()));
+
+    exec(db, "DROP TRIGGER keep_videos");
+    ASSERT_TRUE(record_history_view(db, entry("new00000000", kChannel)).ok());
+    EXPECT_EQ(rows(db, "SELECT id FROM videos"), std::vector<std::string>{"new00000000"});
+    EXPECT_EQ(rows(db, "SELECT id FROM history"), std::vector<std::string>{"new00000000"});
+}
+
 }  // namespace

@@ -29,6 +29,34 @@ TEST(EngineModes, DiagnoseEngineReportsTheProvidedEngineWithoutNetwork) {
     EXPECT_FALSE(fs::exists(root / "state.json"));
 }
 
+TEST(EngineModes, ACorruptStateFailsEveryModeThatNeedsTheEngineAndStaysAsItIs) {
+    testing::SiteServer site({});
+    testing::ProgramFolderSetup setup;
+    setup.site = &site;
+    setup.stub_engine = true;
+    testing::TestProgramFolder folder(testing::built_program(), setup);
+    testing::TempDir appdata;
+    const fs::path state = appdata / "Brisquelle" / "engines" / "yt-dlp" / "state.json";
+    fs::create_directories(state.parent_path());
+    const std::string corrupt = R"({"active":null,"rollback":false,"rollback":true})";
+    testing::write_file(state, corrupt);
+    const std::string text = "État des mises à jour corrompu. Conservez state.json pour diagnostic.";
+    const std::pair<const char*, std::string> cases[] = {
+        {"--diagnose-engine", text},
+        {"--check-engine-update", text},
+        {"--diagnose-search", "Recherche : " + text},  // a yt-dlp run
+    };
+    for (const auto& [mode, line] : cases) {
+        const auto run = testing::run_command({folder.executable().string(), mode},
+                                              {"APPDATA=" + appdata.path().string()}, 60s);
+        EXPECT_EQ(run.exit_code, 1) << mode;
+        EXPECT_EQ(run.out, "") << mode;
+        EXPECT_EQ(run.err, line + "\n") << mode;
+    }
+    EXPECT_EQ(testing::read_file(state), corrupt);
+    EXPECT_TRUE(site.requests().empty());
+}
+
 TEST(EngineModes, TheBuiltInKeyRefusesAReleaseSignedByAnotherKey) {
     testing::GpgKey key;
     const SignedRelease release = make_release(key, "2025.06.30");

@@ -3,12 +3,15 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "engine_support.h"
 #include "platform/process.h"
-#include "tools/engine/engine_operations.h"
+#include "tools/engine/engine_files.h"
 #include "tools/engine/engine_state.h"
+#include "tools/engine/engine_verify.h"
 
 namespace brisquelle {
 namespace {
@@ -155,6 +158,30 @@ TEST_F(EngineStoreTest, InstalledVersionsThatFailVerificationSayWhy) {
     EXPECT_EQ(staging_left, 0u);
 }
 
+TEST_F(EngineStoreTest, ACancelledSignatureCheckSaysSoAndBlamesNeitherReleaseNorVerifier) {
+    if (!testing::run_in_program_folder({})) return;
+    EngineContext context;
+    context.root = root_;
+    context.release_key = key_.public_key_binary();
+    context.key_fingerprint = key_.fingerprint();
+    fs::create_directories(root_ / "tmp");
+    const SignedRelease release = make_release(key_, "2025.06.30");
+    const fs::path folder = install_version(root_, release);
+    auto staging = StagingFolder::create(root_);
+    ASSERT_TRUE(staging.ok()) << staging.error().message;
+    fs::copy_file(folder / "SHA2-256SUMS", *staging / "SHA2-256SUMS");
+    fs::copy_file(folder / "SHA2-256SUMS.sig", *staging / "SHA2-256SUMS.sig");
+
+    CancelFlag cancel{true};
+    const Status cancelled =
+        verify_signature_gpgv(staging->path(), context.release_key, context.key_fingerprint, &cancel);
+    ASSERT_FALSE(cancelled.ok());
+    EXPECT_EQ(cancelled.error().message, "Chargement annulé.");
+    EXPECT_NE(cancelled.error().code, kSignatureVerifierUnavailable);
+    cancel = false;
+    EXPECT_TRUE(verify_signature_gpgv(staging->path(), context.release_key, context.key_fingerprint, &cancel).ok());
+}
+
 TEST_F(EngineStoreTest, AnotherProcessHoldingTheLockMakesTheFallbackFail) {
     if (!testing::run_in_program_folder({})) return;
     const SignedRelease active = make_release(key_, "2025.06.30");  // recorded, never installed
@@ -173,20 +200,44 @@ TEST_F(EngineStoreTest, AnotherProcessHoldingTheLockMakesTheFallbackFail) {
     EXPECT_EQ(read_file(root_ / "state.json"), state);
 }
 
-TEST_F(EngineStoreTest, ACorruptStateIsKeptAndTheProvidedEngineServesThisRun) {
+TEST_F(EngineStoreTest, AStateThatDoesNotReadFailsTheStoreAndStaysAsItIs) {
     if (!testing::run_in_program_folder({})) return;
-    const std::string corrupt = R"({"active":null,"active":{"version":"2025.06.30","digest":"x"}})";
-    write_file(root_ / "state.json", corrupt);
-    auto store = open();
-    ASSERT_TRUE(store.ok()) << store.error().message;
-    EXPECT_EQ((*store)->selection().source, "moteur fourni");
-    const std::string message = "État des mises à jour corrompu. Conservez state.json pour diagnostic.";
-    auto context = (*store)->lock_context();
-    EXPECT_EQ(context->notice, message);
-    const auto check = check_engine_update(*context, (*store)->selection().version, nullptr);
-    ASSERT_FALSE(check.ok());
-    EXPECT_EQ(check.error().message, message);
-    EXPECT_EQ(read_file(root_ / "state.json"), corrupt);
+    const std::string corrupt_text = "État des mises à jour corrompu. Conservez state.json pour diagnostic.";
+    const std::string refused_file = "Fichier de moteur absent, lié ou trop volumineux.";
+    const std::string valid = state_json(std::nullopt, std::nullopt, false, 42);
+    const fs::path state = root_ / "state.json";
+    const fs::path elsewhere = dir_ / "elsewhere.json";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a member named twice",
+         [&] { write_file(state, R"({"active":null,"active":{"version":"2025.06.30","digest":"x"}})"); },
+         corrupt_text},
+        {"bytes after the value", [&] { write_file(state, valid + "x"); }, corrupt_text},
+        {"valid but over 32 KiB", [&] { write_file(state, valid + std::string(kStateFileCap, ' ')); }, refused_file},
+        {"a link to a valid state",
+         [&] {
+             write_file(elsewhere, valid);
+             fs::create_symlink(elsewhere, state);
+         },
+         refused_file},
+        {"a folder", [&] { fs::create_directory(state); }, refused_file},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(state);
+        c.make();
+        const auto before = fs::symlink_status(state).type();
+        const std::string bytes = fs::is_regular_file(fs::symlink_status(state)) ? read_file(state) : "";
+        auto store = open();
+        ASSERT_FALSE(store.ok()) << c.what;
+        EXPECT_EQ(store.error().message, c.expected) << c.what;
+        EXPECT_EQ(fs::symlink_status(state).type(), before) << c.what;
+        if (!bytes.empty()) EXPECT_EQ(read_file(state), bytes) << c.what;
+    }
+    EXPECT_EQ(read_file(elsewhere), valid);
 }
 
 TEST_F(EngineStoreTest, WithoutAVerifierTheRecordOfInstalledVersionsIsKept) {

@@ -1,6 +1,7 @@
 // Check, install and rollback against the loopback release service, with real curl, real gpgv and a per-run key,
 // run inside a test program folder whose curl reaches the fixture server under the real host names.
 
+#include <future>
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,6 +223,29 @@ TEST_F(EngineUpdaterTest, RefusalsOfTheCheck) {
         EXPECT_FALSE(context->pending.has_value()) << c.what;
         EXPECT_TRUE(read_engine_state(root_)->last_check.has_value()) << c.what;  // written even on failure
     }
+}
+
+// The queue holds one command: a second request while one waits is refused at once.
+TEST(EngineUpdaterQueue, RefusesASecondCommandWhileOneWaits) {
+    std::promise<void> store_asked;
+    std::promise<void> release_store;
+    auto store_released = release_store.get_future().share();
+    auto updater = EngineUpdater::start([&store_asked, store_released]() -> Result<EngineStore*> {
+        store_asked.set_value();
+        store_released.wait();
+        return error("Magasin du moteur illisible");
+    });
+    ASSERT_TRUE(updater.ok()) << updater.error().message;
+    store_asked.get_future().wait();  // the worker takes no command before its store exists
+    EXPECT_TRUE((*updater)->request(EngineCommand::Check).ok());
+    const Status second = (*updater)->request(EngineCommand::Install);
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error().message, "Une opération du moteur est déjà en cours.");
+
+    release_store.set_value();
+    auto report = (*updater)->reports().receive_for(10s);
+    ASSERT_TRUE(report && std::holds_alternative<EngineStoreFailed>(*report));
+    EXPECT_EQ(std::get<EngineStoreFailed>(*report).message, "Magasin du moteur illisible");
 }
 
 }  // namespace

@@ -1,0 +1,253 @@
+// The window's OpenGL video notifier on a real window under a private X server: which windows it refuses, the
+// swap interval the driver really applies, the release at the end of the run, and the start-up warning
+// collector. Qt's backend and render-loop choices are made once per process: each case runs alone under ctest.
+
+#include <QApplication>
+#include <QOpenGLContext>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "core/main_window/gl_video_notifier.h"
+#include "core/main_window/main_window.h"
+#include "core/main_window/window_view.h"
+#include "fixtures/fixtures.h"
+#include "playback/playback_messages.h"
+#include "playback/playback_service.h"
+#include "playback/player.h"
+#include "playback/player_commands.h"
+#include "window/event_loop.h"
+#include "window/swap_interval.h"
+
+namespace brisquelle {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+bool process_until(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Any Qt or QML warning fails the test, from whichever thread it comes.
+void fail_on_warning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    ADD_FAILURE() << "Qt: " << message.toStdString();
+}
+
+// The main window shown as the graphical start shows it, in the environment the test set before.
+class ShownWindow {
+public:
+    ShownWindow(const testing::Xvfb& x, bool opengl) {
+        ::setenv("DISPLAY", x.display().c_str(), 1);
+        for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"}) ::unsetenv(name);
+        // A private runtime folder, which Qt otherwise warns about.
+        fs::permissions(runtime_.path(), fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+        previous_ = qInstallMessageHandler(fail_on_warning);
+        prepare_window_rendering(opengl);
+        app_.emplace(argc_, argv_);
+        event_loop_.emplace();
+        engine_.emplace();
+        auto shown = show_main_window(*engine_, main_window_, scene_error_);
+        if (shown) window_ = *shown;
+        else error_ = shown.error().message;
+    }
+    ~ShownWindow() {
+        engine_.reset();
+        event_loop_.reset();
+        app_.reset();
+        qInstallMessageHandler(previous_);
+    }
+    QQuickWindow* window() const { return window_; }
+    QQmlApplicationEngine& engine() { return *engine_; }
+    MainWindow& main_window() { return main_window_; }
+    const std::string& error() const { return error_; }
+
+private:
+    testing::TempDir runtime_;
+    QtMessageHandler previous_ = nullptr;
+    int argc_ = 1;
+    char name_[16] = "gl_notifier";
+    char* argv_[2] = {name_, nullptr};
+    std::optional<QApplication> app_;
+    std::optional<UiEventLoop> event_loop_;
+    MainWindow main_window_;
+    std::optional<std::string> scene_error_;
+    std::optional<QQmlApplicationEngine> engine_;
+    QQuickWindow* window_ = nullptr;
+    std::string error_;
+};
+
+// The status text once the rendering set-up phase has run.
+std::string status_after_setup(const GlVideoNotifier& notifier) {
+    process_until([&] { return !notifier.state->status_text().empty(); });
+    return notifier.state->status_text();
+}
+
+constexpr std::string_view kRefusedSuffix = " · synchro verticale refusée par le pilote";
+
+bool ends_with(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+TEST(GlVideoNotifier, SoftwareWindowIsRefusedThoughTheProcessAsksForOpenGl) {
+    ::setenv("QT_QUICK_BACKEND", "software", 1);
+    ::unsetenv("QSG_RENDER_LOOP");
+    testing::Xvfb x;
+    ShownWindow gui(x, false);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    // The process-wide request still reads OpenGL here; only the window knows it draws in software.
+    ASSERT_EQ(QQuickWindow::graphicsApi(), QSGRendererInterface::OpenGL);
+    EXPECT_FALSE(install_gl_video_notifier(*gui.window(), gui.main_window(), nullptr));
+}
+
+TEST(GlVideoNotifier, ThreadedRenderLoopIsRefused) {
+    ::unsetenv("QT_QUICK_BACKEND");
+    ::setenv("QSG_RENDER_LOOP", "threaded", 1);
+    testing::Xvfb x;
+    ShownWindow gui(x, true);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    std::atomic<bool> off_ui_thread{false};
+    QThread* ui = QThread::currentThread();
+    QObject::connect(gui.window(), &QQuickWindow::beforeRendering, gui.window(),
+                     [&] { off_ui_thread = QThread::currentThread() != ui; }, Qt::DirectConnection);
+    EXPECT_FALSE(install_gl_video_notifier(*gui.window(), gui.main_window(), nullptr));
+    gui.window()->update();
+    EXPECT_TRUE(process_until([&] { return off_ui_thread.load(); })) << "the scene graph rendered on the UI thread";
+}
+
+TEST(GlVideoNotifier, InstallsOnceOnAnOpenGlWindow) {
+    ::unsetenv("QT_QUICK_BACKEND");
+    ::unsetenv("QSG_RENDER_LOOP");
+    testing::Xvfb x;
+    ShownWindow gui(x, true);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    auto notifier = install_gl_video_notifier(*gui.window(), gui.main_window(), nullptr);
+    ASSERT_TRUE(notifier);
+    EXPECT_FALSE(install_gl_video_notifier(*gui.window(), gui.main_window(), nullptr));
+    const std::string status = status_after_setup(*notifier);
+    EXPECT_NE(status.find(" · OpenGL "), std::string::npos) << status;
+    EXPECT_FALSE(ends_with(status, kRefusedSuffix)) << status;
+    release_gl_video_before_service_join(gui.window(), *notifier->state);
+}
+
+// Xvfb's GLX offers no swap-control extension: the driver keeps no interval the request could have set, though
+// Qt's format repeats the 1 that was asked for.
+TEST(GlVideoNotifier, SwapIntervalIsTheDriversNotTheRequest) {
+    ::unsetenv("QT_QUICK_BACKEND");
+    ::unsetenv("QSG_RENDER_LOOP");
+    ::unsetenv("QT_XCB_GL_INTEGRATION");
+    testing::Xvfb x;
+    ShownWindow gui(x, true);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    std::optional<std::optional<int>> read;
+    int requested = -1;
+    QObject::connect(gui.window(), &QQuickWindow::beforeRendering, gui.window(), [&] {
+        QOpenGLContext* context = QOpenGLContext::currentContext();
+        if (read || context == nullptr) return;
+        ASSERT_NE(context->nativeInterface<QNativeInterface::QGLXContext>(), nullptr);
+        requested = context->format().swapInterval();
+        read = read_swap_interval(*context);
+    }, Qt::DirectConnection);
+    gui.window()->update();
+    ASSERT_TRUE(process_until([&] { return read.has_value(); }));
+    EXPECT_EQ(requested, 1);
+    EXPECT_EQ(*read, std::nullopt);
+}
+
+// The end of the run as the application does it: the UI thread releases the video state, then drops the
+// service handle, which joins the service; the service's player drop must not wait for a rendering phase.
+TEST(GlVideoNotifier, ReleaseBeforeTheServiceJoinLetsThePlayerGoAtOnce) {
+    ::unsetenv("QT_QUICK_BACKEND");
+    ::unsetenv("QSG_RENDER_LOOP");
+    testing::TempDir dir;
+    const fs::path clip = testing::make_clip(dir.path(), {320, 240, 30, 3.0, false, "mp4"});
+    testing::Xvfb x;
+    ShownWindow gui(x, true);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    MainWindow& mw = gui.main_window();
+    mw.set_player_visible(true);
+    mw.set_video_display_width(320);
+    mw.set_video_display_height(240);
+    auto notifier = install_gl_video_notifier(*gui.window(), mw, nullptr);
+    ASSERT_TRUE(notifier);
+
+    std::optional<PlaybackServiceHandle> service;
+    {
+        auto spawned = spawn_playback_service(SoftwareRenderMode{}, notifier->slot);
+        ASSERT_TRUE(spawned) << spawned.error().message;
+        service.emplace(std::move(*spawned));
+    }
+    StreamInfo stream;
+    stream.video_url = clip.string();
+    stream.qualities = {"Auto"};
+    ASSERT_TRUE(service->send(request::Open{stream, 1, 0, 0, true, false, 30}));
+    std::optional<std::string> failure;
+    // The UI thread serves the attach in its rendering phase meanwhile.
+    ASSERT_TRUE(process_until([&] {
+        while (auto event = service->poll_event()) {
+            if (auto* error = std::get_if<event::Error>(&*event)) failure = error->message;
+        }
+        return failure || mw.video_texture().texture != 0;
+    }));
+    ASSERT_FALSE(failure) << *failure;
+
+    release_gl_video_before_service_join(gui.window(), *notifier->state);
+    // From here on no event is processed: nothing but the release can have detached the context.
+    const auto start = std::chrono::steady_clock::now();
+    service.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+
+    // A player that starts during the shutdown is refused at once instead of waiting for an attach.
+    const auto again = std::chrono::steady_clock::now();
+    auto late = create_player(nullptr, PlayerSettings{.mute = true}, OpenGlOutput{notifier->slot});
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().message, "Le moteur graphique n'expose pas OpenGL.");
+    EXPECT_LT(std::chrono::steady_clock::now() - again, 500ms);
+}
+
+// Raises one QML warning with the stack below the caller filled with garbage, where a collector left
+// connected from the load would find its dead list.
+[[gnu::noinline]] void warn_over_scrubbed_stack(QQmlApplicationEngine& engine) {
+    volatile unsigned char scrub[64 * 1024];
+    for (auto& byte : scrub) byte = 0xA5;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nQtObject { property int n: missingName }", QUrl(QStringLiteral("probe.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    EXPECT_EQ(scrub[0], 0xA5);
+}
+
+TEST(WindowView, WarningAfterTheLoadIsHarmless) {
+    ::unsetenv("QT_QUICK_BACKEND");
+    ::unsetenv("QSG_RENDER_LOOP");
+    testing::Xvfb x;
+    ShownWindow gui(x, true);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    gui.engine().setOutputWarningsToStandardError(false);
+    QStringList seen;
+    QObject::connect(&gui.engine(), &QQmlEngine::warnings, &gui.engine(), [&seen](const QList<QQmlError>& list) {
+        for (const QQmlError& error : list) seen.append(error.description());
+    });
+    for (int i = 0; i < 3; ++i) warn_over_scrubbed_stack(gui.engine());
+    EXPECT_EQ(seen, QStringList(3, QStringLiteral("ReferenceError: missingName is not defined")));
+}
+
+}  // namespace
+}  // namespace brisquelle
