@@ -76,7 +76,7 @@ std::vector<VideoItem> rows(int count, int changed = -1) {
         row.views = QStringLiteral("%1 vues").arg(i);
         row.duration = QStringLiteral("4:05");
         row.thumbnail = picture;
-        row.avatar_colour = QColor(0x80, 0x40, 0x40);
+        row.avatar_color = QColor(0x80, 0x40, 0x40);
         list.push_back(row);
     }
     return list;

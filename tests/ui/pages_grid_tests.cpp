@@ -100,7 +100,7 @@ TEST_F(GridPage, EmptyStateAndPlaceholders) {
 
 TEST_F(GridPage, CardPartsPointsAndCallbacks) {
     std::vector<VideoItem> list = video_rows(5);
-    list[1].favourite = true;
+    list[1].favorite = true;
     list[1].live = true;
     list[1].progress = 0.5f;
     model.update_rows(list);

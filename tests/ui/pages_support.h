@@ -28,7 +28,7 @@ inline VideoItem video_row(int i, const QString& salt = QString()) {
     QImage picture(64, 36, QImage::Format_RGB32);
     picture.fill(QColor(0x30, 0x60, 0x90));
     row.thumbnail = picture;
-    row.avatar_colour = QColor(0x80, 0x40, 0x40);
+    row.avatar_color = QColor(0x80, 0x40, 0x40);
     return row;
 }
 

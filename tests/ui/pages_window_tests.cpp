@@ -184,14 +184,20 @@ TEST_F(PagesInWindow, ThumbnailCornersAreRound) {
 
 // Warnings of components made after the window loaded reach nothing of the window's loading.
 TEST_F(PagesInWindow, LaterEngineWarningsAreSafe) {
+    // The engine still signals its warnings; only their copy to the log, which would fail the test, is off.
+    w.engine().setOutputWarningsToStandardError(false);
+    int signalled = 0;
+    QObject::connect(&w.engine(), &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
+        signalled += static_cast<int>(list.size());
+    });
     for (int i = 0; i < 3; ++i) {
         QQmlComponent broken(&w.engine());
         broken.setData("import QtQuick\nItem { width: missing_name.width }", QUrl(QStringLiteral("qrc:/broken.qml")));
         std::unique_ptr<QObject> made(broken.create());
         ASSERT_NE(made, nullptr);
     }
-    EXPECT_FALSE(WindowUnderTest::warnings().isEmpty());
-    WindowUnderTest::warnings().clear();
+    EXPECT_EQ(signalled, 3);
+    w.engine().setOutputWarningsToStandardError(true);
 }
 
 TEST_F(PagesInWindow, Screenshots) {

@@ -6,7 +6,7 @@ import Brisquelle
 FocusScope {
     id: card
 
-    // A model row object (title, channel, views, initial, avatarColour, hasLogo, logo, favourite, …).
+    // A model row object (title, channel, views, initial, avatarColor, hasLogo, logo, favorite, …).
     property var video: null
     property string date_text: ""
     property string resume_text: ""
@@ -53,7 +53,7 @@ FocusScope {
         enabled: !card.disabled
         cursorShape: Qt.PointingHandCursor
         onClicked: {
-            card.forceActiveFocus(Qt.MouseFocusReason)
+            card.forceActiveFocus()
             card.clicked()
         }
     }
@@ -64,7 +64,7 @@ FocusScope {
         item: card.video
         highlighted: card.hovered || card.activeFocus
         is_new: card.is_new
-        show_favorite: card.hovered || Boolean(card.video && card.video.favourite)
+        show_favorite: card.hovered || Boolean(card.video && card.video.favorite)
         onFavorite_clicked: card.favorite_clicked()
     }
     Avatar {
@@ -72,7 +72,7 @@ FocusScope {
         y: card.thumbnail_height + 12
         width: 36
         height: 36
-        color: card.video ? card.video.avatarColour : "#21252D"
+        color: card.video ? card.video.avatarColor : "#21252D"
         initial: card.text_of("initial")
         has_logo: card.video ? Boolean(card.video.hasLogo) : false
         logo: card.video ? card.video.logo : undefined

@@ -7,7 +7,7 @@ import Brisquelle
 FocusScope {
     id: row
 
-    // A model row object (title, channel, views, details, initial, avatarColour, hasLogo, logo, favourite, …).
+    // A model row object (title, channel, views, details, initial, avatarColor, hasLogo, logo, favorite, …).
     property var item: null
     property bool compact: false
     property real thumbnail_width: 0
@@ -53,7 +53,7 @@ FocusScope {
         enabled: !row.disabled
         cursorShape: Qt.PointingHandCursor
         onClicked: {
-            row.forceActiveFocus(Qt.MouseFocusReason)
+            row.forceActiveFocus()
             row.clicked()
         }
     }
@@ -63,7 +63,7 @@ FocusScope {
         height: row.thumbnail_height
         item: row.item
         highlighted: row.hovered || row.activeFocus
-        show_favorite: !row.compact && (row.hovered || Boolean(row.item && row.item.favourite))
+        show_favorite: !row.compact && (row.hovered || Boolean(row.item && row.item.favorite))
         onFavorite_clicked: row.favorite_clicked()
     }
     Text {

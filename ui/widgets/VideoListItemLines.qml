@@ -22,7 +22,7 @@ Item {
         y: 80
         width: 24
         height: 24
-        color: lines.item ? lines.item.avatarColour : "#21252D"
+        color: lines.item ? lines.item.avatarColor : "#21252D"
         initial: lines.list_item.text_of("initial")
         has_logo: lines.item ? Boolean(lines.item.hasLogo) : false
         logo: lines.item ? lines.item.logo : undefined

@@ -7,7 +7,7 @@ import Brisquelle
 Rectangle {
     id: thumb
 
-    // A model row object (roles thumbnail, progress, live, duration, favourite); null shows the placeholder.
+    // A model row object (roles thumbnail, progress, live, duration, favorite); null shows the placeholder.
     property var item: null
     property bool highlighted: false
     property bool is_new: false
@@ -17,7 +17,7 @@ Rectangle {
     readonly property real progress: item ? Number(item.progress) : 0
     readonly property bool live: item ? Boolean(item.live) : false
     readonly property string duration: item && item.duration ? String(item.duration) : ""
-    readonly property bool favorite: item ? Boolean(item.favourite) : false
+    readonly property bool favorite: item ? Boolean(item.favorite) : false
 
     color: "#171A20"
     radius: 12
