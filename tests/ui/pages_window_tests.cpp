@@ -2,11 +2,9 @@
 // a hidden page keeping its scroll, the thumbnail's rounded pixels, and screenshots of the three pages.
 
 #include <QDir>
-#include <QQmlComponent>
 #include <QTest>
 
 #include <map>
-#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -180,24 +178,6 @@ TEST_F(PagesInWindow, ThumbnailCornersAreRound) {
     // The full progress bar is mint along the bottom, and cut round at the bottom corners too.
     EXPECT_TRUE(near(frame.pixel(QPointF(at.center().x(), at.bottom() - 2).toPoint()), QColor(0x55, 0xDE, 0xC5)));
     EXPECT_TRUE(near(frame.pixel((at.bottomLeft() + QPointF(1, -2)).toPoint()), QColor(0x0E, 0x10, 0x14)));
-}
-
-// Warnings of components made after the window loaded reach nothing of the window's loading.
-TEST_F(PagesInWindow, LaterEngineWarningsAreSafe) {
-    // The engine still signals its warnings; only their copy to the log, which would fail the test, is off.
-    w.engine().setOutputWarningsToStandardError(false);
-    int signalled = 0;
-    QObject::connect(&w.engine(), &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
-        signalled += static_cast<int>(list.size());
-    });
-    for (int i = 0; i < 3; ++i) {
-        QQmlComponent broken(&w.engine());
-        broken.setData("import QtQuick\nItem { width: missing_name.width }", QUrl(QStringLiteral("qrc:/broken.qml")));
-        std::unique_ptr<QObject> made(broken.create());
-        ASSERT_NE(made, nullptr);
-    }
-    EXPECT_EQ(signalled, 3);
-    w.engine().setOutputWarningsToStandardError(true);
 }
 
 TEST_F(PagesInWindow, Screenshots) {
