@@ -180,6 +180,7 @@ TEST_F(MainWindowParts, BannerSitsAboveTheLoadMoreRoom) {
     const QString text = QStringLiteral("Abonnement supprimé ; lecture inchangée.");
     w.mw().set_subscriptions_status_text(text);
     EXPECT_EQ(rect("subscriptions_banner"), QRectF(240 + 24, 780 - 24, 1320 - 240 - 48, 24));
+    w.mw().set_current_page(QStringLiteral("Recherche"));
     w.mw().set_search_has_more(true);
     EXPECT_EQ(rect("subscriptions_banner").y(), 780 - 24 - 52);
     EXPECT_EQ(rect("search_more_row").bottom(), 780 - 8);
