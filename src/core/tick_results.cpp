@@ -67,7 +67,7 @@ void App::refresh_thumbnail_rows() {
         list.set_row(static_cast<int>(k), std::move(row));
     }
     refresh_resume_rows(*main_window_.home_resume_list());
-    refresh_video_rows(*main_window_.home_news_list());
+    refresh_resume_rows(*main_window_.home_news_list());
     refresh_resume_rows(*main_window_.latest_videos());
     refresh_video_rows(*main_window_.live_videos());
     refresh_video_rows(*main_window_.home_discover_list());

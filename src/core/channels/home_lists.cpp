@@ -56,9 +56,7 @@ Status load_home_lists(const HomeContext& home) {
 
     if (is_home_or_subscriptions_page(window)) register_home_thumbnails(state, window, home.thumbnails);
     window.home_resume_list()->update_rows(resume_label(state.resume_rows, home.thumbnails.picture, &home.library));
-    std::vector<VideoEntry> news_entries;
-    for (const FeedRow& row : state.news_rows) news_entries.push_back(row.entry);
-    window.home_news_list()->update_rows(video_items_from_entries(news_entries, home.thumbnails.picture, &home.library));
+    window.home_news_list()->update_rows(feed_item_rows(state.news_rows, home.thumbnails.picture, &home.library));
     refresh_live_section(home);
     state.library_version = read_data_version(home.library);
     return {};
