@@ -1,17 +1,56 @@
 // Console modes of the developer diagnostics that write files: "--compare-window" (a framebuffer capture
 // against a screenshot of the window) and "--diagnose-hd-render" (cadence of the software video path).
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
 #include <fmt/format.h>
 
 #include "core/console/console_modes.h"
+#include "diagnostics/hd_render.h"
 #include "diagnostics/output_guard.h"
 #include "diagnostics/rgb_png.h"
 #include "diagnostics/window_comparison.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "playback/libmpv.h"
+#include "tools/engine/engine_files.h"
 
 namespace brisquelle {
 namespace {
 
+namespace fs = std::filesystem;
+
 int fail_comparison(std::string_view text) { return fail_mode(fmt::format("Comparaison : {}", text)); }
+
+int fail_hd(std::string_view text) { return fail_mode(fmt::format("Sonde HD : {}", text)); }
+
+// One report line per height, printed before its files are written so a failed write still leaves it.
+Status measure_all_heights(const fs::path& clip, const fs::path& reports, const std::string& stamp) {
+    for (const int height : {540, 720, 1080}) {
+        auto run = measure_hd_render(clip, height);
+        if (!run) return std::move(run).error();
+        const std::string report = compact_json(hd_render_report(run->measurement));
+        fmt::print("{}\n", report);
+        std::fflush(stdout);
+        if (auto written = write_durable(reports / fmt::format("{}-{}.json", stamp, height), report); !written) {
+            return written;
+        }
+        const VideoFrame& frame = run->last_frame;
+        const std::size_t bytes = std::size_t{frame.width} * frame.height * 3;
+        if (frame.pixels->size() < bytes) return error("Dimensions RGB invalides");
+        RgbImage last{frame.width, frame.height,
+                      std::vector<std::uint8_t>(frame.pixels->data(), frame.pixels->data() + bytes)};
+        auto png = encode_rgb_png(last);
+        if (!png) return std::move(png).error();
+        if (auto written = write_durable(reports / fmt::format("{}-{}.png", stamp, height), *png); !written) {
+            return written;
+        }
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -52,6 +91,19 @@ int run_compare_window(ModeArgs args) {
     return 0;
 }
 
-int run_diagnose_hd_render(ModeArgs) { return mode_not_built("--diagnose-hd-render"); }
+int run_diagnose_hd_render(ModeArgs) {
+    if (auto lib = load_libmpv(); !lib) return fail_hd(lib.error().message);
+    const fs::path reports = local_data_dir() / "diagnostics" / "hd-render";
+    std::error_code ec;
+    fs::create_directories(reports / "tmp", ec);
+    if (ec) return fail_hd(system_error_text(ec.value()));
+    const std::string stamp = unix_nanoseconds_text();
+    const fs::path clip = reports / "tmp" / fmt::format("hd-render-{}-{}.y4m", ::getpid(), stamp);
+    if (auto written = write_hd_clip(clip); !written) return fail_hd(written.error().message);
+    Status measured = measure_all_heights(clip, reports, stamp);
+    fs::remove(clip, ec);
+    if (!measured) return fail_hd(measured.error().message);
+    return 0;
+}
 
 }  // namespace brisquelle
