@@ -75,30 +75,41 @@ RgbImage crop_rgba_to_rgb(std::span<const std::uint8_t> rgba, std::uint32_t imag
 
 WindowComparison compare_window_images(const RgbImage& a, const RgbImage& b) {
     const std::uint32_t w = a.width, h = a.height;
+    const std::size_t row_bytes = std::size_t{w} * 3;
     WindowComparison result;
-    result.difference = RgbImage{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 3)};
+    result.difference = RgbImage{w, h, std::vector<std::uint8_t>(row_bytes * h)};
     std::vector<std::uint64_t> by_row(h, 0);
     std::uint64_t different = 0, squares = 0;
     std::uint32_t min_x = w, min_y = h, max_x = 0, max_y = 0;
-    const std::uint8_t* pa = a.rgb.data();
-    const std::uint8_t* pb = b.rgb.data();
-    std::uint8_t* pd = result.difference.rgb.data();
     for (std::uint32_t y = 0; y < h; ++y) {
-        std::uint64_t row_count = 0;
-        for (std::uint32_t x = 0; x < w; ++x, pa += 3, pb += 3, pd += 3) {
-            const int d0 = std::abs(pa[0] - pb[0]), d1 = std::abs(pa[1] - pb[1]), d2 = std::abs(pa[2] - pb[2]);
-            pd[0] = static_cast<std::uint8_t>(d0);
-            pd[1] = static_cast<std::uint8_t>(d1);
-            pd[2] = static_cast<std::uint8_t>(d2);
-            squares += static_cast<std::uint64_t>(d0 * d0 + d1 * d1 + d2 * d2);
-            if ((d0 | d1 | d2) != 0) {
-                ++row_count;
-                min_x = std::min(min_x, x);
-                max_x = std::max(max_x, x);
-                min_y = std::min(min_y, y);
-                max_y = std::max(max_y, y);
+        const std::uint8_t* __restrict pa = a.rgb.data() + row_bytes * y;
+        const std::uint8_t* __restrict pb = b.rgb.data() + row_bytes * y;
+        std::uint8_t* __restrict pd = result.difference.rgb.data() + row_bytes * y;
+        // A branch-free pass over the row's bytes, which the compiler vectorises; the squares are summed in 32
+        // bits over chunks short enough not to overflow (65,536 × 255² < 2^32).
+        std::uint8_t any = 0;
+        for (std::size_t chunk = 0; chunk < row_bytes; chunk += 65'536) {
+            const std::size_t end = std::min(row_bytes, chunk + 65'536);
+            std::uint32_t chunk_squares = 0;
+            for (std::size_t i = chunk; i < end; ++i) {
+                const std::uint8_t d = pa[i] > pb[i] ? pa[i] - pb[i] : pb[i] - pa[i];
+                pd[i] = d;
+                any |= d;
+                chunk_squares += std::uint32_t{d} * d;
             }
+            squares += chunk_squares;
         }
+        if (any == 0) continue;
+        // Only a row with differences is visited pixel by pixel.
+        std::uint64_t row_count = 0;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            if ((pd[3 * x] | pd[3 * x + 1] | pd[3 * x + 2]) == 0) continue;
+            ++row_count;
+            min_x = std::min(min_x, x);
+            max_x = std::max(max_x, x);
+        }
+        min_y = std::min(min_y, y);
+        max_y = y;
         by_row[y] = row_count;
         different += row_count;
     }

@@ -58,6 +58,14 @@ TEST(CompareWindowImages, OneRedPixelGivesItsBoxRowAndRms) {
     EXPECT_EQ(two.report["different_by_row"].dump(), "[1,1]");
 }
 
+TEST(CompareWindowImages, AWideRowSumsItsSquaresWithoutOverflow) {
+    // 30,000 pixels of 255 against 0: 90,000 squares of 255² exceed 32 bits.
+    const auto comparison = compare_window_images(image(30'000, 1, 255), image(30'000, 1, 0));
+    EXPECT_EQ(comparison.report["rms_rgb"].get<double>(), 255.0);
+    EXPECT_EQ(comparison.report["bbox"].dump(), "[0,0,30000,1]");
+    EXPECT_EQ(comparison.report["different_pixels"], 30'000);
+}
+
 TEST(CompareWindowRegion, AppliesTheRulesInOrderWithTheirTexts) {
     struct Case {
         std::vector<std::string> numbers;
