@@ -8,6 +8,7 @@ jobs=$(nproc)
 
 cmake -S . -B build -G Ninja
 cmake --build build -j "$jobs"
+cmake --build build --target all_qmllint
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
 
 cmake -S . -B build-asan -G Ninja -DBRISQUELLE_SANITIZE=ON -DBRISQUELLE_BENCHMARKS=OFF

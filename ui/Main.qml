@@ -1,6 +1,7 @@
 // The main window: its title, sizes, palette, background and player surface, bound to the core's MainWindow.
 import QtQuick
 import QtQuick.Controls.Basic
+import Brisquelle
 import Brisquelle.Core
 
 ApplicationWindow {

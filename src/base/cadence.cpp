@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
+#include <charconv>
 #include <mutex>
 #include <numeric>
-#include <cerrno>
-#include <unistd.h>
 
+#include "base/text.h"
 #include "base/trace.h"
+#include "platform/captured_run.h"
 #include "platform/process.h"
 
 namespace brisquelle {
@@ -88,33 +88,21 @@ std::optional<double> parse_clock_ticks(std::string_view output) {
     const auto first = output.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string_view::npos) return std::nullopt;
     const auto last = output.find_last_not_of(" \t\r\n\f\v");
-    const std::string text(output.substr(first, last - first + 1));
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0) return std::nullopt;
+    const std::string_view text = output.substr(first, last - first + 1);
+    // Decimal notation only (no hexadecimal form), whatever the locale; the whole text must be the number.
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value <= 0) {
+        return std::nullopt;
+    }
     return value;
 }
 
 std::optional<double> clock_ticks_per_second() {
     static const std::optional<double> ticks = []() -> std::optional<double> {
-        const auto getconf = find_program_on_path("getconf");
-        if (!getconf) return std::nullopt;
-        auto child = spawn_process({.argv = {*getconf, "CLK_TCK"}, .capture_stdout = true, .capture_stderr = true,
-                                    .own_process_group = false});
-        if (!child) return std::nullopt;
-        std::string output;
-        char buffer[256];
-        ssize_t got;
-        while ((got = ::read(child->stdout_pipe().get(), buffer, sizeof buffer)) != 0) {
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            if (output.size() < 4096) output.append(buffer, static_cast<std::size_t>(got));
-        }
-        const auto code = exit_code_of(child->wait());
-        if (code != 0) return std::nullopt;
-        return parse_clock_ticks(output);
+        const auto run = run_captured({.argv = {"getconf", "CLK_TCK"}, .output_cap = 4096});
+        if (!run || exit_code_of(run->wait_status) != 0 || !is_valid_utf8(run->standard_output)) return std::nullopt;
+        return parse_clock_ticks(run->standard_output);
     }();
     return ticks;
 }

@@ -42,7 +42,7 @@ void record_cadence(std::string_view stage, std::uint64_t session, Duration work
 
 // Clock ticks per second from `getconf CLK_TCK`, probed once; absent when it cannot be had.
 std::optional<double> clock_ticks_per_second();
-// The parse of getconf's output: trimmed, a positive finite decimal number.
+// The parse of getconf's output: trimmed of white space, then wholly a positive finite decimal number.
 std::optional<double> parse_clock_ticks(std::string_view output);
 
 // The process-wide frame-interval collector of the video measurement (diagnostics arm it).

@@ -4,8 +4,12 @@
 
 namespace brisquelle {
 namespace {
-// Years that the calendar type accepts; beyond them a date cannot be represented.
-constexpr std::int64_t kMaxYear = 262143;
+// "%Y" with four digits represents years 1 to 9999 only.
+constexpr std::int64_t kFirstYear = 1;
+constexpr std::int64_t kLastYear = 9999;
+// Day counts beyond these lie outside those years; they also keep the day arithmetic below from overflowing.
+constexpr std::int64_t kFirstDay = -719162;  // 0001-01-01
+constexpr std::int64_t kLastDay = 2932896;   // 9999-12-31
 }  // namespace
 
 CivilDate civil_from_days(std::int64_t days) {
@@ -26,8 +30,9 @@ std::string format_day_date(std::int64_t unix_seconds) {
     // Floor division, so that -1 is the last second of 1969-12-31.
     std::int64_t days = unix_seconds / 86400;
     if (unix_seconds % 86400 < 0) --days;
+    if (days < kFirstDay || days > kLastDay) return {};
     const CivilDate date = civil_from_days(days);
-    if (date.year > kMaxYear || date.year < -kMaxYear) return {};
+    if (date.year < kFirstYear || date.year > kLastYear) return {};
     return fmt::format("{:02}/{:02}/{:04}", date.day, date.month, date.year);
 }
 

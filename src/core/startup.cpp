@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "tools/text.h"
+#include "base/text.h"
 
 namespace brisquelle {
 SoftwareRenderMode read_software_render_mode() {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -21,8 +22,9 @@ struct SpawnOptions {
     bool own_process_group = true; // the child leads a new group, so it can be killed with its descendants
 };
 
-// Owns one child. Releasing it kills the child's group (or the child) and reaps it, unless it was waited for
-// or detached.
+// Owns one child. Releasing it kills the child's group (or the child) and reaps it, unless it was reaped or
+// detached. An empty handle (default-constructed, moved from or detached) refuses every operation.
+// Used by one thread at a time.
 class ChildProcess {
 public:
     ChildProcess() = default;
@@ -36,20 +38,23 @@ public:
     UniqueFd& stdout_pipe() { return stdout_; }
     UniqueFd& stderr_pipe() { return stderr_; }
 
-    // SIGKILL to the child's group (or the child alone when it has none). Safe to repeat.
+    // SIGKILL to the child's group (or the child alone when it has none). The group is signalled only while
+    // its leader is unreaped, since only then its id cannot belong to anyone else. Safe to repeat.
     void kill();
-    // Waits for the child to end; the raw waitpid status.
-    int wait();
-    // Non-blocking check: the raw status once the child has ended.
-    std::optional<int> try_wait();
-    // Forgets the child without killing it (it runs on after this program).
+    // Waits for the child to end and reaps it; the raw waitpid status. Once reaped, the same status again.
+    Result<int> wait();
+    // Non-blocking check: the raw status once the child has ended, else nullopt. The child is not reaped (it
+    // stays a zombie until wait()), so its group can still be killed with kill().
+    Result<std::optional<int>> try_wait();
+    // Forgets the child without killing it (it runs on after this program); the handle becomes empty.
     void detach();
 
 private:
     friend Result<ChildProcess> spawn_process(const SpawnOptions& options);
+    void release();
     pid_t pid_ = -1;
     bool group_ = false;
-    bool reaped_ = false;
+    std::optional<int> reaped_status_;
     UniqueFd stdout_;
     UniqueFd stderr_;
 };
@@ -61,10 +66,14 @@ std::vector<std::string> environment_with(const std::vector<std::string>& overri
 
 // Exit status of a raw wait status: the code when the child exited, else nullopt (killed by a signal).
 std::optional<int> exit_code_of(int wait_status);
+// The same of a wait that may have failed: a failed wait has no exit code.
+std::optional<int> exit_code_of(const Result<int>& wait_status);
 
-}  // namespace brisquelle
+// The first executable regular file of that name in the absolute folders of `search_path` (a colon-separated
+// list). Empty and relative entries are skipped, so a bare name never finds a file of the current folder; a
+// name holding "/" is not searched.
+std::optional<std::string> find_program_in(std::string_view name, std::string_view search_path);
+// find_program_in over this program's $PATH.
+std::optional<std::string> find_program_on_path(std::string_view name);
 
-namespace brisquelle {
-// The first executable file of that name in the folders of $PATH.
-std::optional<std::string> find_program_on_path(const std::string& name);
 }  // namespace brisquelle

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "base/text.h"
 #include "base/trace.h"
 #include "platform/folders.h"
 
@@ -72,62 +73,6 @@ Result<void*> open_module(const std::string& path) {
     return module;
 }
 
-// One UTF-8 sequence at `i`: its code point and length, or U+FFFD over the longest invalid prefix.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    int extra = 0;
-    char32_t cp = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1, cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2, cp = lead & 0x0F;
-        if (lead == 0xE0) lo = 0xA0;
-        if (lead == 0xED) hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3, cp = lead & 0x07;
-        if (lead == 0xF0) lo = 0x90;
-        if (lead == 0xF4) hi = 0x8F;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    std::size_t k = i + 1;
-    for (int n = 0; n < extra; ++n, ++k) {
-        if (k >= s.size() || byte(k) < lo || byte(k) > hi) {
-            i = k;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (byte(k) & 0x3F);
-        lo = 0x80, hi = 0xBF;
-    }
-    i = k;
-    return cp;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool survives_sanitizing(char32_t cp) {
     if (cp >= 0x80) return false;
     char c = static_cast<char>(cp);
@@ -145,17 +90,6 @@ constexpr std::size_t kMaxNodeKeyBytes = 80;
 
 LibMpvModule::~LibMpvModule() {
     if (handle != nullptr) dlclose(handle);
-}
-
-std::string utf8_lossy(std::string_view bytes, std::size_t max_chars) {
-    std::string out;
-    out.reserve(std::min(bytes.size(), max_chars));
-    std::size_t i = 0, count = 0;
-    while (i < bytes.size() && count < max_chars) {
-        append_utf8(out, next_code_point(bytes, i));
-        ++count;
-    }
-    return out;
 }
 
 Result<LibMpvRef> load_libmpv_from(const std::string& path) {
@@ -188,7 +122,7 @@ Result<LibMpvRef> load_libmpv() {
 Status mpv_error_text(const LibMpv& lib, int status) {
     if (status >= 0) return {};
     const char* text = lib.mpv_error_string != nullptr ? lib.mpv_error_string(status) : nullptr;
-    std::string detail = utf8_lossy(text != nullptr ? text : "");
+    std::string detail = lossy_utf8(text != nullptr ? text : "");
     trace_line_fmt("player.api.error code={} detail={}", status, detail);
     return error(fmt::format("Erreur du lecteur (MPV {}) : {}", status, detail), status);
 }
@@ -230,7 +164,7 @@ std::string sanitized_mpv_text(std::string_view raw) {
     std::string out;
     std::size_t i = 0;
     while (i < raw.size() && out.size() < 96) {
-        char32_t cp = next_code_point(raw, i);
+        char32_t cp = next_scalar_value(raw, i);
         out += survives_sanitizing(cp) ? static_cast<char>(cp) : '_';
     }
     return out;
@@ -250,7 +184,7 @@ nlohmann::json mpv_node_to_value(const mpv_node& node, int depth) {
     switch (node.format) {
         case MPV_FORMAT_STRING:
             if (node.u.string == nullptr) return nullptr;
-            return utf8_lossy(node.u.string, kMaxNodeString);
+            return lossy_utf8(node.u.string, kMaxNodeString);
         case MPV_FORMAT_FLAG:
             return node.u.flag != 0;
         case MPV_FORMAT_INT64:
@@ -277,7 +211,7 @@ nlohmann::json mpv_node_to_value(const mpv_node& node, int depth) {
                 if (list->keys[i] == nullptr) continue;
                 std::string_view raw_key(list->keys[i]);
                 if (raw_key == "samples" || raw_key.size() > kMaxNodeKeyBytes) continue;
-                object[utf8_lossy(raw_key)] = mpv_node_to_value(list->values[i], depth + 1);
+                object[lossy_utf8(raw_key)] = mpv_node_to_value(list->values[i], depth + 1);
             }
             return object;
         }

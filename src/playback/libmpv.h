@@ -82,9 +82,6 @@ std::optional<nlohmann::json> read_mpv_node_property(const LibMpv& lib, mpv_hand
 // A libmpv node tree as JSON, bounded in depth (6 levels), list length (64) and string length (160).
 nlohmann::json mpv_node_to_value(const mpv_node& node, int depth);
 
-// Text decoded as UTF-8 with U+FFFD for invalid sequences, as a UTF-8 string of at most max_chars characters.
-std::string utf8_lossy(std::string_view bytes, std::size_t max_chars = std::string::npos);
-
 // Whether the library understands the five-word "loadfile" (with an index) and lists in "hwdec".
 bool libmpv_has_modern_commands(const LibMpv& lib);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/text.h"
 #include "base/trace.h"
 #include "playback/player_commands.h"
 
@@ -13,11 +14,9 @@ namespace {
 constexpr int kOptionNotFound = -5;  // MPV_ERROR_OPTION_NOT_FOUND
 constexpr const char* kDefaultHwdec = "auto-safe,auto-copy-safe";
 
-bool valid_utf8(std::string_view text) { return utf8_lossy(text) == text; }
-
 std::string hwdec_value(const LibMpv& lib, bool opengl) {
     if (!opengl) return "no";
-    if (const char* env = std::getenv("BRISQUELLE_HWDEC"); env != nullptr && *env != '\0' && valid_utf8(env)) {
+    if (const char* env = std::getenv("BRISQUELLE_HWDEC"); env != nullptr && *env != '\0' && is_valid_utf8(env)) {
         return env;
     }
     // Older libraries take one value only: the first entry of the list.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/cadence.h"
+#include "base/text.h"
 #include "base/trace.h"
 #include "playback/live_timeline.h"
 #include "playback/player_commands.h"
@@ -28,11 +29,7 @@ std::optional<PlayerStatsSnapshot> snapshot;
 
 std::optional<std::uint64_t> parse_u64(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return parse_unsigned(text);
 }
 
 std::string debug_number(std::optional<double> v) { return v ? fmt::format("Some({})", float_debug(*v)) : "None"; }
@@ -40,7 +37,7 @@ std::string debug_text(const std::optional<std::string>& v) { return v ? fmt::fo
 std::string debug_flag(std::optional<bool> v) { return v ? fmt::format("Some({})", *v) : "None"; }
 
 std::string sanitize_thread_name(std::string_view raw) {
-    std::string name = utf8_lossy(raw, kMaxThreadName);
+    std::string name = lossy_utf8(raw, kMaxThreadName);
     std::string out;
     std::size_t i = 0;
     // One "_" per character: count characters by their UTF-8 lead bytes.

@@ -1,21 +1,19 @@
 #include "window/framebuffer_capture.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <sstream>
 #include <unistd.h>
 
 #include <QImage>
 #include <fmt/format.h>
 
-#include "platform/folders.h"
+#include "base/text.h"
+#include "platform/captured_run.h"
 #include "platform/process.h"
-#include "platform/threads.h"
 #include "window/present_trace.h"
 
 namespace brisquelle {
@@ -29,69 +27,10 @@ bool armed = false;
 CaptureArmValues arm;
 std::atomic<bool> fast_armed{false};
 
-// One waiting message at most; a stop message is an empty optional capture.
-struct CaptureQueue {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<std::optional<FramebufferCapture>> slot;
-    bool receiver_gone = false;
-};
+std::atomic<bool> captures_disabled{false};
 
-struct CaptureWorker {
-    std::shared_ptr<CaptureQueue> queue;
-    ThreadHandle thread;
-};
 std::mutex worker_mutex;
-std::optional<CaptureWorker> worker;  // filled once, emptied by stop_framebuffer_capture
-bool worker_started = false;
-
-std::string read_all(int fd) {
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            out.append(buffer, static_cast<size_t>(n));
-            if (out.size() > 65536) break;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;
-    }
-    return out;
-}
-
-void capture_main(const std::shared_ptr<CaptureQueue>& queue, const CaptureOutputGuard& guard) {
-    auto close_receiver = [&] {
-        std::lock_guard lock(queue->mutex);
-        queue->receiver_gone = true;
-        queue->slot.reset();
-        queue->changed.notify_all();
-    };
-    if (!capture_output_guard_passes(guard)) {
-        print_present_trace("perf.present.capture-error montage ext4 non vérifié");
-        close_receiver();
-        return;
-    }
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const auto stamp = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(now.tv_nsec);
-    const auto run_folder = guard.base_folder / ".build/diagnostics/window-framebuffer" /
-                            fmt::format("run-{}-{}", stamp, ::getpid());
-    for (;;) {
-        std::optional<FramebufferCapture> message;
-        {
-            std::unique_lock lock(queue->mutex);
-            queue->changed.wait(lock, [&] { return queue->slot.has_value(); });
-            message = std::move(*queue->slot);
-            queue->slot.reset();
-            queue->changed.notify_all();
-        }
-        if (!message) break;  // the stop message
-        print_present_trace(save_one_framebuffer_capture(*message, run_folder));
-    }
-    close_receiver();
-}
+std::unique_ptr<FramebufferCaptureWorker> worker;  // made on first use, released by stop_framebuffer_capture
 
 }  // namespace
 
@@ -101,16 +40,9 @@ void set_capture_output_guard(CaptureOutputGuard guard) {
 }
 
 bool capture_output_guard_passes(const CaptureOutputGuard& guard) {
-    const auto findmnt = find_program_on_path("findmnt");
-    if (!findmnt) return false;
-    auto child = spawn_process({.argv = {*findmnt, "-n", "-T", guard.base_folder.string(), "-o", "FSTYPE,UUID"},
-                                .capture_stdout = true});
-    if (!child) return false;
-    const std::string output = read_all(child->stdout_pipe().get());
-    const auto code = exit_code_of(child->wait());
-    if (!code || *code != 0) return false;
-    return findmnt_output_matches(QString::fromUtf8(output.data(), static_cast<int>(output.size())).toStdString(),
-                                  guard.filesystem_type, guard.volume_id);
+    const auto run = run_captured({.argv = {"findmnt", "-n", "-T", guard.base_folder.string(), "-o", "FSTYPE,UUID"}});
+    if (!run || exit_code_of(run->wait_status) != 0) return false;
+    return findmnt_output_matches(lossy_utf8(run->standard_output), guard.filesystem_type, guard.volume_id);
 }
 
 bool findmnt_output_matches(const std::string& output, const std::string& type, const std::string& id) {
@@ -123,7 +55,7 @@ bool findmnt_output_matches(const std::string& output, const std::string& type, 
 
 void arm_framebuffer_capture(std::uint64_t expected_session, std::uint64_t expected_frame,
                              std::uint64_t capture_number, std::uint32_t width, std::uint32_t height) {
-    if (!present_trace_enabled()) return;
+    if (!present_trace_enabled() || captures_disabled.load()) return;
     {
         std::lock_guard lock(arm_mutex);
         armed = true;
@@ -145,57 +77,99 @@ bool take_framebuffer_capture_arm(std::uint32_t width, std::uint32_t height, Cap
     return true;
 }
 
+FramebufferCaptureWorker::FramebufferCaptureWorker(CaptureOutputGuard guard) : guard_(std::move(guard)) {}
+
+FramebufferCaptureWorker::~FramebufferCaptureWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.request_stop();
+    thread_.join();
+}
+
+bool FramebufferCaptureWorker::hand_off(FramebufferCapture capture) {
+    std::unique_lock lock(mutex_);
+    if (!started_) {
+        started_ = true;
+        lock.unlock();
+        auto thread = ThreadHandle::spawn("window-frame-capture", [this](std::stop_token stop) { run(stop); });
+        lock.lock();
+        if (!thread) {
+            receiver_gone_ = true;
+            lock.unlock();
+            captures_disabled.store(true);
+            print_present_trace(
+                fmt::format("perf.present.capture-error Création du fil de capture framebuffer : {}",
+                            thread.error().message));
+            return false;
+        }
+        thread_ = std::move(*thread);
+    }
+    if (receiver_gone_ || slot_) return false;
+    slot_ = std::move(capture);
+    lock.unlock();
+    changed_.notify_all();
+    return true;
+}
+
+void FramebufferCaptureWorker::run(std::stop_token stop) {
+    auto close_receiver = [&] {
+        std::lock_guard lock(mutex_);
+        receiver_gone_ = true;
+        slot_.reset();
+    };
+    if (!capture_output_guard_passes(guard_)) {
+        print_present_trace("perf.present.capture-error montage ext4 non vérifié");
+        close_receiver();
+        return;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const auto stamp =
+        static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(now.tv_nsec);
+    const auto run_folder = guard_.base_folder / ".build/diagnostics/window-framebuffer" /
+                            fmt::format("run-{}-{}", stamp, ::getpid());
+    while (true) {
+        FramebufferCapture capture;
+        {
+            std::unique_lock lock(mutex_);
+            // A capture handed off before the stop is still written.
+            changed_.wait(lock, stop, [&] { return slot_.has_value() || stopping_; });
+            if (!slot_) break;
+            capture = std::move(*slot_);
+            slot_.reset();
+        }
+        print_present_trace(save_one_framebuffer_capture(capture, run_folder));
+    }
+    close_receiver();
+}
+
 void hand_off_framebuffer_capture(FramebufferCapture capture) {
-    std::shared_ptr<CaptureQueue> queue;
+    if (captures_disabled.load()) return;
+    bool taken = false;
     {
         std::lock_guard lock(worker_mutex);
-        if (!worker_started) {
-            worker_started = true;
-            auto shared = std::make_shared<CaptureQueue>();
+        if (!worker) {
             CaptureOutputGuard guard;
             {
                 std::lock_guard guard_lock(guard_mutex);
                 guard = output_guard;
             }
-            auto thread = ThreadHandle::spawn("window-frame-capture",
-                                              [shared, guard](std::stop_token) { capture_main(shared, guard); });
-            if (!thread) {
-                fmt::print(stderr, "Création du fil de capture framebuffer : {}\n", thread.error().message);
-                std::fflush(stderr);
-                std::_Exit(1);
-            }
-            worker = CaptureWorker{shared, std::move(*thread)};
+            worker = std::make_unique<FramebufferCaptureWorker>(std::move(guard));
         }
-        if (worker) queue = worker->queue;
+        taken = worker->hand_off(std::move(capture));
     }
-    bool taken = false;
-    if (queue) {
-        std::lock_guard lock(queue->mutex);
-        if (!queue->receiver_gone && !queue->slot) {
-            queue->slot.emplace(std::move(capture));
-            queue->changed.notify_all();
-            taken = true;
-        }
-    }
-    if (!taken) print_present_trace("perf.present.capture-skipped worker occupé");
+    if (!taken && !captures_disabled.load()) print_present_trace("perf.present.capture-skipped worker occupé");
 }
 
 void stop_framebuffer_capture() {
-    std::optional<CaptureWorker> ending;
+    std::unique_ptr<FramebufferCaptureWorker> ending;
     {
         std::lock_guard lock(worker_mutex);
         ending.swap(worker);
     }
-    if (!ending) return;
-    {
-        std::unique_lock lock(ending->queue->mutex);
-        ending->queue->changed.wait(lock, [&] { return ending->queue->receiver_gone || !ending->queue->slot; });
-        if (!ending->queue->receiver_gone) {
-            ending->queue->slot.emplace(std::nullopt);
-            ending->queue->changed.notify_all();
-        }
-    }
-    ending->thread.join();
 }
 
 std::string capture_metadata_line(const FramebufferCapture& c) {

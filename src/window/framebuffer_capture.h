@@ -3,10 +3,16 @@
 // frame hook copies the finished buffer of the armed size, and the "window-frame-capture" thread writes it as a
 // PNG with a metadata line. Works only while present tracing is on.
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
+
+#include "platform/threads.h"
 
 namespace brisquelle {
 
@@ -20,7 +26,8 @@ struct CaptureOutputGuard {
 void set_capture_output_guard(CaptureOutputGuard guard);
 
 // The guard's check, run by the capture worker once before its first capture: findmnt (found on PATH) started
-// with "-n -T <base folder> -o FSTYPE,UUID" must exit with 0 and print the expected type and identity.
+// with "-n -T <base folder> -o FSTYPE,UUID" must exit with 0 and print the expected type and identity, within
+// the bounds of a captured run (output caps and a deadline).
 bool capture_output_guard_passes(const CaptureOutputGuard& guard);
 
 // True when findmnt's output is exactly the two words `type` then `id`.
@@ -47,11 +54,37 @@ struct FramebufferCapture {
     bool buffer_age_one = false;
 };
 
-// Hands a capture to the worker (started on first use) without waiting; when it cannot take it, writes
-// "perf.present.capture-skipped worker occupé". UI thread.
+// Owns the "window-frame-capture" thread, started by the first hand-off. Releasing it writes the capture that
+// waits, then stops the thread (through its stop token) and joins it. Methods: UI thread.
+class FramebufferCaptureWorker {
+public:
+    explicit FramebufferCaptureWorker(CaptureOutputGuard guard);
+    FramebufferCaptureWorker(const FramebufferCaptureWorker&) = delete;
+    FramebufferCaptureWorker& operator=(const FramebufferCaptureWorker&) = delete;
+    ~FramebufferCaptureWorker();
+
+    // Gives one capture to the thread without waiting; false when one still waits, the worker has ended (its
+    // guard failed) or its thread could not start (which disables captures for the run, with a trace line).
+    bool hand_off(FramebufferCapture capture);
+
+private:
+    void run(std::stop_token stop);
+
+    const CaptureOutputGuard guard_;
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::optional<FramebufferCapture> slot_;  // one waiting capture at most
+    bool started_ = false;
+    bool stopping_ = false;
+    bool receiver_gone_ = false;
+    ThreadHandle thread_;  // joined by the destructor, before the fields the thread uses go
+};
+
+// Hands a capture to the process's worker (made on first use, with the guard then set) without waiting; when it
+// cannot take it, writes "perf.present.capture-skipped worker occupé". UI thread.
 void hand_off_framebuffer_capture(FramebufferCapture capture);
 
-// Ends the worker after the captures that wait, and joins it; nothing when it never started. UI thread.
+// Ends the process's worker after the capture that waits, and joins it; nothing when it never started. UI thread.
 void stop_framebuffer_capture();
 
 // The worker's steps for one capture, used by the thread (and directly by tests): writes "<stem>.png" and

@@ -70,7 +70,10 @@ TEST(Cadence, GapListIsCappedButCountsGoOn) {
 TEST(Cadence, ClockTicksParse) {
     EXPECT_EQ(brisquelle::parse_clock_ticks("100\n"), 100.0);
     EXPECT_EQ(brisquelle::parse_clock_ticks("  250.5 "), 250.5);
-    for (const char* bad : {"0\n", "-100", "", "\n", "abc", "100 ticks", "inf", "nan"}) {
+    EXPECT_EQ(brisquelle::parse_clock_ticks("1e2"), 100.0);
+    // Decimal only: no hexadecimal form, no sign, nothing but the number between the white space.
+    for (const char* bad : {"0\n", "-100", "", "\n", "abc", "100 ticks", "inf", "nan", "0x10", "0X64", "+100",
+                            "100,5", "1\n00"}) {
         EXPECT_FALSE(brisquelle::parse_clock_ticks(bad)) << bad;
     }
     // The machine's own getconf.

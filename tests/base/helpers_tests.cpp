@@ -35,8 +35,12 @@ TEST(DayDate, UtcCalendarDates) {
         {4102444800, "01/01/2100"}, {-62135596800, "01/01/0001"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(format_day_date(seconds), text) << seconds;
-    EXPECT_EQ(format_day_date(INT64_MAX), "");
-    EXPECT_EQ(format_day_date(INT64_MIN), "");
+    // Four-digit years only: 1 to 9999.
+    const std::vector<std::int64_t> outside_years = {INT64_MAX, INT64_MIN, -62135596801, 253402300800, -62198755200};
+    for (const std::int64_t outside : outside_years) {
+        EXPECT_EQ(format_day_date(outside), "") << outside;
+    }
+    EXPECT_EQ(format_day_date(253402300799LL), "31/12/9999");
 }
 
 }  // namespace

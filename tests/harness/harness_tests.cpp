@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <iostream>
+
 #include "fixtures/fixtures.h"
 
 namespace brisquelle::testing {
@@ -125,6 +128,38 @@ TEST(TestProgramFolder, CurlWrapperRoutesRealHostsAndVerifiesAgainstItsAuthority
     const auto refused = run_command({(folder.path() / "curl").string(), "--disable", "--silent", "--cacert",
                                       "/etc/ssl/certs/ca-certificates.crt", "https://www.youtube.com/"});
     EXPECT_EQ(refused.exit_code, 60);
+}
+
+TEST(Rerun, TheChildsResultComesFromItsReportNotItsExitStatus) {
+    if (const char* mode = std::getenv("BRISQUELLE_RERUN_MODE")) {
+        const std::string m = mode;
+        if (m == "fail") ADD_FAILURE() << "échec voulu";
+        if (m == "skip") GTEST_SKIP();
+        if (m == "early-exit") {
+            std::cout << "[  PASSED  ] 1 test." << std::endl;
+            std::exit(0);
+        }
+        return;
+    }
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const std::string name = "Rerun.TheChildsResultComesFromItsReportNotItsExitStatus";
+    using Outcome = ChildTest::Outcome;
+    struct Case {
+        std::string mode, test;
+        Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"pass", name, Outcome::Passed},
+        {"fail", name, Outcome::Failed},
+        {"skip", name, Outcome::Skipped},
+        {"early-exit", name, Outcome::NotRun},  // exit status 0 and a passing line, but no report
+        {"pass", "Rerun.NoSuchTest", Outcome::NotRun},
+    };
+    for (const auto& c : cases) {
+        const ChildTest child = rerun_test(self, c.test, {"BRISQUELLE_RERUN_MODE=" + c.mode}, 60s);
+        EXPECT_EQ(child.outcome, c.outcome) << c.mode << " " << c.test << "\n" << child.command.out;
+        if (c.mode == "fail") EXPECT_NE(child.failures.find("échec voulu"), std::string::npos) << child.failures;
+    }
 }
 
 class InFolder : public ::testing::TestWithParam<int> {};

@@ -50,6 +50,56 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+TEST(CappedRead, RegularFilesOnlyUpToTheLimit) {
+    TempDir dir;
+    write_file(dir / "file", "0123456789");
+    fs::create_symlink(dir / "file", dir / "link");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // read without a writer: would block for ever
+    using brisquelle::FileLinks;
+    struct Case {
+        const char* name;
+        std::uint64_t limit;
+        FileLinks links;
+        std::string outcome;
+    };
+    const std::vector<Case> cases = {
+        {"file", 100, FileLinks::Refuse, "0123456789"},
+        {"file", 4, FileLinks::Refuse, "0123"},
+        {"file", 0, FileLinks::Follow, ""},
+        {"link", 100, FileLinks::Follow, "0123456789"},
+        {"link", 100, FileLinks::Refuse, "error " + std::to_string(ELOOP)},
+        {"fifo", 100, FileLinks::Follow, "error " + std::to_string(EINVAL) + " Ce n’est pas un fichier ordinaire"},
+        {".", 100, FileLinks::Follow, "error " + std::to_string(EINVAL) + " Ce n’est pas un fichier ordinaire"},
+        {"missing", 100, FileLinks::Follow, "error " + std::to_string(ENOENT)},
+    };
+    for (const auto& c : cases) {
+        const auto read = brisquelle::read_file_prefix(dir / c.name, c.limit, c.links);
+        std::string outcome = read ? *read : "error " + std::to_string(read.error().code);
+        if (!read && read.error().code == EINVAL) outcome += " " + read.error().message;
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+    }
+}
+
+TEST(WholeFileWrite, NewOrReplacedNeverThroughALink) {
+    using brisquelle::FileCreation;
+    using brisquelle::write_whole_file;
+    TempDir dir;
+    ASSERT_TRUE(write_whole_file(dir / "a", "premier", FileCreation::New));
+    EXPECT_EQ(read_file(dir / "a"), "premier");
+    const auto again = write_whole_file(dir / "a", "x", FileCreation::New);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().code, EEXIST);
+    ASSERT_TRUE(write_whole_file(dir / "a", "2e", FileCreation::Replace));
+    EXPECT_EQ(read_file(dir / "a"), "2e");
+
+    write_file(dir / "target", "intact");
+    fs::create_symlink(dir / "target", dir / "link");
+    for (const auto creation : {FileCreation::New, FileCreation::Replace}) {
+        EXPECT_FALSE(write_whole_file(dir / "link", "x", creation));
+    }
+    EXPECT_EQ(read_file(dir / "target"), "intact");
+}
+
 TEST(DataFolders, RoamingFolderRules) {
     {
         ScopedEnv env(ScopedEnv::Values{{"APPDATA", "/data/roaming"}, {"XDG_DATA_HOME", "/xdg"}});

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/captured_run.h"
 #include "platform/process.h"
 
 namespace {
@@ -56,10 +60,131 @@ TEST(Process, ReleaseKillsTheWholeGroup) {
     EXPECT_TRUE(has_ended(grandchild));
 }
 
-TEST(Process, FindsProgramsOnPath) {
+TEST(Process, EmptyHandlesRefuseAndLeaveOtherChildrenAlone) {
+    auto sibling = spawn_process({.argv = {"/bin/sh", "-c", "exit 7"}});
+    ASSERT_TRUE(sibling);
+    while (!sibling->try_wait().value()) usleep(1000);  // ended, still unreaped
+
+    brisquelle::ChildProcess empty;
+    auto moved = spawn_process({.argv = {"/bin/true"}});
+    ASSERT_TRUE(moved);
+    brisquelle::ChildProcess taker = std::move(moved.value());
+    auto detached = spawn_process({.argv = {"/bin/true"}});
+    ASSERT_TRUE(detached);
+    detached->detach();
+    for (brisquelle::ChildProcess* handle : {&empty, &moved.value(), &detached.value()}) {
+        EXPECT_FALSE(handle->wait());
+        EXPECT_FALSE(handle->try_wait());
+        handle->kill();
+    }
+    // None of them took the sibling's status.
+    EXPECT_EQ(brisquelle::exit_code_of(sibling->wait()), 7);
+    EXPECT_EQ(brisquelle::exit_code_of(taker.wait()), 0);
+}
+
+TEST(Process, AChildReapedElsewhereIsAFailedWaitNotASuccess) {
+    auto child = spawn_process({.argv = {"/bin/sh", "-c", "exit 3"}});
+    ASSERT_TRUE(child);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child->pid(), &status, 0), child->pid());
+    const auto waited = child->wait();
+    ASSERT_FALSE(waited);
+    EXPECT_EQ(waited.error().code, ECHILD);
+    EXPECT_EQ(brisquelle::exit_code_of(waited), std::nullopt);
+}
+
+TEST(Process, AnEndedLeaderStaysUnreapedSoItsGroupCanBeKilled) {
+    auto child = spawn_process({.argv = {"/bin/sh", "-c", "sleep 60 & echo $!; exit 5"}, .capture_stdout = true});
+    ASSERT_TRUE(child);
+    char buffer[32] = {};
+    ASSERT_GT(::read(child->stdout_pipe().get(), buffer, sizeof buffer - 1), 0);
+    const pid_t grandchild = std::stoi(buffer);
+    std::optional<int> status;
+    while (!(status = child->try_wait().value())) usleep(1000);
+    EXPECT_EQ(brisquelle::exit_code_of(*status), 5);
+    EXPECT_TRUE(has_ended(child->pid()));  // a zombie
+    EXPECT_FALSE(has_ended(grandchild));
+    child->kill();
+    for (int i = 0; i < 200 && !has_ended(grandchild); ++i) usleep(10'000);
+    EXPECT_TRUE(has_ended(grandchild));
+    EXPECT_EQ(brisquelle::exit_code_of(child->wait()), 5);
+    EXPECT_EQ(brisquelle::exit_code_of(child->wait()), 5);  // the reaped status again, no second waitpid
+}
+
+class ProgramSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() / ("brisquelle-search-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root_ / "bin");
+        std::filesystem::create_directories(root_ / "tool");  // a folder of the program's name
+        for (const auto& file : {root_ / "tool-here", root_ / "bin" / "tool-bin", root_ / "bin" / "plain"}) {
+            std::ofstream(file) << "#!/bin/sh\n";
+            std::filesystem::permissions(file, file.filename() == "plain" ? std::filesystem::perms::owner_read
+                                                                          : std::filesystem::perms::owner_all);
+        }
+        old_folder_ = std::filesystem::current_path();
+        std::filesystem::current_path(root_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_folder_);
+        std::filesystem::remove_all(root_);
+    }
+    std::filesystem::path root_, old_folder_;
+};
+
+TEST_F(ProgramSearch, OnlyExecutableFilesOfAbsoluteFolders) {
+    const std::string bin = (root_ / "bin").string();
+    struct Case {
+        std::string name, path;
+        std::optional<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"tool-bin", "/nonexistent:" + bin, bin + "/tool-bin"},
+        {"tool-here", "", std::nullopt},              // an empty PATH is not the current folder
+        {"tool-here", "/nonexistent::", std::nullopt},  // nor is an empty entry
+        {"tool-here", ".", std::nullopt},
+        {"tool-bin", "bin", std::nullopt},            // relative entries are skipped
+        {"tool", root_.string(), std::nullopt},       // a folder
+        {"plain", bin, std::nullopt},                 // not executable
+        {"bin/tool-bin", root_.string(), std::nullopt},
+        {"", bin, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(brisquelle::find_program_in(c.name, c.path), c.found) << c.name << " in " << c.path;
+    }
     EXPECT_EQ(brisquelle::find_program_on_path("sh").value_or("").substr(0, 1), "/");
-    EXPECT_FALSE(brisquelle::find_program_on_path("brisquelle-no-such-tool"));
-    EXPECT_FALSE(brisquelle::find_program_on_path("bin/sh"));
+}
+
+TEST(CapturedRun, ReadsBothPipesPastThePipeBufferWithinTheirCaps) {
+    // 200 KiB on standard error before anything on standard output: reading one pipe alone would block for ever.
+    const auto run = brisquelle::run_captured(
+        {.argv = {"sh", "-c", "head -c 204800 /dev/zero >&2; printf 100; exit 4"}, .output_cap = 204800});
+    ASSERT_TRUE(run) << run.error().message;
+    EXPECT_EQ(run->standard_output, "100");
+    EXPECT_EQ(run->standard_error.size(), 204800u);
+    EXPECT_EQ(brisquelle::exit_code_of(run->wait_status), 4);
+}
+
+TEST(CapturedRun, BoundsAndFailures) {
+    using namespace std::chrono_literals;
+    struct Case {
+        brisquelle::CapturedRun run;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{.argv = {"sh", "-c", "head -c 1025 /dev/zero"}, .output_cap = 1024}, "Réponse trop volumineuse"},
+        {{.argv = {"sh", "-c", "head -c 1025 /dev/zero >&2"}, .output_cap = 1024}, "Réponse trop volumineuse"},
+        // A descendant keeps the pipes open after the leader ended.
+        {{.argv = {"sh", "-c", "sleep 60 & exit 0"}, .time_limit = 300ms}, "Délai dépassé"},
+        {{.argv = {"sh", "-c", "exec >&- 2>&-; sleep 60"}, .time_limit = 300ms}, "Délai dépassé"},
+        {{.argv = {"brisquelle-no-such-tool"}}, "No such file or directory"},
+        {{.argv = {}}, "Programme manquant"},
+    };
+    for (const auto& c : cases) {
+        const auto run = brisquelle::run_captured(c.run);
+        ASSERT_FALSE(run) << c.message;
+        EXPECT_EQ(run.error().message, c.message);
+    }
 }
 
 }  // namespace

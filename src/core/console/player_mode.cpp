@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/console/console_modes.h"
+#include "base/text.h"
 #include "core/startup.h"
 #include "playback/libmpv.h"
 #include "playback/player.h"
@@ -42,7 +43,7 @@ Status check_buffer_options(const Player& player) {
 
 int run_diagnose_player(ModeArgs) {
     auto target = engine_run_target();
-    const std::string engine = target ? utf8_lossy(target->executable.string())
+    const std::string engine = target ? lossy_utf8(target->executable.string())
                                       : fmt::format("indisponible : {}", target.error().message);
     fmt::print("yt-dlp : {}\n", engine);
     std::fflush(stdout);

@@ -9,9 +9,10 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "core/main_window/list_models.h"
+#include "core/main_window/foreign_types.h"
 #include "core/main_window/property_macros.h"
 #include "core/main_window/video_texture.h"
+#include "core/models/list_models.h"
 #include "core/models/row_models.h"
 
 namespace brisquelle {
@@ -19,7 +20,7 @@ namespace brisquelle {
 class MainWindow : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("MainWindow is built by the application core.")
+    QML_UNCREATABLE("Built by the application core.")
 
     // Page and navigation
     BRISQUELLE_PROPERTY(QString, current_page, QStringLiteral("Accueil"))
@@ -47,7 +48,7 @@ class MainWindow : public QObject {
     BRISQUELLE_PROPERTY(float, first_visible_row, 0.0f)
     BRISQUELLE_PROPERTY(float, visible_row_end, 0.0f)
     BRISQUELLE_PROPERTY(int, selected_discover_chip, 0)
-    Q_PROPERTY(LabelListModel* discover_chips READ discover_chips CONSTANT)
+    Q_PROPERTY(brisquelle::LabelListModel* discover_chips READ discover_chips CONSTANT FINAL)
 
     // The video in the player
     BRISQUELLE_PROPERTY(QString, current_video_title, QString())
@@ -68,7 +69,7 @@ class MainWindow : public QObject {
 
     // Player state
     BRISQUELLE_IMAGE_PROPERTY(video_frame)
-    BRISQUELLE_PROPERTY(VideoTexture, video_texture, VideoTexture{})
+    BRISQUELLE_PROPERTY(brisquelle::VideoTexture, video_texture, VideoTexture{})
     BRISQUELLE_PROPERTY(float, playback_position, 0.0f)
     BRISQUELLE_PROPERTY(float, playback_duration, 0.0f)
     BRISQUELLE_PROPERTY(bool, stream_loading, false)
@@ -81,7 +82,7 @@ class MainWindow : public QObject {
     BRISQUELLE_PROPERTY(float, live_window_position, 0.0f)
     BRISQUELLE_PROPERTY(float, volume, 70.0f)
     BRISQUELLE_PROPERTY(bool, muted, false)
-    Q_PROPERTY(LabelListModel* quality_options READ quality_options CONSTANT)
+    Q_PROPERTY(brisquelle::LabelListModel* quality_options READ quality_options CONSTANT FINAL)
     BRISQUELLE_PROPERTY(int, selected_quality, 0)
     BRISQUELLE_PROPERTY(float, video_panel_width, 0.0f)
     BRISQUELLE_PROPERTY(float, video_panel_height, 0.0f)

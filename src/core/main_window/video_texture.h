@@ -9,9 +9,10 @@ namespace brisquelle {
 
 struct VideoTexture {
     Q_GADGET
-    Q_PROPERTY(quint32 texture MEMBER texture)
-    Q_PROPERTY(int width MEMBER width)
-    Q_PROPERTY(int height MEMBER height)
+    QML_VALUE_TYPE(videoTexture)
+    Q_PROPERTY(quint32 texture MEMBER texture FINAL)
+    Q_PROPERTY(int width MEMBER width FINAL)
+    Q_PROPERTY(int height MEMBER height FINAL)
 
 public:
     quint32 texture = 0;

@@ -1,6 +1,8 @@
 #include "core/main_window/window_view.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlError>
 #include <QQuickWindow>
@@ -12,7 +14,6 @@
 #include <fmt/format.h>
 
 #include "core/main_window/main_window.h"
-#include "core/main_window/qml_types.h"
 #include "window/window_frames.h"
 #include "window/window_properties.h"
 
@@ -34,7 +35,10 @@ void prepare_window_rendering(bool opengl) {
 
 Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
                                        std::optional<std::string>& scene_error) {
-    register_main_window_types();
+    // A plain Text takes the application font, not the window's.
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
     // The load's warnings explain a window that did not come up; the collector lives only for the load, since
     // it refers to this frame.
     QStringList warnings;

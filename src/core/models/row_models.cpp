@@ -16,8 +16,8 @@ QVariant video_role_value(const VideoItem& item, int role) {
     case LogoRole: return item.logo;
     case HasLogoRole: return item.has_logo;
     case ProgressRole: return item.progress;
-    case AvatarColourRole: return item.avatar_colour;
-    case FavouriteRole: return item.favourite;
+    case AvatarColorRole: return item.avatar_color;
+    case FavoriteRole: return item.favorite;
     case LiveRole: return item.live;
     case SubscribedRole: return item.subscribed;
     default: return {};
@@ -40,8 +40,8 @@ QList<int> changed_video_roles(const VideoItem& a, const VideoItem& b) {
     check(a.logo != b.logo, LogoRole);
     check(a.has_logo != b.has_logo, HasLogoRole);
     check(a.progress != b.progress, ProgressRole);
-    check(a.avatar_colour != b.avatar_colour, AvatarColourRole);
-    check(a.favourite != b.favourite, FavouriteRole);
+    check(a.avatar_color != b.avatar_color, AvatarColorRole);
+    check(a.favorite != b.favorite, FavoriteRole);
     check(a.live != b.live, LiveRole);
     check(a.subscribed != b.subscribed, SubscribedRole);
     return roles;
@@ -60,8 +60,8 @@ QHash<int, QByteArray> video_role_names() {
         {VideoIdRole, "videoId"},   {TitleRole, "title"},         {ChannelRole, "channel"},
         {InitialRole, "initial"},   {DurationRole, "duration"},   {ViewsRole, "views"},
         {DetailsRole, "details"},   {ThumbnailRole, "thumbnail"}, {LogoRole, "logo"},
-        {HasLogoRole, "hasLogo"},   {ProgressRole, "progress"},   {AvatarColourRole, "avatarColour"},
-        {FavouriteRole, "favourite"}, {LiveRole, "live"},         {SubscribedRole, "subscribed"},
+        {HasLogoRole, "hasLogo"},   {ProgressRole, "progress"},   {AvatarColorRole, "avatarColor"},
+        {FavoriteRole, "favorite"}, {LiveRole, "live"},           {SubscribedRole, "subscribed"},
     };
 }
 

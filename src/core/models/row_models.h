@@ -1,12 +1,13 @@
 #pragma once
 // The window's list model shape (value rows in a vector, roles from Qt::UserRole + 1, a notifying count) and the
-// models of its video lists. Changes are diffs: set_row notifies only the roles that changed; replace_rows resets
-// the whole list.
+// models of its video lists. Changes are diffs: set_row and update_rows notify only the rows and roles that
+// changed; replace_rows resets the whole list.
 
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QtQml/qqmlregistration.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -31,8 +32,8 @@ enum VideoItemRole : int {
     LogoRole,          // QImage
     HasLogoRole,
     ProgressRole,      // float, 0 to 1
-    AvatarColourRole,  // QColor
-    FavouriteRole,
+    AvatarColorRole,   // QColor
+    FavoriteRole,
     LiveRole,
     SubscribedRole,
     ResumeLabelRole,   // ResumeItem only
@@ -43,7 +44,8 @@ enum VideoItemRole : int {
 // Common base: the count property and its signal. UI thread.
 class RowListModel : public QAbstractListModel {
     Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    QML_ANONYMOUS
+    Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -127,6 +129,8 @@ private:
 // Rows of `video_list` and of the other video grids. UI thread.
 class VideoItemModel : public RowVectorModel<VideoItem> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Built by the application core.")
 
 public:
     explicit VideoItemModel(std::vector<VideoItem> rows = {}, QObject* parent = nullptr)
@@ -142,6 +146,8 @@ protected:
 // Rows of the home page's resume and latest-publications lists. UI thread.
 class ResumeItemModel : public RowVectorModel<ResumeItem> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Built by the application core.")
 
 public:
     explicit ResumeItemModel(std::vector<ResumeItem> rows = {}, QObject* parent = nullptr)

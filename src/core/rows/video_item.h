@@ -20,8 +20,8 @@ struct VideoItem {
     QImage logo;           // channel logo, or a null image
     bool has_logo = false;
     float progress = 0;    // watch progress, 0 to 1
-    QColor avatar_colour;
-    bool favourite = false;
+    QColor avatar_color;
+    bool favorite = false;
     bool live = false;
     bool subscribed = false;
 

@@ -38,12 +38,12 @@ VideoItem video_item_from_entry(const VideoEntry& entry, const ThumbnailLookup& 
     if (thumbnails) item.thumbnail = thumbnails(entry.id);
     if (db) {
         Result<bool> favourite = favorite_exists(*db, entry.id);
-        item.favourite = favourite && *favourite;
+        item.favorite = favourite && *favourite;
         Result<bool> subscribed = subscription_exists(*db, channel_id);
         item.subscribed = subscribed && *subscribed;
     }
     item.initial = capitalize_first(item.channel);
-    item.avatar_colour = avatar_colour(entry.channel);
+    item.avatar_color = avatar_colour(entry.channel);
     return item;
 }
 

@@ -29,38 +29,13 @@ Result<std::string> read_capped(const std::filesystem::path& path, std::uint64_t
     if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > limit) {
         return error("Fichier de moteur absent, lié ou trop volumineux.");
     }
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) return system_error(errno);
-    std::string bytes;
-    char buffer[16384];
-    while (bytes.size() <= limit) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return system_error(errno);
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (bytes.size() > limit) return error("Réponse trop volumineuse.");
+    auto bytes = read_file_prefix(path, limit + 1, FileLinks::Refuse);
+    if (bytes && bytes->size() > limit) return error("Réponse trop volumineuse.");
     return bytes;
 }
 
 Status write_durable(const std::filesystem::path& path, std::string_view bytes) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!fd.valid()) return system_error(errno);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t put = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return system_error(errno);
-        }
-        written += static_cast<std::size_t>(put);
-    }
-    if (auto synced = sync_fd(fd.get()); !synced) return synced;
-    if (::close(fd.release()) != 0) return system_error(errno);
-    return {};
+    return write_whole_file(path, bytes, FileCreation::New);
 }
 
 Status ensure_engine_dir(const std::filesystem::path& path) {

@@ -1,7 +1,7 @@
 // The status the settings page shows about the engine.
 
 #include "tools/engine/engine_operations.h"
-#include "tools/text.h"
+#include "base/text.h"
 
 namespace brisquelle {
 

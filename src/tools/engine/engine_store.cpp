@@ -8,7 +8,7 @@
 #include "platform/folders.h"
 #include "tools/engine/engine_files.h"
 #include "tools/engine/engine_state.h"
-#include "tools/text.h"
+#include "base/text.h"
 #include "tools/engine/engine_verify.h"
 #include "tools/engine/release_key.h"
 

@@ -1,11 +1,13 @@
 #include "tools/engine/engine_verify.h"
 
+#include <algorithm>
+
 #include <QString>
 
 #include "platform/files.h"
 
 #include "tools/engine/engine_files.h"
-#include "tools/text.h"
+#include "base/text.h"
 #include "tools/engine/engine_version.h"
 
 namespace brisquelle {
@@ -14,20 +16,6 @@ namespace {
 constexpr std::string_view kBadSignature =
     "Signature yt-dlp invalide ou vérificateur GPG indisponible. Mise à jour refusée.";
 constexpr std::string_view kVersionMismatch = "La version exécutée ne correspond pas à la version validée.";
-
-// Lines split at line feeds, with a carriage return before the line feed dropped.
-template <class Visit>
-void for_each_line(std::string_view text, Visit visit) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!visit(line)) return;
-        if (end == std::string_view::npos) return;
-        start = end + 1;
-    }
-}
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -41,15 +29,6 @@ std::vector<std::string_view> split_fields(std::string_view line) {
         if (i > start) fields.push_back(line.substr(start, i - start));
     }
     return fields;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 std::vector<std::string> probe_arguments(std::string_view last) {
@@ -86,16 +65,15 @@ Result<std::string> find_manifest_digest(std::string_view manifest) {
     if (!is_valid_utf8(manifest)) return error("Manifeste invalide");
     std::optional<std::string_view> digest;
     bool ambiguous = false;
-    for_each_line(manifest, [&](std::string_view line) {
+    for (const std::string_view line : split_lines(manifest)) {
         const auto entry = parse_manifest_line(line);
-        if (!entry || entry->name != kEngineFileName) return true;
+        if (!entry || entry->name != kEngineFileName) continue;
         if (digest) {
             ambiguous = true;
-            return false;
+            break;
         }
         digest = entry->digest;
-        return true;
-    });
+    }
     if (!digest || !is_lower_hex_digest(*digest)) {
         return error("Le manifeste signé ne contient pas le moteur attendu.");
     }
@@ -104,17 +82,14 @@ Result<std::string> find_manifest_digest(std::string_view manifest) {
 }
 
 bool check_gpgv_status(std::string_view status_output, std::string_view fingerprint) {
-    bool valid = false;
-    for_each_line(status_output, [&](std::string_view line) {
+    for (const std::string_view line : split_lines(status_output)) {
         const auto fields = split_fields(line);
         if (fields.size() >= 10 && fields[1] == "VALIDSIG" && fields[2] == fingerprint &&
             (fields[9] == "8" || fields[9] == "9" || fields[9] == "10")) {
-            valid = true;
-            return false;
+            return true;
         }
-        return true;
-    });
-    return valid;
+    }
+    return false;
 }
 
 Status verify_signature_gpgv(const std::filesystem::path& staging, std::string_view release_key,
@@ -154,12 +129,9 @@ Status verify_signature_gpgv(const std::filesystem::path& staging, std::string_v
 }
 
 bool has_extractor(std::string_view list, std::string_view name) {
-    bool found = false;
-    for_each_line(list, [&](std::string_view line) {
-        found = equals_ignoring_ascii_case(line, name);
-        return !found;
-    });
-    return found;
+    const auto lines = split_lines(list);
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](std::string_view line) { return equals_ascii_case_insensitive(line, name); });
 }
 
 Result<std::string> probe_engine(const std::filesystem::path& engine_root, const std::filesystem::path& executable,

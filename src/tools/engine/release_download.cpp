@@ -10,7 +10,7 @@
 
 #include "base/hosts.h"
 #include "platform/files.h"
-#include "tools/text.h"
+#include "base/text.h"
 
 namespace brisquelle {
 
@@ -44,23 +44,6 @@ std::vector<std::string> curl_arguments(const std::string& address, const std::f
             address};
 }
 
-// curl's write-out split into lines; a line feed ends a line, a carriage return before it is dropped.
-std::vector<std::string> write_out_lines(std::string_view output) {
-    const std::string text = lossy_utf8(output);
-    std::vector<std::string> lines;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        auto end = text.find('\n', begin);
-        std::string line = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-        if (end != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        if (end == std::string::npos) break;
-        begin = end + 1;
-    }
-    return lines;
-}
-
-// The body of a 200 answer: a plain file (not a link or a folder) of 1 byte up to the cap.
 Status check_body(const std::filesystem::path& output, std::uint64_t size_cap) {
     struct stat info {};
     if (::lstat(output.c_str(), &info) != 0) return system_error(errno);
@@ -87,8 +70,9 @@ Status download_release_file(std::string_view address, const std::filesystem::pa
                                                          kRequestTimeLimitSeconds, cancel, std::nullopt, false});
         if (!run) return failure("Téléchargement impossible. Vérifiez la connexion ; le moteur actuel est conservé.");
 
-        const auto lines = write_out_lines(run.value());
-        const std::string status = lines.empty() ? std::string() : lines.front();
+        const std::string text = lossy_utf8(run.value());
+        const auto lines = split_lines(text);
+        const std::string_view status = lines.empty() ? std::string_view() : lines.front();
         if (status.size() != 3) return failure(kRefused);
         if (status == "200") return check_body(output, size_cap);
         if (status == "301" || status == "302" || status == "303" || status == "307" || status == "308") {

@@ -1,5 +1,6 @@
 #include "tools/process/launch_plan.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,19 +31,6 @@ Result<std::string> child_path(const fs::path& program_folder) {
     return own == nullptr ? folder : folder + ":" + own;
 }
 
-// The first executable file of that name in the child's PATH, as posix_spawnp would search the child's own.
-std::string resolve_on_path(const std::string& name, std::string_view path) {
-    if (name.empty() || name.find('/') != std::string::npos) return name;
-    while (true) {
-        const auto colon = path.find(':');
-        const std::string_view folder = path.substr(0, colon);
-        const std::string candidate = fmt::format("{}/{}", folder.empty() ? "." : folder, name);
-        if (is_file(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (colon == std::string_view::npos) return name;  // posix_spawn then reports the missing file
-        path.remove_prefix(colon + 1);
-    }
-}
-
 }  // namespace
 
 Result<LaunchPlan> plan_launch(const ProcessRun& run) {
@@ -70,7 +58,17 @@ Result<LaunchPlan> plan_launch(const ProcessRun& run) {
     }
 
     LaunchPlan plan;
-    plan.argv.push_back(is_program_folder_tool(run.program) ? executable : resolve_on_path(executable, *path));
+    if (!is_program_folder_tool(run.program) && executable.find('/') == std::string::npos) {
+        // A bare name is searched in the child's PATH only, as posix_spawnp would, never in the current folder.
+        auto found = find_program_in(executable, *path);
+        if (!found) {
+            return Error{fmt::format("Impossible de lancer {} : {}. Vérifiez son installation.", run.program,
+                                     system_error_text(ENOENT)),
+                         ENOENT};
+        }
+        executable = std::move(*found);
+    }
+    plan.argv.push_back(executable);
     if (run.program == "curl") {
         const fs::path bundle = folder / "cacert.pem";
         if (!is_file(bundle)) {

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <poll.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -15,14 +14,13 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "tools/process/capped_pipe.h"
+#include "platform/capped_pipe.h"
 #include "tools/process/launch_plan.h"
 
 namespace brisquelle {
 namespace {
 
 using namespace std::chrono_literals;
-using process::CappedPipe;
 
 constexpr auto kPollPeriod = 40ms;
 // Longer limits (up to 2^64 s) would overflow the clock's arithmetic and end the run at once: none is ever reached.
@@ -50,21 +48,6 @@ void wait_for_activity(CappedPipe& out, CappedPipe& err, int pidfd, std::chrono:
     if (ready <= 0) return;
     out.read_ready();
     err.read_ready();
-}
-
-// The child's end without reaping it: the leader stays a zombie, so its process group id cannot be taken by
-// another process while the group may still be killed.
-enum class ChildState { Running, Ended, QueryFailed };
-ChildState query_child(pid_t pid, int& status, int& query_errno) {
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-        if (errno == EINTR) continue;
-        query_errno = errno;
-        return ChildState::QueryFailed;
-    }
-    if (info.si_pid != pid) return ChildState::Running;
-    status = info.si_code == CLD_EXITED ? W_EXITCODE(info.si_status, 0) : info.si_status;
-    return ChildState::Ended;
 }
 
 enum class Collection { Complete, Deadline, Cancelled };
@@ -128,15 +111,15 @@ ProcessOutput run_process(const ProcessRun& run) {
             message = std::string(kCancelled);
             break;
         }
-        int raw_status = 0, query_errno = 0;
-        const ChildState state = query_child(pid, raw_status, query_errno);
-        if (state == ChildState::QueryFailed) {
+        // The leader stays unreaped until the end, so its group can still be killed with its descendants.
+        auto ended = child.try_wait();
+        if (!ended) {
             child.kill();
-            message = fmt::format("Erreur du processus : {}", system_error_text(query_errno));
+            message = fmt::format("Erreur du processus : {}", ended.error().message);
             break;
         }
-        if (state == ChildState::Ended) {
-            status = raw_status;
+        if (*ended) {
+            status = **ended;
             break;
         }
         const auto elapsed = SteadyClock::instance().now() - start;
@@ -173,7 +156,8 @@ ProcessOutput run_process(const ProcessRun& run) {
         message = err.failure()->message;
     }
     trace_line_fmt("search.process.collected ms={} bytes={}", elapsed_ms(start), out.bytes().size());
-    child.wait();
+    const auto reaped = child.wait();
+    if (!message && !reaped) message = fmt::format("Erreur du processus : {}", reaped.error().message);
 
     if (message) return Error{std::move(*message), 0};
     if (exit_code_of(*status) == 0) return std::move(out.bytes());

@@ -15,25 +15,16 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "tools/thumbnails/image_decode.h"
-#include "tools/text.h"
+#include "base/text.h"
 
 namespace brisquelle {
 namespace {
 
-std::string_view without_line_end(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-}
-
 // Status exactly "200" and one of the three types, written exactly so.
 bool logo_answer_accepted(std::string_view write_out) {
-    const auto first_end = write_out.find('\n');
-    const std::string_view status = without_line_end(write_out.substr(0, first_end));
-    std::string_view type;
-    if (first_end != std::string_view::npos) {
-        const std::string_view rest = write_out.substr(first_end + 1);
-        type = without_line_end(rest.substr(0, rest.find('\n')));
-    }
+    const auto lines = split_lines(write_out);
+    const std::string_view status = lines.empty() ? std::string_view() : lines[0];
+    std::string_view type = lines.size() < 2 ? std::string_view() : lines[1];
     type = trim_unicode_space(type.substr(0, type.find(';')));
     return status == "200" && (type == "image/png" || type == "image/jpeg" || type == "image/webp");
 }
@@ -47,21 +38,6 @@ Result<QByteArray> encode_png(const DecodedImage& logo) {
     QImageWriter writer(&device, "png");
     if (!writer.write(view)) return error(writer.errorString().toStdString());
     return encoded;
-}
-
-Status write_whole_file(const std::filesystem::path& path, const QByteArray& bytes) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (!fd.valid()) return system_error(errno);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t step = ::write(fd.get(), bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
-        if (step < 0) {
-            if (errno == EINTR) continue;
-            return system_error(errno);
-        }
-        written += step;
-    }
-    return {};
 }
 
 }  // namespace
@@ -120,7 +96,10 @@ Result<DecodedImage> fetch_channel_logo(std::string_view address, const std::fil
     if (!logo) return logo;
     auto encoded = encode_png(*logo);
     if (!encoded) return std::move(encoded).error();
-    if (auto written = write_whole_file(temporary_path, *encoded); !written) return std::move(written).error();
+    const std::string_view png(encoded->constData(), static_cast<std::size_t>(encoded->size()));
+    if (auto written = write_whole_file(temporary_path, png, FileCreation::Replace); !written) {
+        return std::move(written).error();
+    }
     if (auto moved = replace_file_durably(temporary_path, logo_path); !moved) return std::move(moved).error();
     if (auto trimmed = trim_logo_folder(logo_folder); !trimmed) return std::move(trimmed).error();
     return logo;

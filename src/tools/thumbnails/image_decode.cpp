@@ -131,28 +131,6 @@ Result<DecodedPicture> decode_image_bytes(std::string_view bytes, const DecodeRu
     return DecodedPicture{*format, std::move(image)};
 }
 
-Result<std::string> read_file_prefix(const std::filesystem::path& path, std::uint64_t limit) {
-    // Non-blocking open, so a FIFO left in a folder cannot stall the reader; only regular files are read.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid()) return system_error(errno);
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return system_error(errno);
-    if (!S_ISREG(info.st_mode)) return error("Ce n’est pas un fichier ordinaire");
-    std::string bytes;
-    std::array<char, 65536> chunk;
-    while (bytes.size() < limit) {
-        const std::size_t want = std::min<std::uint64_t>(chunk.size(), limit - bytes.size());
-        const ssize_t got = ::read(fd.get(), chunk.data(), want);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return system_error(errno);
-        }
-        if (got == 0) break;
-        bytes.append(chunk.data(), static_cast<std::size_t>(got));
-    }
-    return bytes;
-}
-
 Result<DecodedPicture> decode_thumbnail(const std::filesystem::path& path) {
     auto bytes = read_file_prefix(path, kThumbnailFileLimit + 1);
     if (!bytes) return std::move(bytes).error();

@@ -43,9 +43,6 @@ struct DecodedPicture {
 // Decodes bytes under the rule (the caller has checked their length). Errors are French texts.
 Result<DecodedPicture> decode_image_bytes(std::string_view bytes, const DecodeRule& rule);
 
-// Reads at most `limit` bytes from a regular file; the text is the whole file when it is shorter.
-Result<std::string> read_file_prefix(const std::filesystem::path& path, std::uint64_t limit);
-
 // A cache file or a downloaded thumbnail: at most 1 MiB, fitted into 640 × 360 (never enlarged).
 Result<DecodedPicture> decode_thumbnail(const std::filesystem::path& path);
 

@@ -1,35 +1,18 @@
 #include "tools/thumbnails/thumbnail_fetch.h"
 
-#include <algorithm>
-#include <array>
-
-#include <QString>
-#include <QUrl>
 #include <fmt/format.h>
 
 #include "base/hosts.h"
-#include "tools/text.h"
+#include "base/text.h"
+#include "tools/web/web_address.h"
 
 namespace brisquelle {
 namespace {
 
-// The line at `index` of curl's write-out, without its line feed and a carriage return before it.
+// The line at `index` of curl's write-out, empty when it has fewer lines.
 std::string_view write_out_line(std::string_view text, std::size_t index) {
-    for (std::size_t i = 0; i < index; ++i) {
-        const auto end = text.find('\n');
-        if (end == std::string_view::npos) return {};
-        text.remove_prefix(end + 1);
-    }
-    text = text.substr(0, text.find('\n'));
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    return text;
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    return lower;
+    const auto lines = split_lines(text);
+    return index < lines.size() ? lines[index] : std::string_view();
 }
 
 bool type_matches(ThumbnailFormat format, std::string_view type) {
@@ -46,14 +29,9 @@ bool type_matches(ThumbnailFormat format, std::string_view type) {
 
 std::vector<std::string> parse_thumbnail_url(std::string_view video_id, std::string_view thumbnail_url) {
     std::vector<std::string> addresses;
-    const std::string_view trimmed = trim_unicode_space(thumbnail_url);
-    QUrl url(QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size())), QUrl::TolerantMode);
-    if (url.isValid() && !url.isRelative() && url.scheme() == QStringLiteral("https") && !url.host().isEmpty()) {
-        // The serialisation a URL parser would give: default port dropped, root path made explicit.
-        if (url.port() == 443) url.setPort(-1);
-        if (url.path().isEmpty()) url.setPath(QStringLiteral("/"));
-        addresses.push_back(url.toString(QUrl::FullyEncoded).toStdString());
-    }
+    // The serialisation of the parser: default port dropped, root path made explicit.
+    const auto url = parse_web_address(trim_unicode_space(thumbnail_url));
+    if (url && url->scheme == "https" && !url->host.empty()) addresses.push_back(url->serialized);
     std::string fallback = fmt::format("https://{}/vi/{}/hqdefault.jpg", hosts::kThumbnails, video_id);
     if (addresses.empty() || addresses.front() != fallback) addresses.push_back(std::move(fallback));
     return addresses;

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "tools/text.h"
+#include "base/text.h"
 
 namespace brisquelle {
 namespace {

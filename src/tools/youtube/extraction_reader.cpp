@@ -6,7 +6,7 @@
 #include "tools/youtube/counts.h"
 #include "tools/youtube/extraction.h"
 #include "tools/youtube/json_fields.h"
-#include "tools/text.h"
+#include "base/text.h"
 
 namespace brisquelle {
 namespace {

@@ -6,7 +6,7 @@
 #include "base/ids.h"
 #include "tools/youtube/counts.h"
 #include "tools/youtube/json_fields.h"
-#include "tools/text.h"
+#include "base/text.h"
 
 namespace brisquelle {
 namespace {

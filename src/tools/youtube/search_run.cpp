@@ -2,7 +2,7 @@
 
 #include "base/trace.h"
 #include "tools/engine/engine_run.h"
-#include "tools/text.h"
+#include "base/text.h"
 #include "tools/youtube/search.h"
 
 namespace brisquelle {

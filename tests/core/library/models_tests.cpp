@@ -1,10 +1,10 @@
-// The list models and the in-place refresh: which signals a reload sends.
+// The list models: their roles as QML reads them, and which signals a refill sends.
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
-#include "core/models/refresh_rows.h"
+#include "core/models/list_models.h"
 #include "core/models/row_models.h"
 
 namespace {
@@ -20,90 +20,130 @@ ResumeItem row(const char* id, const char* title = "Titre") {
 }
 
 struct Spies {
-    explicit Spies(QAbstractItemModel& model, RowListModel& list)
+    explicit Spies(RowListModel& model)
         : changed(&model, &QAbstractItemModel::dataChanged),
           reset(&model, &QAbstractItemModel::modelReset),
-          count(&list, &RowListModel::countChanged) {}
+          inserted(&model, &QAbstractItemModel::rowsInserted),
+          removed(&model, &QAbstractItemModel::rowsRemoved),
+          count(&model, &RowListModel::countChanged) {}
     QSignalSpy changed;
     QSignalSpy reset;
+    QSignalSpy inserted;
+    QSignalSpy removed;
     QSignalSpy count;
 };
 
-TEST(ResumeItemModel, RolesAndData) {
-    ResumeItemModel model({row("aaaaaaaaaaa", "Un")});
-    const QHash<int, QByteArray> names = model.roleNames();
-    EXPECT_EQ(names.value(VideoIdRole), "videoId");
-    EXPECT_EQ(names.value(AvatarColourRole), "avatarColour");
-    EXPECT_EQ(names.value(IsNewRole), "isNew");
-    EXPECT_EQ(names.size(), 18);
+// Row numbers of a rowsInserted / rowsRemoved / dataChanged emission.
+std::pair<int, int> span_of(const QList<QVariant>& args) {
+    if (args.at(0).canConvert<QModelIndex>() && args.at(0).toModelIndex().isValid()) {
+        return {args.at(0).toModelIndex().row(), args.at(1).toModelIndex().row()};
+    }
+    return {args.at(1).toInt(), args.at(2).toInt()};
+}
+
+TEST(RowModels, RoleNamesAreTheOnesQmlReads) {
+    const QHash<int, QByteArray> video = VideoItemModel::role_names();
+    EXPECT_EQ(video.value(VideoIdRole), "videoId");
+    EXPECT_EQ(video.value(AvatarColorRole), "avatarColor");
+    EXPECT_EQ(video.value(FavoriteRole), "favorite");
+    EXPECT_EQ(video.size(), 15);
+    const QHash<int, QByteArray> resume = ResumeItemModel::role_names();
+    EXPECT_EQ(resume.value(IsNewRole), "isNew");
+    EXPECT_EQ(resume.size(), 18);
+    EXPECT_EQ(ChannelItemModel::role_names().value(ChannelItemModel::AvatarColorRole), "avatarColor");
+
+    // Every role of a row answers with its field; a row past the end answers nothing.
+    ResumeItem item = row("aaaaaaaaaaa", "Un");
+    item.video.favorite = true;
+    item.video.avatar_color = QColor(0x3F, 0x6D, 0xB3);
+    ResumeItemModel model({item});
     EXPECT_EQ(model.property("count").toInt(), 1);
     EXPECT_EQ(model.data(model.index(0), TitleRole).toString(), "Un");
+    EXPECT_EQ(model.data(model.index(0), FavoriteRole).toBool(), true);
+    EXPECT_EQ(model.data(model.index(0), AvatarColorRole).value<QColor>(), QColor(0x3F, 0x6D, 0xB3));
     EXPECT_EQ(model.data(model.index(0), ResumeLabelRole).toString(), QString::fromUtf8("Lire depuis le début"));
     EXPECT_FALSE(model.data(model.index(1), TitleRole).isValid());
-    EXPECT_EQ(VideoItemModel::role_names().size(), 15);
 }
 
-TEST(RefreshRowsInPlace, SameRowsSendNothing) {
+TEST(RowModelsUpdateRows, EqualRowsSendNothing) {
     ResumeItemModel model({row("aaaaaaaaaaa"), row("bbbbbbbbbbb")});
-    Spies spies(model, model);
-    EXPECT_EQ(refresh_rows_in_place(&model, {row("aaaaaaaaaaa"), row("bbbbbbbbbbb")}), nullptr);
-    EXPECT_EQ(spies.changed.count(), 0);
+    Spies spies(model);
+    model.update_rows({row("aaaaaaaaaaa"), row("bbbbbbbbbbb")});
+    EXPECT_EQ(spies.changed.count() + spies.reset.count() + spies.inserted.count() + spies.removed.count() +
+                  spies.count.count(),
+              0);
+}
+
+TEST(RowModelsUpdateRows, EachChangedRowGetsOneDataChangedWithItsRolesAndNoReset) {
+    ResumeItemModel model({row("aaaaaaaaaaa"), row("bbbbbbbbbbb"), row("ccccccccccc")});
+    Spies spies(model);
+    ResumeItem second = row("bbbbbbbbbbb", "Nouveau");
+    second.is_new = true;
+    // Another video at the same place is a changed row too, not a reset.
+    model.update_rows({row("aaaaaaaaaaa"), second, row("zzzzzzzzzzz")});
+    ASSERT_EQ(spies.changed.count(), 2);
+    EXPECT_EQ(span_of(spies.changed.at(0)), std::make_pair(1, 1));
+    EXPECT_EQ(spies.changed.at(0).at(2).value<QList<int>>(), (QList<int>{TitleRole, IsNewRole}));
+    EXPECT_EQ(span_of(spies.changed.at(1)), std::make_pair(2, 2));
+    EXPECT_EQ(spies.changed.at(1).at(2).value<QList<int>>(), (QList<int>{VideoIdRole}));
     EXPECT_EQ(spies.reset.count(), 0);
     EXPECT_EQ(spies.count.count(), 0);
+    EXPECT_EQ(model.rows()[1], second);
+    EXPECT_EQ(model.rows()[2].video.id, "zzzzzzzzzzz");
 }
 
-TEST(RefreshRowsInPlace, OneChangedFieldNotifiesThatRowAndRoleOnly) {
-    ResumeItemModel model({row("aaaaaaaaaaa"), row("bbbbbbbbbbb"), row("ccccccccccc")});
-    Spies spies(model, model);
-    ResumeItem changed = row("bbbbbbbbbbb", "Nouveau");
-    changed.is_new = true;
-    EXPECT_EQ(refresh_rows_in_place(&model, {row("aaaaaaaaaaa"), changed, row("ccccccccccc")}), nullptr);
-    ASSERT_EQ(spies.changed.count(), 1);
-    const QList<QVariant> args = spies.changed.takeFirst();
-    EXPECT_EQ(args.at(0).toModelIndex().row(), 1);
-    EXPECT_EQ(args.at(1).toModelIndex().row(), 1);
-    EXPECT_EQ(args.at(2).value<QList<int>>(), (QList<int>{TitleRole, IsNewRole}));
-    EXPECT_EQ(model.rows()[1].video.title, "Nouveau");
-    EXPECT_EQ(spies.reset.count(), 0);
-}
-
-TEST(RefreshRowsInPlace, CountIdsOrOrderReplaceTheModel) {
-    const std::vector<std::vector<ResumeItem>> reloads = {
-        {row("aaaaaaaaaaa"), row("bbbbbbbbbbb"), row("ccccccccccc")},  // one row more
-        {row("bbbbbbbbbbb"), row("aaaaaaaaaaa")},                      // swapped
-        {row("aaaaaaaaaaa"), row("zzzzzzzzzzz")},                      // another id
-        {},                                                            // emptied
+TEST(RowModelsUpdateRows, LongerAndShorterListsInsertOrRemoveAtTheEnd) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> before, after;
+        int changed;
+        std::pair<int, int> inserted, removed;  // {-1, -1}: none
     };
-    for (const auto& rows : reloads) {
-        ResumeItemModel model({row("aaaaaaaaaaa"), row("bbbbbbbbbbb")});
-        Spies spies(model, model);
-        std::unique_ptr<ResumeItemModel> replacement = refresh_rows_in_place(&model, rows);
-        ASSERT_NE(replacement, nullptr) << rows.size();
-        EXPECT_EQ(replacement->rows(), rows);
-        EXPECT_EQ(spies.changed.count(), 0);
-        EXPECT_EQ(model.rowCount(), 2);  // the shown model is left alone
+    const std::vector<Case> cases = {
+        {"grows", {"a"}, {"a", "b", "c"}, 0, {1, 2}, {-1, -1}},
+        {"grows from empty", {}, {"a", "b"}, 0, {0, 1}, {-1, -1}},
+        {"shrinks", {"a", "b", "c"}, {"a"}, 0, {-1, -1}, {1, 2}},
+        {"empties", {"a", "b"}, {}, 0, {-1, -1}, {0, 1}},
+        {"shrinks and changes", {"a", "b", "c"}, {"x", "b"}, 1, {-1, -1}, {2, 2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ResumeItem> before, after;
+        for (const char* id : c.before) before.push_back(row(id));
+        for (const char* id : c.after) after.push_back(row(id));
+        ResumeItemModel model(before);
+        Spies spies(model);
+        model.update_rows(after);
+        EXPECT_EQ(model.rows(), after) << c.name;
+        EXPECT_EQ(spies.changed.count(), c.changed) << c.name;
+        EXPECT_EQ(spies.reset.count(), 0) << c.name;
+        EXPECT_EQ(spies.count.count(), 1) << c.name;
+        EXPECT_EQ(spies.inserted.count(), c.inserted.first >= 0 ? 1 : 0) << c.name;
+        if (spies.inserted.count() == 1) EXPECT_EQ(span_of(spies.inserted.at(0)), c.inserted) << c.name;
+        EXPECT_EQ(spies.removed.count(), c.removed.first >= 0 ? 1 : 0) << c.name;
+        if (spies.removed.count() == 1) EXPECT_EQ(span_of(spies.removed.at(0)), c.removed) << c.name;
+        EXPECT_EQ(model.property("count").toInt(), static_cast<int>(after.size())) << c.name;
     }
 }
 
-TEST(RefreshRowsInPlace, NoModelYet) {
-    EXPECT_EQ(refresh_rows_in_place(static_cast<ResumeItemModel*>(nullptr), {}), nullptr);
-    std::unique_ptr<ResumeItemModel> first = refresh_rows_in_place(static_cast<ResumeItemModel*>(nullptr), {row("aaaaaaaaaaa")});
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->rowCount(), 1);
-}
-
-TEST(VideoItemModel, ReplaceResetsAndNotifiesCountOnlyWhenItChanges) {
+TEST(RowModels, AppendAddsAtTheEndAndReplaceResets) {
     VideoItemModel model;
-    Spies spies(model, model);
+    Spies spies(model);
     VideoItem item;
     item.id = "aaaaaaaaaaa";
+    model.append_rows({item, item});
+    ASSERT_EQ(spies.inserted.count(), 1);
+    EXPECT_EQ(span_of(spies.inserted.at(0)), std::make_pair(0, 1));
+    model.append_rows({});
+    EXPECT_EQ(spies.inserted.count(), 1);
+    EXPECT_EQ(spies.count.count(), 1);
+
     model.replace_rows({item});
     EXPECT_EQ(spies.reset.count(), 1);
-    EXPECT_EQ(spies.count.count(), 1);
+    EXPECT_EQ(spies.count.count(), 2);
     item.title = "x";
     model.replace_rows({item});
     EXPECT_EQ(spies.reset.count(), 2);
-    EXPECT_EQ(spies.count.count(), 1);
+    EXPECT_EQ(spies.count.count(), 2);  // same count: no countChanged
     model.set_row(5, item);  // out of range: ignored
     EXPECT_EQ(spies.changed.count(), 0);
 }

@@ -164,23 +164,23 @@ TEST_F(VideoRows, ReadsProgressFavouriteSubscriptionAndLogo) {
     EXPECT_EQ(item.details, "Description");
     EXPECT_TRUE(item.live);
     EXPECT_FLOAT_EQ(item.progress, 0.25f);
-    EXPECT_TRUE(item.favourite);
+    EXPECT_TRUE(item.favorite);
     EXPECT_TRUE(item.subscribed);
     EXPECT_TRUE(item.has_logo);
     EXPECT_EQ(item.logo, logo);
     EXPECT_EQ(item.thumbnail, thumb);
-    EXPECT_EQ(item.avatar_colour, avatar_colour("  été"));
+    EXPECT_EQ(item.avatar_color, avatar_colour("  été"));
 
     VideoItem completed = video_item_from_entry(entry("bbbbbbbbbbb"), thumbnails, &db);
     EXPECT_EQ(completed.progress, 0.0f);
-    EXPECT_FALSE(completed.favourite);
+    EXPECT_FALSE(completed.favorite);
     EXPECT_FALSE(completed.subscribed);
     EXPECT_TRUE(completed.thumbnail.isNull());
 
     // Without a connection only the entry's own channel id counts.
     VideoItem offline = video_item_from_entry(entry("aaaaaaaaaaa"), thumbnails, nullptr);
     EXPECT_FALSE(offline.has_logo);
-    EXPECT_FALSE(offline.favourite);
+    EXPECT_FALSE(offline.favorite);
     EXPECT_EQ(offline.progress, 0.0f);
     EXPECT_TRUE(video_item_from_entry(entry("aaaaaaaaaaa", "A", kChannel), thumbnails, nullptr).has_logo);
 
@@ -188,7 +188,7 @@ TEST_F(VideoRows, ReadsProgressFavouriteSubscriptionAndLogo) {
     testing_library::exec(db, "DROP TABLE playback_progress; DROP TABLE favorites");
     VideoItem degraded = video_item_from_entry(entry("aaaaaaaaaaa"), thumbnails, &db);
     EXPECT_EQ(degraded.progress, 0.0f);
-    EXPECT_FALSE(degraded.favourite);
+    EXPECT_FALSE(degraded.favorite);
     EXPECT_TRUE(degraded.subscribed);
 }
 

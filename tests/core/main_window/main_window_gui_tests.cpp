@@ -1,23 +1,32 @@
 // The QML main window in this process under a private X server, brought up as the graphical start does: real
-// libmpv draws on the OpenGL video path into the player surface, and full screen under a window manager.
+// libmpv draws on the OpenGL video path into the player surface, full screen under a window manager, the
+// application font, QML code using the window's interface, and the warning guard that every test here runs under.
 
 #include <QApplication>
+#include <QFont>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQuickItem>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <future>
 #include <thread>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "core/main_window/gl_video_notifier.h"
 #include "core/main_window/main_window.h"
+#include "core/models/row_models.h"
 #include "core/main_window/window_view.h"
 #include "fixtures/fixtures.h"
+#include "fixtures/warning_guard.h"
 #include "playback/player.h"
 #include "playback/player_commands.h"
 #include "window/event_loop.h"
@@ -51,6 +60,11 @@ QImage screenshot(const testing::Xvfb& x, const QWindow& window, const testing::
 class OpenGlMainWindow {
 public:
     explicit OpenGlMainWindow(const testing::Xvfb& x) {
+        testing::install_warning_guard();
+        // A session's private runtime folder, which Qt asks for (and warns about when missing).
+        std::filesystem::permissions(runtime_dir_.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", runtime_dir_.path().c_str(), 1);
         ::setenv("DISPLAY", x.display().c_str(), 1);
         for (const char* name : {"QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "WAYLAND_DISPLAY"}) ::unsetenv(name);
         prepare_window_rendering(true);
@@ -68,10 +82,12 @@ public:
     }
     QQuickWindow* window() const { return window_; }
     MainWindow& main_window() { return main_window_; }
+    QQmlEngine& engine() { return *engine_; }
     const std::string& error() const { return error_; }
     const std::optional<std::string>& scene_error() const { return scene_error_; }
 
 private:
+    testing::TempDir runtime_dir_;
     int argc_ = 1;
     char name_[16] = "gui_tests";
     char* argv_[2] = {name_, nullptr};
@@ -170,6 +186,166 @@ TEST(MainWindowGui, FullScreenUnderAWindowManagerAndBack) {
         return state.find("_NET_WM_STATE_FULLSCREEN") == std::string::npos && window.width() == 1320 &&
                window.height() == 780;
     })) << state << window.width() << "x" << window.height();
+}
+
+// Builds a QML document; `errors` receives the component's errors, which leave nothing built.
+std::unique_ptr<QObject> create_in(QQmlEngine& engine, const QByteArray& source, const char* file,
+                                   const QVariantMap& initial = {}, QString* errors = nullptr) {
+    QQmlComponent component(&engine);
+    component.setData(source, QUrl(QStringLiteral("qrc:/test/") + QLatin1String(file)));
+    if (component.isError()) {
+        if (errors != nullptr) *errors = component.errorString();
+        else ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    return std::unique_ptr<QObject>(component.createWithInitialProperties(initial));
+}
+
+TEST(MainWindowGui, PlainTextTakesTheApplicationFont) {
+    testing::Xvfb x;
+    OpenGlMainWindow gui(x);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    auto text = create_in(gui.engine(), "import QtQuick\nText { text: \"Accueil\" }\n", "PlainText.qml");
+    ASSERT_NE(text, nullptr);
+    const QFont font = text->property("font").value<QFont>();
+    EXPECT_EQ(font.family().toStdString(), "Segoe UI");
+    EXPECT_EQ(font.pixelSize(), 14);
+}
+
+TEST(MainWindowGui, AQmlWarningFailsTheTest) {
+    testing::Xvfb x;
+    OpenGlMainWindow gui(x);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    QQmlEngine engine;
+    ::testing::TestPartResultArray failures;
+    std::unique_ptr<QObject> item;
+    {
+        // The failures the guard reports are collected here instead of failing this test.
+        ::testing::ScopedFakeTestPartResultReporter collect(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        item = create_in(engine, "import QtQuick\nItem {\n    width: missing_width\n}\n", "Deliberate.qml");
+    }
+    EXPECT_NE(item, nullptr);
+    ASSERT_EQ(failures.size(), 1);
+    const std::string message = failures.GetTestPartResult(0).message();
+    EXPECT_TRUE(failures.GetTestPartResult(0).nonfatally_failed());
+    EXPECT_NE(message.find("qrc:/test/Deliberate.qml:3:5: ReferenceError: missing_width is not defined"),
+              std::string::npos)
+        << message;
+}
+
+TEST(MainWindowGui, CallbacksRaisedByQmlReachTheCoreHandlers) {
+    testing::Xvfb x;
+    OpenGlMainWindow gui(x);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    MainWindow& mw = gui.main_window();
+    QStringList searched;
+    std::vector<std::pair<int, int>> favorites;
+    float seeked = -1;
+    QObject::connect(&mw, &MainWindow::search_requested, [&](const QString& q) { searched << q; });
+    QObject::connect(&mw, &MainWindow::item_favorite_toggled,
+                     [&](int kind, int index) { favorites.emplace_back(kind, index); });
+    QObject::connect(&mw, &MainWindow::seek, [&](float s) { seeked = s; });
+    mw.set_status_text(QStringLiteral("Recherche…"));
+
+    QQmlEngine engine;
+    auto probe = create_in(engine, R"(
+import QtQuick
+import Brisquelle.Core
+QtObject {
+    required property MainWindow mainWindow
+    property string seen: mainWindow.status_text
+    property int chips: mainWindow.discover_chips.count
+    Component.onCompleted: {
+        mainWindow.search_requested("chat « noir »")
+        mainWindow.item_favorite_toggled(6, 2)
+        mainWindow.seek(12.5)
+        mainWindow.hide_player()  // no handler connected: nothing happens
+    }
+}
+)", "Probe.qml", {{QStringLiteral("mainWindow"), QVariant::fromValue(&mw)}});
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(searched, QStringList{QStringLiteral("chat « noir »")});
+    EXPECT_EQ(favorites, (std::vector<std::pair<int, int>>{{6, 2}}));
+    EXPECT_EQ(seeked, 12.5f);
+    EXPECT_EQ(probe->property("seen").toString(), QStringLiteral("Recherche…"));
+    EXPECT_EQ(probe->property("chips").toInt(), 1);
+
+    // Bindings follow the core's writes at once.
+    mw.set_status_text(QStringLiteral("Aucun résultat."));
+    EXPECT_EQ(probe->property("seen").toString(), QStringLiteral("Aucun résultat."));
+}
+
+TEST(MainWindowGui, InterfaceTypesCannotBeMadeInQml) {
+    testing::Xvfb x;
+    OpenGlMainWindow gui(x);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    QQmlEngine engine;
+    for (const char* type : {"MainWindow", "VideoItemModel", "ResumeItemModel", "LabelListModel",
+                             "ChannelItemModel"}) {
+        QString errors;
+        const QByteArray source =
+            QByteArray("import QtQuick\nimport Brisquelle.Core\nQtObject {\n    property var made: ") + type +
+            " {}\n}\n";
+        EXPECT_EQ(create_in(engine, source, "Made.qml", {}, &errors), nullptr) << type;
+        EXPECT_NE(errors.indexOf(QStringLiteral("Built by the application core.")), -1)
+            << type << ": " << errors.toStdString();
+    }
+}
+
+VideoItem video(const char* id, const char* title) {
+    VideoItem item;
+    item.id = QString::fromUtf8(id);
+    item.title = QString::fromUtf8(title);
+    return item;
+}
+
+QQuickItem* delegate_at(QObject* repeater, int index) {
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+    return item;
+}
+
+TEST(MainWindowGui, ARefillKeepsTheDelegatesOfKeptRows) {
+    testing::Xvfb x;
+    OpenGlMainWindow gui(x);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    VideoItemModel model({video("aaaaaaaaaaa", "Un"), video("bbbbbbbbbbb", "Deux"), video("ccccccccccc", "Trois")});
+    QQmlEngine engine;
+    auto list = create_in(engine, R"(
+import QtQuick
+import Brisquelle.Core
+Column {
+    required property VideoItemModel rows
+    property Repeater repeater: shown
+    Repeater {
+        id: shown
+        model: rows
+        Text {
+            required property string title
+            text: title
+            textFormat: Text.PlainText
+        }
+    }
+}
+)", "Rows.qml", {{QStringLiteral("rows"), QVariant::fromValue(&model)}});
+    ASSERT_NE(list, nullptr);
+    QObject* repeater = list->property("repeater").value<QObject*>();
+    ASSERT_NE(repeater, nullptr);
+    QQuickItem* first = delegate_at(repeater, 0);
+    QQuickItem* second = delegate_at(repeater, 1);
+
+    // One title changes, one row goes, and the list ends with a new one.
+    model.update_rows({video("aaaaaaaaaaa", "Un"), video("bbbbbbbbbbb", "Deux (suite)")});
+    EXPECT_EQ(repeater->property("count").toInt(), 2);
+    EXPECT_EQ(delegate_at(repeater, 0), first);
+    EXPECT_EQ(delegate_at(repeater, 1), second);
+    EXPECT_EQ(second->property("text").toString(), QStringLiteral("Deux (suite)"));
+    model.update_rows(
+        {video("aaaaaaaaaaa", "Un"), video("bbbbbbbbbbb", "Deux (suite)"), video("ddddddddddd", "Quatre")});
+    EXPECT_EQ(delegate_at(repeater, 0), first);
+    ASSERT_NE(delegate_at(repeater, 2), nullptr);
+    EXPECT_EQ(delegate_at(repeater, 2)->property("text").toString(), QStringLiteral("Quatre"));
 }
 
 }  // namespace

@@ -202,6 +202,21 @@ TEST_F(RunProcess, ProgramsThatCannotStart) {
     }
 }
 
+TEST_F(RunProcess, ABareNameIsNeverAFileOfTheCurrentFolder) {
+    const auto tool = dir / "brisquelle-cwd-tool";
+    brisquelle::testing::write_file(tool, "#!/bin/sh\nprintf ran\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    ProcessRun run;
+    run.program = "brisquelle-cwd-tool";
+    run.time_limit_seconds = 5;
+    const auto output = run_process(run);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(outcome(output),
+              "error:Impossible de lancer brisquelle-cwd-tool : No such file or directory. Vérifiez son installation.");
+}
+
 TEST_F(RunProcess, ChildEnvironmentAndBareNames) {
     ProcessRun run;
     run.program = "sh";  // found through the child's PATH

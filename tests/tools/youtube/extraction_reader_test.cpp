@@ -3,7 +3,7 @@
 
 #include "data_files.h"
 #include "tools/youtube/extraction.h"
-#include "tools/text.h"
+#include "base/text.h"
 
 namespace {
 

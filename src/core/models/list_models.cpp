@@ -1,14 +1,8 @@
-#include "core/main_window/list_models.h"
-
-#include <utility>
+#include "core/models/list_models.h"
 
 namespace brisquelle {
 
 QHash<int, QByteArray> LabelListModel::role_names() { return {{LabelRole, "label"}}; }
-
-void LabelListModel::replace_rows(std::vector<QString> rows) {
-    if (rows != this->rows()) RowVectorModel::replace_rows(std::move(rows));
-}
 
 QVariant LabelListModel::role_value(const QString& row, int role) const {
     return role == LabelRole || role == Qt::DisplayRole ? QVariant(row) : QVariant();

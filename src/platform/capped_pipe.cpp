@@ -1,11 +1,11 @@
-#include "tools/process/capped_pipe.h"
+#include "platform/capped_pipe.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace brisquelle::process {
+namespace brisquelle {
 namespace {
 
 constexpr std::size_t kReadChunk = 1 << 20;
@@ -51,4 +51,4 @@ void CappedPipe::read_ready() {
     }
 }
 
-}  // namespace brisquelle::process
+}  // namespace brisquelle

@@ -8,9 +8,9 @@
 #include "platform/files.h"
 #include "platform/result.h"
 
-namespace brisquelle::process {
+namespace brisquelle {
 
-// The thread that runs the child (the caller of run_process).
+// The thread that runs the child.
 class CappedPipe {
 public:
     CappedPipe(UniqueFd pipe, std::size_t cap);
@@ -37,4 +37,4 @@ private:
     std::optional<Error> failure_;
 };
 
-}  // namespace brisquelle::process
+}  // namespace brisquelle

@@ -1,10 +1,11 @@
 #pragma once
 // The window's small list models besides the video rows: labels (discover chips, quality menu) and followed
-// channels, on the shared row model shape of core/models/row_models.h.
+// channels, on the shared row model shape of row_models.h.
 
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
@@ -27,6 +28,8 @@ struct ChannelItem {
 // Rows of one text each ("label"). UI thread.
 class LabelListModel : public RowVectorModel<QString> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Built by the application core.")
 
 public:
     enum Role : int { LabelRole = Qt::UserRole + 1 };
@@ -36,9 +39,6 @@ public:
     QHash<int, QByteArray> roleNames() const override { return role_names(); }
     static QHash<int, QByteArray> role_names();
 
-    // The core sets these lists on every tick: an equal list changes nothing, a changed one replaces the rows.
-    void replace_rows(std::vector<QString> rows);
-
 protected:
     QVariant role_value(const QString& row, int role) const override;
     QList<int> changed_roles(const QString& before, const QString& after) const override;
@@ -47,6 +47,8 @@ protected:
 // Rows of `followed_channels`. UI thread.
 class ChannelItemModel : public RowVectorModel<ChannelItem> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Built by the application core.")
 
 public:
     enum Role : int {

@@ -14,8 +14,9 @@ namespace brisquelle {
 
 class VideoSurface : public QQuickItem {
     Q_OBJECT
-    Q_PROPERTY(brisquelle::VideoTexture texture READ texture WRITE set_texture NOTIFY texture_changed)
-    Q_PROPERTY(QImage frame READ frame WRITE set_frame NOTIFY frame_changed)
+    QML_ELEMENT
+    Q_PROPERTY(brisquelle::VideoTexture texture READ texture WRITE set_texture NOTIFY texture_changed FINAL)
+    Q_PROPERTY(QImage frame READ frame WRITE set_frame NOTIFY frame_changed FINAL)
 
 public:
     explicit VideoSurface(QQuickItem* parent = nullptr);

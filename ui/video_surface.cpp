@@ -1,4 +1,4 @@
-#include "core/main_window/video_surface.h"
+#include "ui/video_surface.h"
 
 #include <QQuickWindow>
 #include <QSGSimpleTextureNode>
