@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "diagnostics/output_guard.h"
 #include "platform/files.h"
 #include "playback/player.h"
 #include "playback/player_commands.h"
@@ -25,17 +26,6 @@ nlohmann::json finite_or_null(double value) { return std::isfinite(value) ? nloh
 
 nlohmann::json optional_number(const std::optional<double>& value) {
     return value ? finite_or_null(*value) : nlohmann::json(nullptr);
-}
-
-Status write_all(int fd, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return system_error(n < 0 ? errno : EIO);
-        written += static_cast<std::size_t>(n);
-    }
-    return {};
 }
 
 std::string hd_clip_frame(std::uint32_t f) {
@@ -59,9 +49,9 @@ std::uint8_t hd_clip_luma(std::uint32_t frame, std::uint32_t x, std::uint32_t y)
 Status write_hd_clip(const fs::path& path) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) return system_error(errno);
-    Status written = write_all(fd.get(), fmt::format("YUV4MPEG2 W{} H{} F30:1 Ip A1:1 C420jpeg\n", kClipWidth,
+    Status written = write_all_bytes(fd.get(), fmt::format("YUV4MPEG2 W{} H{} F30:1 Ip A1:1 C420jpeg\n", kClipWidth,
                                                      kClipHeight));
-    for (std::uint32_t f = 0; written && f < kClipFrames; ++f) written = write_all(fd.get(), hd_clip_frame(f));
+    for (std::uint32_t f = 0; written && f < kClipFrames; ++f) written = write_all_bytes(fd.get(), hd_clip_frame(f));
     if (written && ::close(fd.release()) != 0) written = system_error(errno);
     if (!written) {
         std::error_code ec;

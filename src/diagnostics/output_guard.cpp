@@ -8,30 +8,15 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "base/text.h"
+#include "platform/captured_run.h"
 #include "platform/process.h"
-#include "tools/process/process_runner.h"
-#include "tools/text.h"
+#include "window/framebuffer_capture.h"
 
 namespace brisquelle {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint64_t kFindmntSeconds = 10;
-
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::vector<std::string_view> split_words(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && is_ascii_space(text[i])) ++i;
-        const std::size_t start = i;
-        while (i < text.size() && !is_ascii_space(text[i])) ++i;
-        if (i > start) words.push_back(text.substr(start, i - start));
-    }
-    return words;
-}
 
 Error refused() { return error(std::string(kOutputRefused)); }
 
@@ -60,25 +45,18 @@ const DiagnosticsOutput& diagnostics_output() {
 }
 
 bool volume_words_match(std::string_view findmnt_output, std::string_view fstype, std::string_view volume_id) {
-    if (volume_id.size() != 36) return false;
-    const std::string text = lossy_utf8(findmnt_output);
-    const auto words = split_words(text);
-    return words.size() == 2 && words[0] == fstype && words[1] == volume_id;
+    return volume_id.size() == 36 &&
+           findmnt_output_matches(lossy_utf8(findmnt_output), std::string(fstype), std::string(volume_id));
 }
 
 GuardVerdict check_diagnostics_output_volume(const fs::path& folder, const DiagnosticsOutput& output) {
-    const auto findmnt = find_program_on_path("findmnt");
-    if (!findmnt) return {GuardOutcome::NotRunnable, system_error_text(ENOENT)};
-    ProcessRun run{.program = *findmnt,
-                   .arguments = {"-n", "-T", folder.string(), "-o", "FSTYPE,UUID"},
-                   .time_limit_seconds = kFindmntSeconds};
-    auto answer = run_process(run);
-    if (!answer) {
-        // A start failure carries its errno; an exit status other than 0 or a time-out does not.
-        if (answer.error().code != 0) return {GuardOutcome::NotRunnable, system_error_text(answer.error().code)};
+    // A program that cannot be found or started, and a run past its bounds, are reported with their text.
+    auto run = run_captured({.argv = {"findmnt", "-n", "-T", folder.string(), "-o", "FSTYPE,UUID"}});
+    if (!run) return {GuardOutcome::NotRunnable, run.error().message};
+    if (exit_code_of(run->wait_status) != 0 ||
+        !volume_words_match(run->standard_output, output.volume_fstype, output.volume_id)) {
         return {GuardOutcome::Refused, {}};
     }
-    if (!volume_words_match(*answer, output.volume_fstype, output.volume_id)) return {GuardOutcome::Refused, {}};
     return {GuardOutcome::Passed, {}};
 }
 
@@ -87,9 +65,15 @@ Status GuardedFolder::write_new_file(std::string_view name, std::string_view byt
     const std::string file(name);
     UniqueFd out(::openat(fd_.get(), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!out.valid()) return system_error(errno);
+    if (auto written = write_all_bytes(out.get(), bytes); !written) return written;
+    if (::close(out.release()) != 0) return system_error(errno);
+    return {};
+}
+
+Status write_all_bytes(int fd, std::string_view bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(out.get(), bytes.data() + written, bytes.size() - written);
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return system_error(n < 0 ? errno : EIO);
         written += static_cast<std::size_t>(n);

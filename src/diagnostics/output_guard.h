@@ -38,8 +38,8 @@ struct GuardVerdict {
     std::string error_text;  // NotRunnable: the system's text
 };
 
-// findmnt -n -T <folder> -o FSTYPE,UUID (found on PATH, run through the bounded runner) must exit with 0 and
-// print the expected words. Blocks the calling thread for at most a few seconds.
+// findmnt -n -T <folder> -o FSTYPE,UUID (found on PATH, a bounded captured run) must exit with 0 and print the
+// expected words. Blocks the calling thread for at most the run's time limit.
 GuardVerdict check_diagnostics_output_volume(const std::filesystem::path& folder, const DiagnosticsOutput& output);
 
 // One output folder that passed the guard. Files are created new inside it through its descriptor.
@@ -63,6 +63,9 @@ private:
 // way, or the guard refused), findmnt's start failure, or the system's text of a folder operation.
 Result<GuardedFolder> open_guarded_folder(const DiagnosticsOutput& output,
                                           std::initializer_list<std::string_view> parents, std::string_view leaf);
+
+// Writes all of `bytes` to an open descriptor (short writes and EINTR retried); the error is the system's text.
+Status write_all_bytes(int fd, std::string_view bytes);
 
 // Unix time in nanoseconds as decimal text (0 before 1970).
 std::string unix_nanoseconds_text();

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include "platform/files.h"
 #include "tools/thumbnails/image_decode.h"
 
 namespace brisquelle {

@@ -16,7 +16,6 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "playback/libmpv.h"
-#include "tools/engine/engine_files.h"
 
 namespace brisquelle {
 namespace {
@@ -35,9 +34,8 @@ Status measure_all_heights(const fs::path& clip, const fs::path& reports, const 
         const std::string report = compact_json(hd_render_report(run->measurement));
         fmt::print("{}\n", report);
         std::fflush(stdout);
-        if (auto written = write_durable(reports / fmt::format("{}-{}.json", stamp, height), report); !written) {
-            return written;
-        }
+        const fs::path json = reports / fmt::format("{}-{}.json", stamp, height);
+        if (auto written = write_whole_file(json, report, FileCreation::New); !written) return written;
         const VideoFrame& frame = run->last_frame;
         const std::size_t bytes = std::size_t{frame.width} * frame.height * 3;
         if (frame.pixels->size() < bytes) return error("Dimensions RGB invalides");
@@ -45,9 +43,8 @@ Status measure_all_heights(const fs::path& clip, const fs::path& reports, const 
                       std::vector<std::uint8_t>(frame.pixels->data(), frame.pixels->data() + bytes)};
         auto png = encode_rgb_png(last);
         if (!png) return std::move(png).error();
-        if (auto written = write_durable(reports / fmt::format("{}-{}.png", stamp, height), *png); !written) {
-            return written;
-        }
+        const fs::path image = reports / fmt::format("{}-{}.png", stamp, height);
+        if (auto written = write_whole_file(image, *png, FileCreation::New); !written) return written;
     }
     return {};
 }
