@@ -24,7 +24,9 @@ Error refused() { return error(std::string(kOutputRefused)); }
 struct MadeFolders {
     std::vector<std::pair<int, std::string>> entries;  // (parent descriptor, name); descriptors owned by `levels`
     ~MadeFolders() {
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) ::unlinkat(it->first, it->second.c_str(), AT_REMOVEDIR);
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            ::unlinkat(it->first, it->second.c_str(), AT_REMOVEDIR);
+        }
     }
 };
 

@@ -45,7 +45,8 @@ Result<ComparisonRegion> plan_comparison_region(std::span<const std::string> num
             *targets[i] = *value;
         }
     }
-    const std::uint64_t right = std::uint64_t{region.x} + region.width, bottom = std::uint64_t{region.y} + region.height;
+    const std::uint64_t right = std::uint64_t{region.x} + region.width;
+    const std::uint64_t bottom = std::uint64_t{region.y} + region.height;
     if (region.width == 0 || region.height == 0 || right > fb_width || bottom > fb_height) {
         return error("ROI hors du framebuffer");
     }

@@ -28,7 +28,8 @@ fs::path reported_folder(const std::string& out) {
 
 class CompareWindowConsole : public ::testing::Test {
 protected:
-    t::CommandResult run(std::vector<std::string> arguments, const std::string& volume_id = diagnostics_tests::kVolumeId) {
+    t::CommandResult run(std::vector<std::string> arguments,
+                         const std::string& volume_id = diagnostics_tests::kVolumeId) {
         arguments.insert(arguments.begin(), {t::built_program().string(), "--compare-window"});
         return t::run_command(arguments, volume_.environment(volume_id), std::chrono::seconds(60));
     }

@@ -10,7 +10,8 @@ namespace {
 using namespace brisquelle;
 
 TEST(CompareCoordinate, AcceptsUnsigned32BitDecimalsWithOneOptionalPlus) {
-    const std::pair<const char*, std::uint32_t> good[] = {{"0", 0}, {"+12", 12}, {"0007", 7}, {"4294967295", 4294967295u}};
+    const std::pair<const char*, std::uint32_t> good[] = {
+        {"0", 0}, {"+12", 12}, {"0007", 7}, {"4294967295", 4294967295u}};
     for (const auto& [text, value] : good) {
         auto parsed = parse_compare_window_coordinate(text);
         ASSERT_TRUE(parsed) << text;
@@ -109,8 +110,10 @@ TEST(VolumeWords, OnlyTheExactTypeAndIdentifierPass) {
     const std::string id = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
     EXPECT_TRUE(volume_words_match("ext4   " + id + "\n", "ext4", id));
     EXPECT_TRUE(volume_words_match("\text4\n" + id, "ext4", id));
-    for (const std::string& output : std::vector<std::string>{"tmpfs  \n", "ext4\n", "ext4 " + id + " extra\n", "EXT4 " + id,
-                                      "ext4 6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B", std::string("\xff") + "ext4 " + id}) {
+    const std::vector<std::string> refused = {"tmpfs  \n", "ext4\n", "ext4 " + id + " extra\n", "EXT4 " + id,
+                                              "ext4 6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B",
+                                              std::string("\xff") + "ext4 " + id};
+    for (const std::string& output : refused) {
         EXPECT_FALSE(volume_words_match(output, "ext4", id)) << output;
     }
     EXPECT_FALSE(volume_words_match("ext4 \n", "ext4", "")) << "an unset identifier never matches";
