@@ -7,7 +7,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-svg-dev
   qt6-image-formats-plugins libqt6opengl6-dev libgl-dev libegl-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-window
-  qml6-module-qtquick-layouts qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-shapes
+  qml6-module-qtquick-layouts qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qttest
+  qml6-module-qtquick-shapes
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libmpv-dev libmpv2 libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   curl gpgv gnupg yt-dlp python3 openssl ca-certificates ffmpeg

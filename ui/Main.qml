@@ -1,4 +1,5 @@
-// The main window: its title, sizes, palette, background and player surface, bound to the core's MainWindow.
+// The main window over the core's MainWindow: body, player, now-playing bar, header, drawer, notice toast and
+// message dialog, in drawing order. The values the window computes go out to MainWindow through Bindings.
 import QtQuick
 import QtQuick.Controls.Basic
 import Brisquelle
@@ -8,6 +9,12 @@ ApplicationWindow {
     id: root
 
     required property MainWindow mainWindow
+    // The animation clock of the shimmer, in milliseconds; a test injects it and stops the frame driver.
+    property real animation_clock_ms: 0
+    property bool animation_clock_injected: false
+    // Where the last video context menu was asked for, in window coordinates.
+    property real video_menu_x: 0
+    property real video_menu_y: 0
 
     title: "Brisquelle"
     width: 1320
@@ -28,34 +35,122 @@ ApplicationWindow {
     palette.highlight: "#0078D4"
     palette.highlightedText: "#000000"
 
-    // The player surface over the video rectangle: the OpenGL texture, or the software frame.
-    VideoSurface {
-        x: root.mainWindow.video_display_x
-        y: root.mainWindow.video_display_y
-        width: root.mainWindow.video_display_width
-        height: root.mainWindow.video_display_height
-        visible: root.mainWindow.player_visible
-        texture: root.mainWindow.video_texture
-        frame: root.mainWindow.video_frame
+    // The product emblem as the window's icon.
+    readonly property WindowIcon window_icon: WindowIcon {
+        window: root
+        svg: Icons.emblem
     }
 
-    Column {
-        x: 24
-        y: 72
-        spacing: 6
-        visible: !root.mainWindow.cinema_mode
+    readonly property WindowLayout layout: WindowLayout {
+        mainWindow: root.mainWindow
+        window_width: root.width
+        window_height: root.height
+        player_slot_x: body.watch_page.player_slot_x
+        player_slot_y: body.watch_page.player_slot_y
+        player_slot_width: body.watch_page.player_slot_width
+        player_slot_height: body.watch_page.player_slot_height
+    }
 
-        Text {
-            text: root.mainWindow.current_page
-            textFormat: Text.PlainText
-            color: "#F3F5F7"
-            font.pixelSize: 28
-            font.bold: true
+    // The header's menu button: the wide column folds and unfolds; otherwise the drawer opens and closes.
+    function toggle_menu() {
+        if (root.width >= 1312 && !layout.navigation_hidden)
+            mainWindow.navigation_expanded = !mainWindow.navigation_expanded
+        else
+            mainWindow.navigation_drawer_open = !mainWindow.navigation_drawer_open
+    }
+    // The core fills the menu's labels for that video first; the menu then opens at `at`.
+    function open_video_menu(list_kind: int, index: int, at: point) {
+        mainWindow.video_menu_requested(list_kind, index)
+        video_menu_x = at.x
+        video_menu_y = at.y
+    }
+
+    readonly property var visible_rows: mainWindow.cinema_mode || mainWindow.settings_open ? [0, 0]
+        : layout.navigation_hidden ? [body.watch_page.first_visible_row, body.watch_page.visible_row_end]
+        : layout.home_page_shown ? [body.page_area.home_page.first_visible_row,
+                                    body.page_area.home_page.visible_row_end]
+        : layout.subscriptions_page_shown ? [body.page_area.subscriptions_page.first_visible_row,
+                                             body.page_area.subscriptions_page.visible_row_end]
+        : layout.list_page_shown ? [body.page_area.list_page.first_visible_row,
+                                    body.page_area.list_page.visible_row_end]
+        : [body.page_area.grid_page.first_visible_row, body.page_area.grid_page.visible_row_end]
+
+    WindowOutputs {
+        mainWindow: root.mainWindow
+        layout: root.layout
+        video_x: player.video_x
+        video_y: player.video_y
+        first_visible_row: root.visible_rows[0]
+        visible_row_end: root.visible_rows[1]
+    }
+
+    FrameAnimation {
+        running: root.layout.background_busy && !root.animation_clock_injected
+        onTriggered: root.animation_clock_ms += frameTime * 1000
+    }
+
+    WindowBody {
+        id: body
+        objectName: "body"
+        visible: !root.mainWindow.cinema_mode
+        mainWindow: root.mainWindow
+        layout: root.layout
+        onVideo_menu: (kind, index, at) => root.open_video_menu(kind, index, at)
+    }
+
+    WindowPlayer {
+        id: player
+        objectName: "player"
+        mainWindow: root.mainWindow
+        layout: root.layout
+    }
+
+    Loader {
+        objectName: "now_playing_bar"
+        active: root.layout.mini_player_active
+        sourceComponent: NowPlayingBar {
+            title: root.mainWindow.current_video_title
+            channel: root.mainWindow.current_video_channel
+            player_x: root.layout.player_x
+            player_y: root.layout.player_y
+            player_width: root.layout.player_width
+            player_height: root.layout.player_height
+            onClicked: root.mainWindow.show_player()
         }
-        Text {
-            text: root.mainWindow.status_text
-            textFormat: Text.PlainText
-            color: "#A6ADB9"
+    }
+
+    Header {
+        id: header
+        objectName: "header"
+        visible: !root.mainWindow.cinema_mode
+        mainWindow: root.mainWindow
+        layout: root.layout
+        clock_ms: root.animation_clock_ms
+        onMenu_clicked: root.toggle_menu()
+    }
+
+    Loader {
+        objectName: "navigation_drawer"
+        active: root.mainWindow.navigation_drawer_open && !root.mainWindow.cinema_mode
+        sourceComponent: NavigationDrawer { mainWindow: root.mainWindow }
+    }
+    Loader {
+        objectName: "notice_toast"
+        active: root.mainWindow.notice_text !== "" && root.mainWindow.error_message === ""
+        sourceComponent: NoticeToast {
+            notice: root.mainWindow.notice_text
+            window_width: root.width
+            window_height: root.height
+        }
+    }
+    Loader {
+        objectName: "message_dialog"
+        active: root.mainWindow.error_message !== ""
+        sourceComponent: MessageDialog {
+            message: root.mainWindow.error_message
+            window_width: root.width
+            window_height: root.height
+            onClosed: root.mainWindow.error_message = ""
         }
     }
 }

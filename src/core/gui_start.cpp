@@ -3,18 +3,15 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include <fmt/format.h>
 
 #include "base/trace.h"
-#include "core/main_window/main_window.h"
+#include "core/app.h"
 #include "core/main_window/window_view.h"
 #include "core/startup.h"
 #include "platform/folders.h"
@@ -76,14 +73,7 @@ Status run_gui(const std::vector<std::string>& arguments) {
     QApplication::setApplicationName(QStringLiteral("Brisquelle"));
 
     UiEventLoop event_loop;
-    MainWindow main_window;
-    std::optional<std::string> scene_error;
-    QQmlApplicationEngine engine;
-    auto window = show_main_window(engine, main_window, scene_error);
-    if (!window) return window.error();
-    app.exec();
-    if (scene_error) return Error{*scene_error};
-    return {};
+    return run_app();
 }
 
 Status relaunch_in_software(const std::vector<std::string>& arguments, const std::string& display_error) {

@@ -61,18 +61,8 @@ Status upsert_video(const LibraryConnection& db, const VideoEntry& entry) {
     return channel->run();
 }
 
-Result<bool> subscription_exists(const LibraryConnection& db, std::string_view channel_id) {
-    return query_flag(db, "SELECT EXISTS(SELECT 1 FROM subscriptions WHERE id=?1)", channel_id);
-}
-
 Result<bool> favorite_exists(const LibraryConnection& db, std::string_view video_id) {
     return query_flag(db, "SELECT EXISTS(SELECT 1 FROM favorites WHERE id=?1)", video_id);
-}
-
-Result<std::vector<SubscriptionRow>> list_subscriptions(const LibraryConnection& db) {
-    Result<Statement> query = Statement::prepare(db, "SELECT id,name,logo FROM subscriptions ORDER BY added DESC,rowid DESC");
-    if (!query) return std::move(query).error();
-    return map_subscription_rows(*query);
 }
 
 std::string video_channel_id(const LibraryConnection& db, const VideoEntry& entry) {
@@ -117,14 +107,6 @@ Result<PlaybackProgress> read_playback_progress(const LibraryConnection& db, std
     return PlaybackProgress{*position, *duration, *completed != 0};
 }
 
-Result<std::int64_t> count_unseen_subscription_items(const LibraryConnection& db) {
-    Result<Statement> query =
-        Statement::prepare(db, "SELECT count(*) FROM subscription_items WHERE seen=0 AND announced=0");
-    if (!query) return std::move(query).error();
-    if (Status stepped = query->step_to_row(); !stepped) return std::move(stepped).error();
-    return query->column_int(0);
-}
-
 DataVersion read_data_version(const LibraryConnection& db) {
     DataVersion version;
     version.total_changes = sqlite3_total_changes64(db.get());
@@ -135,19 +117,6 @@ DataVersion read_data_version(const LibraryConnection& db) {
     Result<std::int64_t> value = query->column_int(0);
     if (value) version.data_version = *value;
     return version;
-}
-
-Result<std::vector<SubscriptionRow>> map_subscription_rows(Statement& statement) {
-    return collect_rows<SubscriptionRow>(statement, [](const Statement& row) -> Result<SubscriptionRow> {
-        SubscriptionRow subscription;
-        std::string* fields[] = {&subscription.id, &subscription.name, &subscription.logo};
-        for (int column = 0; column < 3; ++column) {
-            Result<std::string> text = row.column_text(column);
-            if (!text) return std::move(text).error();
-            *fields[column] = std::move(text).value();
-        }
-        return subscription;
-    });
 }
 
 Result<std::vector<VideoEntry>> map_library_rows(Statement& statement) {

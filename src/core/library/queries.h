@@ -8,18 +8,10 @@
 #include <vector>
 
 #include "core/library/database.h"
+#include "core/library/subscriptions.h"
 #include "base/video_entry.h"
 
 namespace brisquelle {
-
-// One followed channel as stored.
-struct SubscriptionRow {
-    std::string id;    // "UC" and 22 characters
-    std::string name;
-    std::string logo;  // logo URL, may be empty
-
-    friend bool operator==(const SubscriptionRow&, const SubscriptionRow&) = default;
-};
 
 // A stored resume position; (0, 0, false) when the video has none.
 struct PlaybackProgress {
@@ -56,20 +48,16 @@ struct DataVersion {
 };
 
 Status upsert_video(const LibraryConnection& db, const VideoEntry& entry);
-Result<bool> subscription_exists(const LibraryConnection& db, std::string_view channel_id);
 Result<bool> favorite_exists(const LibraryConnection& db, std::string_view video_id);
-Result<std::vector<SubscriptionRow>> list_subscriptions(const LibraryConnection& db);
 // The entry's own channel id when valid; else the one stored for its video; else empty (also on a failed query).
 std::string video_channel_id(const LibraryConnection& db, const VideoEntry& entry);
 Result<std::vector<VideoEntry>> list_library_videos(const LibraryConnection& db, LibraryList list);
 Status prune_orphan_videos(const LibraryConnection& db);
 Result<PlaybackProgress> read_playback_progress(const LibraryConnection& db, std::string_view video_id);
-Result<std::int64_t> count_unseen_subscription_items(const LibraryConnection& db);
 DataVersion read_data_version(const LibraryConnection& db);
 
 // Row readers over a prepared statement whose columns follow the documented order; the first failed column read
 // ends the walk with its error.
-Result<std::vector<SubscriptionRow>> map_subscription_rows(Statement& statement);  // id, name, logo
 Result<std::vector<VideoEntry>> map_library_rows(Statement& statement);  // id, title, channel, thumbnail, channel id
 // id, title, channel, thumbnail, channel id, published, new (non-zero is true)
 Result<std::vector<FeedRow>> map_feed_rows(Statement& statement);

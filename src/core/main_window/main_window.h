@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -56,10 +57,13 @@ class MainWindow : public QObject {
     BRISQUELLE_PROPERTY(QString, current_video_url, QString())
     BRISQUELLE_PROPERTY(QString, current_video_views, QString())
     BRISQUELLE_PROPERTY(QString, current_video_followers, QString())
+    BRISQUELLE_PROPERTY(QString, current_video_description, QString())
     BRISQUELLE_PROPERTY(QString, current_video_date, QString())
     BRISQUELLE_IMAGE_PROPERTY(current_video_thumbnail)
     BRISQUELLE_PROPERTY(bool, current_video_has_thumbnail, false)
     BRISQUELLE_PROPERTY(QString, current_channel_initial, QString())
+    BRISQUELLE_IMAGE_PROPERTY(current_channel_logo)
+    BRISQUELLE_PROPERTY(bool, current_channel_has_logo, false)
     BRISQUELLE_PROPERTY(QColor, current_channel_color, QColor(Qt::transparent))
     BRISQUELLE_PROPERTY(bool, current_video_favorite, false)
     BRISQUELLE_PROPERTY(bool, current_channel_subscribed, false)
@@ -141,8 +145,12 @@ public:
     LabelListModel* discover_chips() const { return discover_chips_; }
     LabelListModel* quality_options() const { return quality_options_; }
 
-    // Puts `text` on the system clipboard, then raises `copy_link` with it.
+    // Puts `text` on the system clipboard, then raises `copy_link` with it once the clipboard holds it.
     Q_INVOKABLE void copy_to_clipboard(const QString& text);
+
+    // The player item of the watch page, which takes the keyboard focus when the player is shown.
+    Q_INVOKABLE void set_player_item(QObject* item) { player_item_ = item; }
+    QObject* player_item() const { return player_item_; }
 
 signals:
     // The 55 callbacks, in their order of declaration.
@@ -205,6 +213,7 @@ signals:
 private:
     LabelListModel* discover_chips_;
     LabelListModel* quality_options_;
+    QPointer<QObject> player_item_;
 };
 
 }  // namespace brisquelle

@@ -33,7 +33,7 @@ void prepare_window_rendering(bool opengl) {
     QSurfaceFormat::setDefaultFormat(format);
 }
 
-Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
+Result<QQuickWindow*> load_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
                                        std::optional<std::string>& scene_error) {
     // A plain Text takes the application font, not the window's.
     QFont font(QStringLiteral("Segoe UI"));
@@ -46,6 +46,9 @@ Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow
         &engine, &QQmlApplicationEngine::warnings, &engine, [&warnings](const QList<QQmlError>& list) {
             for (const QQmlError& error : list) warnings.append(error.toString());
         });
+    // The window's QML module lives under this resource root (not on Qt 6.4's default import path), so that its
+    // components in sub-folders find each other through the module.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue(&main_window)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brisquelle/Main.qml")));
     QObject::disconnect(collector);
@@ -62,7 +65,13 @@ Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow
                      });
     apply_main_window_properties(*window);
     attach_window_frame_hooks(*window);
-    window->show();
+    return window;
+}
+
+Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
+                                       std::optional<std::string>& scene_error) {
+    auto window = load_main_window(engine, main_window, scene_error);
+    if (window) (*window)->show();
     return window;
 }
 

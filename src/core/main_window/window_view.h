@@ -18,6 +18,10 @@ class MainWindow;
 // phases must run on the UI thread), and with `opengl` the request of a desktop OpenGL 3.3 core context.
 void prepare_window_rendering(bool opengl);
 
+// Loads the QML main window over `main_window` and applies its native properties, without showing it.
+[[nodiscard]] Result<QQuickWindow*> load_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
+                                                     std::optional<std::string>& scene_error);
+
 // Loads the QML main window over `main_window`, applies its native properties and shows it. A scene-graph
 // error ends the event loop with status 1 and lands in `scene_error` (the first one wins).
 [[nodiscard]] Result<QQuickWindow*> show_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,

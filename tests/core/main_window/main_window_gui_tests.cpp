@@ -111,11 +111,12 @@ TEST(MainWindowGui, OpenGlVideoIsShownUprightInItsColours) {
     OpenGlMainWindow gui(x);
     ASSERT_NE(gui.window(), nullptr) << gui.error();
     MainWindow& mw = gui.main_window();
-    mw.set_player_visible(true);
-    mw.set_video_display_x(40);
-    mw.set_video_display_y(100);
-    mw.set_video_display_width(320);
-    mw.set_video_display_height(240);
+    // The small player of a 1320 × 780 window: 400 × 225 at (904, 479), placed by the window's layout.
+    mw.set_current_video_title(QStringLiteral("Essai"));
+    EXPECT_EQ(mw.video_display_x(), 904.f);
+    EXPECT_EQ(mw.video_display_y(), 479.f);
+    EXPECT_EQ(mw.video_display_width(), 400.f);
+    EXPECT_EQ(mw.video_display_height(), 225.f);
     auto notifier = install_gl_video_notifier(*gui.window(), mw, nullptr);
     ASSERT_TRUE(notifier);
 
@@ -137,7 +138,7 @@ TEST(MainWindowGui, OpenGlVideoIsShownUprightInItsColours) {
     ASSERT_TRUE(player) << player.error().message;
     ASSERT_TRUE((*player)->is_opengl());
 
-    const QPoint top(40 + 160, 100 + 60), bottom(40 + 160, 100 + 180), outside(40 + 160, 100 + 260);
+    const QPoint top(904 + 200, 479 + 56), bottom(904 + 200, 479 + 169), outside(904 + 200, 479 - 20);
     QImage shot;
     const bool shown = process_until([&] {
         if (mw.video_texture().texture == 0) return false;
@@ -146,8 +147,8 @@ TEST(MainWindowGui, OpenGlVideoIsShownUprightInItsColours) {
     });
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shown) << std::hex << "top " << shot.pixel(top) << " bottom " << shot.pixel(bottom);
-    EXPECT_EQ(mw.video_texture().width, 320);
-    EXPECT_EQ(mw.video_texture().height, 240);
+    EXPECT_EQ(mw.video_texture().width, 400);
+    EXPECT_EQ(mw.video_texture().height, 225);
     EXPECT_TRUE(near(shot.pixel(outside), qRgb(0x0E, 0x10, 0x14))) << std::hex << shot.pixel(outside);
     EXPECT_FALSE(gui.scene_error());
 

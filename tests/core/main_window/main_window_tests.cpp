@@ -46,5 +46,13 @@ TEST(MainWindowInterface, SettersNotifyOnlyOnChange) {
     }
 }
 
+// "Lien copié" must not be claimed when nothing reached a clipboard (here: no GUI application at all).
+TEST(MainWindowInterface, CopyWithoutAClipboardReportsNoCopy) {
+    MainWindow window;
+    QSignalSpy copied(&window, &MainWindow::copy_link);
+    window.copy_to_clipboard(QStringLiteral("https://www.youtube.com/watch?v=abc"));
+    EXPECT_EQ(copied.count(), 0);
+}
+
 }  // namespace
 }  // namespace brisquelle

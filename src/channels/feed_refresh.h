@@ -1,0 +1,78 @@
+#pragma once
+// The worker "subscription-news": one followed channel's feed at a time, downloaded with curl, read and stored
+// in the library through a connection of its own per job.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/library/subscriptions.h"
+#include "platform/channel.h"
+#include "platform/result.h"
+#include "platform/threads.h"
+#include "tools/process/process_runner.h"
+
+namespace brisquelle {
+
+inline constexpr std::uint64_t kFeedDownloadTimeLimitSeconds = 15;
+
+struct FeedRefreshJob {
+    SubscriptionRow channel;
+};
+
+struct FeedRefreshResult {
+    Status outcome;  // success also when the channel is no longer followed
+    std::string channel_id;
+};
+
+using FeedJobQueue = Channel<FeedRefreshJob>;        // capacity 1
+using FeedResultQueue = Channel<FeedRefreshResult>;  // capacity 1
+
+// Wall-clock Unix seconds (0 before 1970); tests move it by hand.
+using UnixSecondsSource = std::function<std::int64_t()>;
+std::int64_t unix_seconds_now();
+
+// The 18 curl arguments of one feed download (the runner puts its certificate arguments in front).
+std::vector<std::string> feed_curl_arguments(std::string_view channel_id);
+
+// Splits curl's output at its last line feed and checks the write-out line ("200 text/xml; …"); the body.
+[[nodiscard]] Result<std::string_view> feed_body_from_download(std::string_view output);
+
+// One job from the existence test to the stored cache; never fails as an exception.
+FeedRefreshResult process_feed_refresh_job(const std::filesystem::path& library, const FeedRefreshJob& job,
+                                           const CancelFlag& stop, const UnixSecondsSource& now);
+
+// Body of the worker thread. Ends when `stop` is set (tested between jobs, before each wait of 100 ms and while a
+// result waits for room) or when the result queue is closed.
+void run_subscription_news_worker(FeedJobQueue& jobs, FeedResultQueue& results, const std::filesystem::path& library,
+                                  const CancelFlag& stop, const UnixSecondsSource& now);
+
+// UI thread (owner). Starts "subscription-news"; releasing it sets the stop flag (also the running curl's cancel
+// flag), joins the thread, then drops the queues.
+class FeedRefreshWorker {
+public:
+    [[nodiscard]] static Result<std::unique_ptr<FeedRefreshWorker>> start(std::filesystem::path library,
+                                                                          UnixSecondsSource now = unix_seconds_now);
+    ~FeedRefreshWorker();
+    FeedRefreshWorker(const FeedRefreshWorker&) = delete;
+    FeedRefreshWorker& operator=(const FeedRefreshWorker&) = delete;
+
+    FeedJobQueue& jobs() { return shared_->jobs; }
+    FeedResultQueue& results() { return shared_->results; }
+
+private:
+    struct Shared {
+        FeedJobQueue jobs{1};
+        FeedResultQueue results{1};
+        CancelFlag stop{false};
+    };
+    FeedRefreshWorker() = default;
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    ThreadHandle thread_;
+};
+
+}  // namespace brisquelle

@@ -1,0 +1,194 @@
+// Every callback of the main window has exactly one handler after start-up, and each does its work: a table
+// walked in order over one run whose library holds a favourite without a known channel.
+
+#include "app_fixture.h"
+
+#include <QCursor>
+#include <QQuickItem>
+#include <QMetaMethod>
+
+#include <set>
+
+#include "base/video_entry.h"
+#include "core/library/database.h"
+#include "core/library/queries.h"
+
+namespace brisquelle::app_test {
+namespace {
+
+// QObject::receivers is protected; the window's connections are counted through it.
+struct ReceiverCount : MainWindow {
+    static int of(MainWindow& window, const char* signature) {
+        return static_cast<ReceiverCount&>(window).receivers(signature);
+    }
+};
+
+constexpr const char* kLonely = "aaaaaaaaaaa";  // a favourite whose channel the library does not know
+
+std::string setting(const std::filesystem::path& library, const std::string& key) {
+    return query_text(library, "SELECT value FROM settings WHERE key='" + key + "'");
+}
+
+class AppCallbacks : public AppFixture {};
+
+TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
+    t::ProgramFolderSetup setup;
+    setup.stub_engine = true;
+    if (!t::in_program_folder()) {
+        setup.stub_rules = {{.when = "ytsearch", .stdout_bytes = t::read_file(
+                                                     t::source_dir() / "tests/tools/youtube/data/search_24.json")}};
+    }
+    if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return;
+    bring_up(false);
+    {
+        auto db = open_library(library_file());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(upsert_video(*db, VideoEntry{.id = kLonely, .title = "Sans chaîne", .channel = "Quelqu’un"}));
+        ASSERT_TRUE(db->execute("INSERT INTO favorites(id) VALUES('aaaaaaaaaaa')"));
+    }
+    App app(config());
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    // The markup hands its player item over; revealing the player gives it the keyboard focus.
+    QQuickItem player_item(app.window()->contentItem());
+    mw.set_player_item(&player_item);
+    const auto lib = library_file();
+    // The engine worker's first report, which would overwrite the engine rows' message, comes first.
+    ASSERT_TRUE(process_until([&] { return !mw.engine_busy(); }));
+    const std::string unidentified = "La chaîne de cette vidéo n’est pas identifiée.";
+    const auto notice = [&] { return mw.notice_text().toStdString(); };
+    const auto status = [&] { return mw.status_text().toStdString(); };
+    const auto engine_answered = [&] {
+        const std::string m = mw.engine_message().toStdString();
+        return m == "Opération du moteur en arrière-plan… Lecture et navigation disponibles." ||
+               m == "Une opération du moteur est déjà en cours.";
+    };
+    const auto wait_search = [&] { return process_until([&] { return !mw.search_busy(); }); };
+
+    struct Row {
+        const char* signature;  // as SIGNAL() writes it, without the leading code
+        std::function<void()> act;
+        std::function<bool()> done;  // the handler's effect; empty where it shows only outside the window
+    };
+    const std::vector<Row> rows = {
+        {"navigate(QString)", [&] { emit mw.navigate(QStringLiteral("Favoris")); },
+         [&] { return status() == "Bibliothèque locale" && mw.video_list()->rows().size() == 1; }},
+        {"video_menu_requested(int,int)", [&] { emit mw.video_menu_requested(0, 0); },
+         [&] {
+             return mw.menu_video_url().toStdString() == std::string("https://www.youtube.com/watch?v=") + kLonely &&
+                    mw.menu_favorite_label().toStdString() == "Retirer des favoris";
+         }},
+        {"menu_link_copied()", [&] { emit mw.menu_link_copied(); }, [&] { return notice() == "Lien copié"; }},
+        {"copy_link(QString)", [&] { emit mw.copy_link(QStringLiteral("x")); }, [&] { return notice() == "Lien copié"; }},
+        {"menu_channel_requested()", [&] { emit mw.menu_channel_requested(); },
+         [&] { return notice() == unidentified; }},
+        {"item_channel_requested(int,int)", [&] { emit mw.item_channel_requested(0, 0); },
+         [&] { return notice() == unidentified; }},
+        {"menu_subscription_toggled()", [&] { emit mw.menu_subscription_toggled(); }, {}},
+        {"item_favorite_toggled(int,int)", [&] { emit mw.item_favorite_toggled(0, 0); },
+         [&] { return notice() == "Retirée des favoris" && mw.video_list()->rows().empty(); }},
+        {"menu_favorite_toggled()", [&] { emit mw.menu_favorite_toggled(); },
+         [&] { return notice() == "Ajoutée aux favoris" && mw.video_list()->rows().size() == 1; }},
+        {"tile_favorite_toggled(int)", [&] { emit mw.tile_favorite_toggled(0); },
+         [&] { return notice() == "Retirée des favoris"; }},
+        {"autoplay_toggled(bool)", [&] { emit mw.autoplay_toggled(false); },
+         [&] { return setting(lib, "autoplay") == "0"; }},
+        {"home_discover_toggled(bool)", [&] { emit mw.home_discover_toggled(false); },
+         [&] { return setting(lib, "home_discover") == "0"; }},
+        {"history_toggled(bool)", [&] { emit mw.history_toggled(false); },
+         [&] { return setting(lib, "history") == "0"; }},
+        {"buffer_selected(int)", [&] { emit mw.buffer_selected(0); },
+         [&] { return setting(lib, "buffer_seconds") == "15" && mw.buffer_choice() == 0; }},
+        {"history_clear_requested()", [&] { emit mw.history_clear_requested(); },
+         [&] { return status() == "Historique effacé. Vos favoris sont conservés."; }},
+        {"engine_check_requested()", [&] { mw.set_engine_busy(false); emit mw.engine_check_requested(); },
+         engine_answered},
+        {"engine_install_requested()", [&] { mw.set_engine_busy(false); emit mw.engine_install_requested(); },
+         engine_answered},
+        {"engine_rollback_requested()", [&] { mw.set_engine_busy(false); emit mw.engine_rollback_requested(); },
+         engine_answered},
+        // The favourite without a channel as the current video (its extraction fails: the stub has no answer).
+        {"play_result(int)",
+         [&] {
+             emit mw.menu_favorite_toggled();
+             emit mw.navigate(QStringLiteral("Favoris"));
+             emit mw.play_result(0);
+         },
+         [&] { return app.state().current_video && app.state().current_video->id == kLonely; }},
+        {"watch_channel_requested()", [&] { emit mw.watch_channel_requested(); },
+         [&] { return notice() == unidentified; }},
+        {"favorite_current_toggled_b()", [&] { emit mw.favorite_current_toggled_b(); },
+         [&] { return notice() == "Retirée des favoris" && !mw.current_video_favorite(); }},
+        {"quality_changed(QString)",
+         [&] {
+             ASSERT_TRUE(process_until([&] { return !mw.stream_loading(); }));
+             emit mw.quality_changed(QStringLiteral("480p"));
+         },
+         [&] { return app.state().requested_quality == StreamQuality::lines(480); }},
+        {"pause_toggle()",
+         [&] {
+             ASSERT_TRUE(process_until([&] { return !mw.stream_loading(); }));
+             emit mw.pause_toggle();
+         },
+         [&] { return app.state().session == 3 && mw.stream_loading(); }},
+        {"close_session()", [&] { emit mw.close_session(); },
+         [&] { return app.state().session == 4 && app.state().stopped; }},
+        {"show_player()", [&] { mw.set_player_visible(false); emit mw.show_player(); },
+         [&] { return mw.player_visible() && player_item.hasFocus(); }},
+        {"cinema_toggle()", [&] { emit mw.cinema_toggle(); }, [&] { return mw.cinema_mode(); }},
+        {"cinema_leave()", [&] { emit mw.cinema_leave(); }, [&] { return !mw.cinema_mode(); }},
+        {"hide_player()", [&] { emit mw.hide_player(); }, [&] { return !mw.player_visible(); }},
+        {"stop_playback()", [&] { emit mw.stop_playback(); },
+         [&] { return mw.current_video_title().isEmpty() && app.state().session == 5; }},
+        {"fullscreen_toggled(bool)", [&] { emit mw.fullscreen_toggled(false); },
+         [&] { return app.window()->cursor().shape() == Qt::BlankCursor; }},
+        {"seek(float)", [&] { emit mw.seek(3.0f); }, {}},
+        {"back_to_live()", [&] { emit mw.back_to_live(); }, {}},
+        {"speed_changed(float)", [&] { emit mw.speed_changed(1.5f); }, {}},
+        {"volume_changed(float)", [&] { emit mw.volume_changed(40.0f); }, {}},
+        {"mute_changed(bool)", [&] { emit mw.mute_changed(true); }, {}},
+        {"input_trace(QString)", [&] { emit mw.input_trace(QStringLiteral("k")); }, {}},
+        {"play_up_next()", [&] { emit mw.play_up_next(); }, {}},
+        {"watch_list_item_clicked(int)", [&] { emit mw.watch_list_item_clicked(-1); }, {}},
+        {"search_requested(QString)", [&] { emit mw.search_requested(QStringLiteral("jazz")); },
+         [&] { return wait_search() && mw.video_list()->rows().size() == 24; }},
+        {"search_with_count()", [&] { emit mw.search_with_count(); },
+         [&] { return wait_search() && app.last_search().count == 48; }},
+        {"discover_chip_chosen(int)", [&] { emit mw.discover_chip_chosen(3); },
+         [&] {
+             return mw.selected_discover_chip() == 3 && app.last_search().query == "en direct" && wait_search();
+         }},
+    };
+    std::set<std::string> covered;
+    for (const Row& row : rows) {
+        covered.insert(row.signature);
+        const std::string signal = std::string("2") + row.signature;
+        EXPECT_EQ(ReceiverCount::of(mw, signal.c_str()), 1) << row.signature;
+        mw.set_notice_text({});
+        row.act();
+        if (row.done) EXPECT_TRUE(process_until(row.done, 10s)) << row.signature << " : " << status();
+    }
+    // The channel pages' callbacks are theirs to wire; none has a second handler.
+    const char* const channel_callbacks[] = {"mark_all_seen()", "follow_channel_submitted(QString)",
+                                  "load_more_channel_videos()", "view_channel_videos(QString)",
+                                  "home_discover_requested()", "home_list3_item_clicked(int)",
+                                  "home_list4_item_clicked(int)", "home_list5_item_clicked(int)",
+                                  "home_item_clicked(bool,int)", "home_refresh()", "refresh_subscription_videos()",
+                                  "unsubscribe_channel(QString)", "toggle_result_channel(int)",
+                                  "toggle_watch_channel()"};
+    for (const char* signature : channel_callbacks) {
+        covered.insert(signature);
+        EXPECT_LE(ReceiverCount::of(mw, (std::string("2") + signature).c_str()), 1) << signature;
+    }
+    // Every callback the window declares is in one of the two lists (property notifications aside).
+    const QMetaObject& meta = MainWindow::staticMetaObject;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.methodType() != QMetaMethod::Signal) continue;
+        if (method.parameterCount() == 0 && method.name().endsWith("_changed")) continue;
+        EXPECT_TRUE(covered.count(method.methodSignature().toStdString())) << method.methodSignature().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace brisquelle::app_test

@@ -1,0 +1,109 @@
+// Playback events through the real service: a stream that the player cannot open is extracted once more and
+// then reported; the end of a video plays the next one while autoplay is on, and stops otherwise.
+
+#include "app_fixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace brisquelle::app_test {
+namespace {
+
+std::string youtube_data(const std::string& name) {
+    return t::read_file(t::source_dir() / "tests/tools/youtube/data" / name);
+}
+
+// Any extraction answers the combined stream at `path` of the site server.
+std::string extraction_answer(int port, const std::string& path) {
+    auto root = nlohmann::json::parse(youtube_data("extraction_combined.json"));
+    root["url"] = fmt::format("https://127.0.0.1:{}{}", port, path);
+    root["height"] = 240;
+    root["width"] = 320;
+    return root.dump();
+}
+
+struct ClipSite {
+    t::TempDir media;
+    // Without sound: the display server has no audio device for the player to open.
+    std::filesystem::path clip =
+        t::make_clip(media.path(), {.width = 320, .height = 240, .fps = 30, .seconds = 2, .audio = false});
+    t::SiteServer site{{.path = "/clip.mp4", .content_type = "video/mp4", .body = t::read_file(clip)}};
+    t::ProgramFolderSetup setup(const std::string& stream_path) const {
+        t::ProgramFolderSetup s;
+        s.site = &site;
+        s.stub_engine = true;
+        s.stub_rules = {
+            {.when = "ytsearch", .stdout_bytes = youtube_data("search_24.json")},
+            {.when = "bv*", .stdout_bytes = extraction_answer(site.port(), stream_path)},
+        };
+        return s;
+    }
+};
+
+std::size_t extraction_runs() {
+    const auto runs = t::stub_runs_in_child();
+    return static_cast<std::size_t>(std::count_if(runs.begin(), runs.end(), [](const auto& run) {
+        return std::find(run.begin(), run.end(), "-f") != run.end();
+    }));
+}
+
+class AppPlayback : public AppFixture {
+protected:
+    bool enter_site(const std::string& stream_path) {
+        if (!t::in_program_folder()) site_.emplace();
+        return enter(site_ ? site_->setup(stream_path) : t::ProgramFolderSetup{},
+                     {"BRISQUELLE_VIDEO_OUTPUT=software"});
+    }
+    // Searches, then plays result 0.
+    void play_first(App& app) {
+        MainWindow& mw = app.main_window();
+        mw.set_muted(true);
+        emit mw.search_requested(QStringLiteral("jazz"));
+        ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
+        emit mw.play_result(0);
+    }
+    std::optional<ClipSite> site_;
+};
+
+TEST_F(AppPlayback, StreamThePlayerRefusesIsExtractedOnceMoreThenReported) {
+    if (!enter_site("/missing.mp4")) return;
+    bring_up(false);
+    App app(config());
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    play_first(app);
+    ASSERT_TRUE(process_until([&] { return mw.status_text().startsWith(QStringLiteral("Lecture impossible")); },
+                              60s));
+    EXPECT_TRUE(mw.status_text().startsWith(QStringLiteral("Lecture impossible (MPV) : ")))
+        << mw.status_text().toStdString();
+    EXPECT_EQ(mw.error_message(), mw.status_text());
+    EXPECT_EQ(extraction_runs(), 2u);
+    EXPECT_EQ(app.state().session, 2u);
+    EXPECT_FALSE(mw.stream_loading());
+}
+
+TEST_F(AppPlayback, EndOfVideoPlaysTheNextWhileAutoplayIsOn) {
+    if (!enter_site("/clip.mp4")) return;
+    bring_up(false);
+    App app(config());
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    play_first(app);
+    const std::string second = app.shown_entries().at(1).id;
+    ASSERT_TRUE(process_until([&] { return mw.playback_started(); }, 60s)) << mw.status_text().toStdString();
+    // Autoplay on: the first entry of the up-next list follows.
+    ASSERT_TRUE(process_until([&] { return app.state().current_video->id == second; }, 30s))
+        << mw.status_text().toStdString() << " suggestions=" << mw.watch_suggestions_available()
+        << " position=" << mw.playback_position() << " duration=" << mw.playback_duration();
+    ASSERT_TRUE(process_until([&] { return mw.playback_started(); }, 60s)) << mw.status_text().toStdString();
+    mw.set_autoplay_enabled(false);
+    ASSERT_TRUE(process_until([&] { return !mw.playback_started(); }, 30s));
+    EXPECT_EQ(mw.status_text().toStdString(), "Lecture terminée. Cliquez sur Lecture pour relancer.");
+    EXPECT_EQ(app.state().current_video->id, second);
+}
+
+}  // namespace
+}  // namespace brisquelle::app_test

@@ -1,0 +1,164 @@
+// The tick's handling of what the playback service reports, with the service's channels held by the test:
+// frames of every size, a status before the stream is loaded, the Auto step-down after 8 s of buffering on the
+// test's clock, player errors and the end of a video.
+
+#include "app_fixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "playback/playback_service.h"
+
+namespace brisquelle::app_test {
+namespace {
+
+std::string youtube_data(const std::string& name) {
+    return t::read_file(t::source_dir() / "tests/tools/youtube/data" / name);
+}
+
+// The channels of a playback service that the test plays itself.
+struct FakeService {
+    std::shared_ptr<RequestChannel> requests = std::make_shared<RequestChannel>();
+    std::shared_ptr<EventChannel> events = std::make_shared<EventChannel>();
+    std::shared_ptr<SoftwareRenderConfig> config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
+    std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
+    std::vector<PlaybackRequest> seen;
+
+    auto factory() {
+        return [this](SoftwareRenderMode, std::shared_ptr<GlVideoSlot>) -> Result<PlaybackServiceHandle> {
+            return PlaybackServiceHandle(requests, events, config, mailbox, ThreadHandle{});
+        };
+    }
+    void collect() {
+        while (auto r = requests->try_receive()) seen.push_back(std::move(*r));
+    }
+    // Runs the loop until a request of kind T for `session` arrived.
+    template <class T>
+    const T* wait_for(std::uint64_t session) {
+        const T* found = nullptr;
+        process_until([&] {
+            collect();
+            for (const auto& r : seen) {
+                if (const T* t = std::get_if<T>(&r); t != nullptr && t->session == session) found = t;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+    void send(PlaybackEvent event) { events->try_send(event); }
+};
+
+VideoFrame frame_of(std::uint32_t width, std::uint32_t height) {
+    auto pixels = std::make_shared<PixelBuffer>(std::size_t{width} * height * 3);
+    return VideoFrame{width, height, pixels, nullptr, Instant{}};
+}
+
+class AppTick : public AppFixture {};
+
+TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
+    t::ProgramFolderSetup setup;
+    setup.stub_engine = true;
+    if (!t::in_program_folder()) {
+        auto stream = nlohmann::json::parse(youtube_data("extraction_combined.json"));
+        stream["url"] = "https://127.0.0.1:9/clip.mp4";
+        setup.stub_rules = {{.when = "ytsearch", .stdout_bytes = youtube_data("search_24.json")},
+                            {.when = "bv*", .stdout_bytes = stream.dump()}};
+    }
+    if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return;
+    bring_up(false);
+    FakeService service;
+    AppConfig cfg = config();
+    cfg.playback = service.factory();
+    App app(std::move(cfg));
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    emit mw.search_requested(QStringLiteral("jazz"));
+    ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
+    const std::string id = app.shown_entries().front().id;
+    emit mw.play_result(0);
+    const auto* open = service.wait_for<request::Open>(1);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->buffer_seconds, 30);
+    EXPECT_EQ(mw.status_text().toStdString(), "Initialisation de libmpv et ouverture du flux…");
+
+    // A status before the stream is loaded changes nothing.
+    service.send(event::Status{.session = 1, .time_pos = 7, .duration = 20});
+    process_for(100ms);
+    EXPECT_EQ(mw.playback_position(), 0.0f);
+    service.send(event::Loaded{1});
+    ASSERT_TRUE(process_until([&] { return mw.playback_started(); }));
+    EXPECT_EQ(query_text(library_file(), "SELECT COUNT(*) FROM history WHERE id='" + id + "'"), "1");
+
+    // Frame sizes: 2..1920 × 2..1080 are shown, others refused; a frame of another session is dropped.
+    struct FrameCase {
+        std::uint64_t session;
+        std::uint32_t width, height;
+        bool shown;
+    };
+    const FrameCase frames[] = {{1, 1920, 1080, true}, {1, 2, 2, true},     {1, 1921, 1080, false},
+                                {1, 1920, 1081, false}, {1, 1, 100, false}, {0, 640, 360, false}};
+    for (const FrameCase& f : frames) {
+        mw.set_status_text({});
+        mw.set_video_frame(QImage());
+        service.mailbox->put(f.session, frame_of(f.width, f.height));
+        process_for(60ms);
+        if (f.shown) {
+            EXPECT_EQ(mw.video_frame().size(), QSize(int(f.width), int(f.height))) << f.width << "x" << f.height;
+            EXPECT_EQ(mw.render_size_text().toStdString(), fmt::format("rendu {}×{}", f.width, f.height));
+        } else {
+            EXPECT_TRUE(mw.video_frame().isNull()) << f.width << "x" << f.height;
+            EXPECT_EQ(mw.status_text().toStdString(),
+                      f.session == 1 ? "Image vidéo invalide reçue du lecteur." : "");
+        }
+    }
+
+    // Eight seconds of buffering under Auto reopen at the position with the next lower ceiling.
+    const event::Status buffering{.session = 1, .time_pos = 12.5, .duration = 20, .paused_for_cache = true};
+    service.send(buffering);
+    ASSERT_TRUE(process_until([&] { return mw.buffering(); }));
+    EXPECT_EQ(mw.status_text().toStdString(), "Mise en mémoire tampon…");
+    clock_.advance(7900ms);
+    service.send(buffering);
+    process_for(100ms);
+    EXPECT_EQ(app.state().session, 1u);
+    clock_.advance(100ms);
+    service.send(buffering);
+    ASSERT_TRUE(process_until([&] { return app.state().session == 2; }));
+    EXPECT_EQ(app.state().auto_limit, 480u);
+    EXPECT_EQ(app.state().start_position, 12.5);
+    ASSERT_NE(service.wait_for<request::Open>(2), nullptr);
+
+    // A first player error before loading extracts once more; the second is reported and closes the session.
+    service.send(event::Error{2, "boom"});
+    ASSERT_TRUE(process_until([&] { return app.state().session == 3; }));
+    ASSERT_NE(service.wait_for<request::Open>(3), nullptr);
+    service.collect();
+    const auto closes_of = [&](std::uint64_t session) {
+        service.collect();
+        return std::count_if(service.seen.begin(), service.seen.end(), [session](const PlaybackRequest& r) {
+            const auto* close = std::get_if<request::Close>(&r);
+            return close != nullptr && close->session == session;
+        });
+    };
+    ASSERT_EQ(closes_of(3), 1);  // the one that opened session 3
+    service.send(event::Error{3, "boom"});
+    ASSERT_TRUE(process_until([&] { return closes_of(3) == 2; }));
+    EXPECT_EQ(mw.status_text().toStdString(), "Lecture impossible (MPV) : boom");
+    EXPECT_EQ(mw.error_message().toStdString(), "Lecture impossible (MPV) : boom");
+
+    // The end with autoplay off.
+    mw.set_autoplay_enabled(false);
+    emit mw.pause_toggle();  // not playing: opens the video again, session 4
+    ASSERT_NE(service.wait_for<request::Open>(4), nullptr);
+    service.send(event::Loaded{4});
+    service.send(event::Ended{4});
+    ASSERT_TRUE(process_until([&] { return closes_of(4) == 2; }));
+    EXPECT_EQ(mw.status_text().toStdString(), "Lecture terminée. Cliquez sur Lecture pour relancer.");
+    EXPECT_FALSE(mw.playback_started());
+}
+
+}  // namespace
+}  // namespace brisquelle::app_test

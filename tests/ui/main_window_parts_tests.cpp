@@ -1,0 +1,215 @@
+// The window's own parts: notice toast and message dialog, loading shimmer, discover chips, subscriptions
+// banner, and outside texts shown as plain text. Text-dependent sizes are checked against measured widths.
+
+#include <QFontMetricsF>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "window_under_test.h"
+
+namespace brisquelle::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MainWindowParts : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(w.ok()) << w.error(); }
+    QRectF rect(const char* name) {
+        QQuickItem* item = w.find(name);
+        EXPECT_NE(item, nullptr) << name;
+        return item != nullptr ? WindowUnderTest::scene_rect(*item) : QRectF();
+    }
+    qreal advance(const QString& text, int pixel_size = 14, int weight = 400) {
+        QFont font = w.window_font();
+        font.setPixelSize(pixel_size);
+        font.setWeight(QFont::Weight(weight));
+        return QFontMetricsF(font).horizontalAdvance(text);
+    }
+    WindowUnderTest w;
+};
+
+TEST_F(MainWindowParts, ToastFitsItsTextAndDialogTakesPrecedence) {
+    w.mw().set_notice_text(QStringLiteral("Lien copié"));
+    const QRectF toast = rect("notice_toast");
+    EXPECT_EQ(toast.topLeft(), QPointF(16, 780 - 60));
+    EXPECT_EQ(toast.height(), 44);
+    EXPECT_NEAR(toast.width(), advance(QStringLiteral("Lien copié")) + 32, 1.0);
+    QImage shot = w.grab();
+    EXPECT_TRUE(near(shot.pixel(int(toast.right()) - 8, int(toast.center().y())), QColor(0x21, 0x25, 0x2D)));
+    // The soft shadow darkens the ground just below the panel and fades out within its blur.
+    const QRgb under = shot.pixel(int(toast.x()) + 20, int(toast.bottom()) + 2);
+    const QRgb far = shot.pixel(int(toast.x()) + 20, int(toast.bottom()) + 14);
+    EXPECT_LT(qBlue(under) + 2, qBlue(far));
+    EXPECT_TRUE(near(far, QColor(0x0E, 0x10, 0x14), 2));
+
+    const QString one = QStringLiteral("x");
+    w.mw().set_notice_text(one);
+    EXPECT_NEAR(rect("notice_toast").width(), advance(one) + 32, 1.0);
+    w.mw().set_notice_text(QString(400, QChar('m')));
+    EXPECT_EQ(rect("notice_toast").width(), 1320 - 32);
+
+    // The dialog replaces the toast; "Fermer" brings the toast back.
+    w.mw().set_notice_text(QStringLiteral("Lien copié"));
+    w.mw().set_error_message(QStringLiteral("Lecture impossible (403) : accès refusé"));
+    EXPECT_FALSE(w.exists("notice_toast"));
+    const QRectF dialog = rect("message_dialog");
+    EXPECT_EQ(dialog, QRectF(16, 780 - 76, 1320 - 32, 60));
+    shot = w.grab();
+    EXPECT_TRUE(near(shot.pixel(int(dialog.center().x()), int(dialog.y())), QColor(0xE7, 0x83, 0x90), 10));
+    EXPECT_TRUE(near(shot.pixel(int(dialog.center().x()), int(dialog.y()) + 4), QColor(0x2C, 0x1C, 0x25)));
+    QQuickItem* close = w.find("message_dialog")->childItems().last();
+    EXPECT_EQ(close->property("text").toString(), QStringLiteral("Fermer"));
+    EXPECT_EQ(WindowUnderTest::scene_rect(*close), QRectF(1320 - 118, 780 - 76 + 12, 90, 36));
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, WindowUnderTest::scene_rect(*close).center().toPoint());
+    EXPECT_EQ(w.mw().error_message(), QString());
+    EXPECT_FALSE(w.exists("message_dialog"));
+    EXPECT_TRUE(w.exists("notice_toast"));
+}
+
+TEST_F(MainWindowParts, DialogGrowsUpwardsAndClosesByKey) {
+    // Spaces alone still show the dialog.
+    w.mw().set_error_message(QStringLiteral("   "));
+    EXPECT_TRUE(w.exists("message_dialog"));
+
+    QStringList words;
+    for (int i = 0; i < 120; ++i) words << QStringLiteral("échec");
+    w.mw().set_error_message(words.join(' '));
+    const QRectF tall = rect("message_dialog");
+    EXPECT_GT(tall.height(), 60);
+    EXPECT_EQ(tall.bottom(), 780 - 16);
+
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        w.mw().set_error_message(QStringLiteral("Lecture impossible"));
+        QQuickItem* close = w.find("message_dialog")->childItems().last();
+        EXPECT_FALSE(close->hasActiveFocus());
+        close->forceActiveFocus();
+        QTest::keyClick(&w.window(), Qt::Key_A);
+        EXPECT_TRUE(w.exists("message_dialog"));
+        QTest::keyClick(&w.window(), key);
+        EXPECT_EQ(w.mw().error_message(), QString());
+    }
+}
+
+TEST_F(MainWindowParts, ShimmerFollowsTheInjectedClock) {
+    QObject* root = &w.window();
+    root->setProperty("animation_clock_injected", true);
+    root->setProperty("animation_clock_ms", 2800.0);
+    w.mw().set_search_busy(true);
+    QQuickItem* track = w.find("loading_shimmer");
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(WindowUnderTest::scene_rect(*track), QRectF(0, 54, 1320, 2));
+    EXPECT_TRUE(track->clip());
+    QQuickItem* band = track->childItems().first();
+    EXPECT_EQ(band->width(), 1320 * 0.4);
+    EXPECT_NEAR(band->x(), -0.4 * 1320, 1e-3);
+    root->setProperty("animation_clock_ms", 2800.0 + 700);
+    EXPECT_NEAR(band->x(), 0.3 * 1320, 1e-3);
+
+    // Overlapping flags keep one shimmer; a resize changes its span at once.
+    w.mw().set_stream_loading(true);
+    w.mw().set_search_busy(false);
+    EXPECT_EQ(w.find("loading_shimmer"), track);
+    w.resize(1000, 780);
+    EXPECT_NEAR(band->x(), 0.3 * 1000, 1e-3);
+    w.mw().set_stream_loading(false);
+    EXPECT_FALSE(w.exists("loading_shimmer"));
+}
+
+TEST_F(MainWindowParts, FramesOnlyWhileSomethingIsBusy) {
+    int frames = 0;
+    QObject::connect(&w.window(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+    process_for(300ms);
+    frames = 0;
+    process_for(400ms);
+    EXPECT_EQ(frames, 0);
+
+    w.mw().set_home_refresh_busy(true);
+    process_for(400ms);
+    EXPECT_GT(frames, 5);
+    w.mw().set_home_refresh_busy(false);
+    process_for(200ms);
+    frames = 0;
+    process_for(400ms);
+    EXPECT_EQ(frames, 0);
+}
+
+TEST_F(MainWindowParts, ChipsSelectionWidthsAndClicks) {
+    const QStringList labels = {"Tout", "Musique", "Jeux vidéo", "En direct", "Actualités",
+                                "Sport", "Cuisine", "Science",    "Humour",    "Podcasts"};
+    w.mw().discover_chips()->replace_rows(std::vector<QString>(labels.begin(), labels.end()));
+    w.mw().set_current_page(QStringLiteral("Recherche"));
+    w.mw().set_selected_discover_chip(3);
+    w.grab();
+    auto chips = w.items(QStringLiteral("discover_chip"));
+    ASSERT_EQ(chips.size(), 10);
+    std::sort(chips.begin(), chips.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    qreal x = 0;
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(chips[i]->property("label").toString(), labels[i]);
+        EXPECT_NEAR(chips[i]->width(), advance(labels[i], 14, 600) + 24, 1.0);
+        EXPECT_NEAR(chips[i]->x(), x, 1.0);
+        x += chips[i]->width() + 12;
+        EXPECT_EQ(chips[i]->property("selected").toBool(), i == 3);
+        EXPECT_EQ(chips[i]->property("color").value<QColor>(),
+                  i == 3 ? QColor(0x55, 0xDE, 0xC5) : QColor(0x21, 0x25, 0x2D));
+    }
+    // The bar clips at the page area's right edge.
+    const QRectF bar = rect("discover_chip_bar");
+    EXPECT_EQ(bar, QRectF(264, 56, 1320 - 240 - 24, 56));
+
+    w.mw().set_current_page(QStringLiteral("Accueil"));
+    EXPECT_TRUE(chips[0]->property("selected").toBool());
+    EXPECT_FALSE(chips[3]->property("selected").toBool());
+
+    int chosen = -1;
+    QObject::connect(&w.mw(), &MainWindow::discover_chip_chosen, [&](int index) { chosen = index; });
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {},
+                      WindowUnderTest::scene_rect(*chips[2]).center().toPoint());
+    EXPECT_EQ(chosen, 2);
+}
+
+TEST_F(MainWindowParts, BannerSitsAboveTheLoadMoreRoom) {
+    const QString text = QStringLiteral("Abonnement supprimé ; lecture inchangée.");
+    w.mw().set_subscriptions_status_text(text);
+    EXPECT_EQ(rect("subscriptions_banner"), QRectF(240 + 24, 780 - 24, 1320 - 240 - 48, 24));
+    w.mw().set_search_has_more(true);
+    EXPECT_EQ(rect("subscriptions_banner").y(), 780 - 24 - 52);
+    EXPECT_EQ(rect("search_more_row").bottom(), 780 - 8);
+    w.resize(719, 780);
+    EXPECT_EQ(rect("subscriptions_banner"), QRectF(12, 780 - 24 - 52, 719 - 24, 24));
+    w.mw().set_player_visible(true);
+    EXPECT_TRUE(w.exists("subscriptions_banner"));
+    EXPECT_FALSE(w.find("subscriptions_banner")->isVisible());
+}
+
+// Markup in outside texts shows literally: each text is plain and as wide as the literal characters.
+TEST_F(MainWindowParts, OutsideTextsArePlain) {
+    const QString markup = QStringLiteral("<b>gras</b> <img src=\"http://127.0.0.1:9/x.png\">");
+    w.mw().set_notice_text(markup);
+    w.mw().set_subscriptions_status_text(markup);
+    w.mw().set_current_video_title(markup);
+    w.mw().set_current_video_channel(markup);
+    w.grab();
+    int found = 0;
+    for (QQuickItem* item : w.items(QString())) {
+        if (!item->inherits("QQuickText") || item->property("text").toString() != markup) continue;
+        ++found;
+        EXPECT_EQ(item->property("textFormat").toInt(), 0);  // Text.PlainText
+    }
+    EXPECT_EQ(found, 4);
+    EXPECT_NEAR(rect("notice_toast").width(), advance(markup) + 32, 1.0);
+    w.mw().set_error_message(markup);
+    QQuickItem* message = w.find("message_dialog")->childItems().first();
+    EXPECT_EQ(message->property("textFormat").toInt(), 0);
+    EXPECT_EQ(message->property("text").toString(), markup);
+}
+
+}  // namespace
+}  // namespace brisquelle::testing

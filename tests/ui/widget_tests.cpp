@@ -1,0 +1,224 @@
+// The shared widgets inside the real window: Button, IconButton with its badge, Icon's tint, Avatar and
+// ToggleSwitch, through pointer, keys, accessibility actions and the pixels they draw.
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QFontMetricsF>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "window_under_test.h"
+
+namespace brisquelle::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Widgets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(w.ok()) << w.error();
+        // The widgets go over the window's own items, on a plain ground.
+        w.mw().set_current_page(QStringLiteral("Abonnements"));
+    }
+    bool press_action(QQuickItem* item) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
+        if (face == nullptr || face->actionInterface() == nullptr) return false;
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        return true;
+    }
+    WindowUnderTest w;
+};
+
+TEST_F(Widgets, ButtonActivatesByClickKeysAndAccessibility) {
+    QQuickItem* holder = w.create(QStringLiteral(
+        "Item { property int passed: 0; width: 300; height: 100\n"
+        "  Keys.onPressed: event => passed++\n"
+        "  Button { objectName: 'b'; x: 10; y: 10; width: 90; height: 36; text: 'Fermer' } }"), 300, 300);
+    QQuickItem* button = holder->childItems().first();
+    QSignalSpy clicked(button, SIGNAL(clicked()));
+
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(355, 328));
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_TRUE(button->hasActiveFocus());
+    EXPECT_EQ(button->property("border").value<QObject*>()->property("width").toInt(), 1);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) QTest::keyClick(&w.window(), key);
+    EXPECT_EQ(clicked.count(), 4);
+    QTest::keyClick(&w.window(), Qt::Key_A);
+    EXPECT_EQ(clicked.count(), 4);
+    EXPECT_EQ(holder->property("passed").toInt(), 1);
+    EXPECT_TRUE(press_action(button));
+    EXPECT_EQ(clicked.count(), 5);
+
+    // Disabled: greyed, and neither pointer, keys nor the accessibility action do anything.
+    button->setEnabled(false);
+    EXPECT_EQ(button->property("color").value<QColor>(), QColor(0x1C, 0x20, 0x27));
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(355, 328));
+    QTest::keyClick(&w.window(), Qt::Key_Return);
+    press_action(button);
+    EXPECT_EQ(clicked.count(), 5);
+}
+
+TEST_F(Widgets, ButtonLooksAndPreferredWidths) {
+    struct Case {
+        const char* properties;
+        QColor fill;
+        QColor caption;
+    };
+    const Case cases[] = {
+        {"", QColor(0x21, 0x25, 0x2D), QColor(0xF3, 0xF5, 0xF7)},
+        {"primary: true", QColor(0x55, 0xDE, 0xC5), QColor(0x06, 0x23, 0x1F)},
+        {"checked: true", QColor(0x2B, 0x4A, 0x46), QColor(0xF3, 0xF5, 0xF7)},
+        {"primary: true; checked: true", QColor(0x55, 0xDE, 0xC5), QColor(0x06, 0x23, 0x1F)},
+        {"enabled: false", QColor(0x1C, 0x20, 0x27), QColor(0x6F, 0x76, 0x83)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.properties);
+        QQuickItem* button = w.create(
+            QStringLiteral("Button { width: 120; height: 32; text: 'Gérer'; %1 }").arg(c.properties), 300, 300);
+        EXPECT_EQ(button->property("color").value<QColor>(), c.fill);
+        EXPECT_EQ(button->property("radius").toReal(), 16);
+        QQuickItem* caption = nullptr;
+        for (QQuickItem* child : button->childItems()) {
+            if (child->inherits("QQuickText")) caption = child;
+        }
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->property("color").value<QColor>(), c.caption);
+        delete button;
+    }
+    QFont font = w.window_font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    struct Width {
+        const char* properties;
+        qreal expected;
+    };
+    const Width widths[] = {
+        {"", 32},
+        {"icon: Icons.menu", 52},
+        {"text: 'Charger 12 vidéos supplémentaires'",
+         QFontMetricsF(font).horizontalAdvance(QStringLiteral("Charger 12 vidéos supplémentaires")) + 32},
+    };
+    for (const Width& c : widths) {
+        SCOPED_TRACE(c.properties);
+        QQuickItem* button = w.create(QStringLiteral("Button { height: 36; %1 }").arg(c.properties));
+        EXPECT_NEAR(button->implicitWidth(), c.expected, 1.0);
+        delete button;
+    }
+}
+
+TEST_F(Widgets, IconButtonBadgeAndDisabledState) {
+    QQuickItem* button = w.create(QStringLiteral("IconButton { icon: Icons.bell; accessible_label: 'Cloche' }"), 400,
+                                  400);
+    QSignalSpy clicked(button, SIGNAL(clicked()));
+    auto badge = [&]() -> QQuickItem* {
+        for (QQuickItem* child : button->childItems()) {
+            if (child->inherits("QQuickLoader")) return child->property("item").value<QQuickItem*>();
+        }
+        return nullptr;
+    };
+    struct Case {
+        int count;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, nullptr}, Case{-2, nullptr}, Case{7, "7"}, Case{99, "99"}, Case{100, "99+"}}) {
+        SCOPED_TRACE(c.count);
+        button->setProperty("badge_count", c.count);
+        QQuickItem* pill = badge();
+        ASSERT_EQ(pill != nullptr, c.text != nullptr);
+        if (pill == nullptr) continue;
+        QQuickItem* label = pill->childItems().first();
+        EXPECT_EQ(label->property("text").toString(), QString::fromLatin1(c.text));
+        EXPECT_EQ(pill->width(), std::max<qreal>(label->implicitWidth() + 8, 18));
+        EXPECT_EQ(pill->x(), 40 - pill->width() - 2);
+        EXPECT_EQ(pill->y(), 2);
+    }
+
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(420, 420));
+    EXPECT_TRUE(press_action(button));
+    EXPECT_EQ(clicked.count(), 2);
+    button->setEnabled(false);
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(420, 420));
+    press_action(button);
+    EXPECT_EQ(clicked.count(), 2);
+    EXPECT_EQ(button->childItems().first()->property("tint").value<QColor>(), QColor(0x6F, 0x76, 0x83));
+    EXPECT_EQ(button->property("color").value<QColor>().alpha(), 0);
+}
+
+// The picture's coverage in the tint, nothing around it: the menu strokes at y 7, 12 and 17 of the view box.
+TEST_F(Widgets, IconPaintsItsCoverageInTheTint) {
+    w.create(QStringLiteral("Icon { width: 48; height: 48; svg: Icons.menu; tint: '#FF0000' }"), 400, 400);
+    w.create(QStringLiteral("Icon { width: 48; height: 24; svg: Icons.menu; tint: '#00FF00' }"), 500, 400);
+    const QImage shot = w.grab();
+    for (int row : {7, 12, 17}) EXPECT_TRUE(near(shot.pixel(400 + 24, 400 + row * 2), Qt::red, 12)) << row;
+    EXPECT_TRUE(near(shot.pixel(400 + 24, 400 + 19), QColor(0x0E, 0x10, 0x14)));
+    EXPECT_TRUE(near(shot.pixel(400 + 2, 400 + 14), QColor(0x0E, 0x10, 0x14)));
+    // A wide box letterboxes the picture: 24 × 24 centred, so the strokes start at x 12 + 4.
+    EXPECT_TRUE(near(shot.pixel(500 + 12 + 12, 400 + 12), Qt::green, 12));
+    EXPECT_TRUE(near(shot.pixel(500 + 12 + 2, 400 + 12), QColor(0x0E, 0x10, 0x14)));
+}
+
+TEST_F(Widgets, AvatarShowsLogoOrInitial) {
+    QImage logo(10, 20, QImage::Format_RGB32);
+    logo.fill(QColor(0xFF, 0x80, 0x00));
+    QQuickItem* avatar = w.create(QStringLiteral(
+        "Avatar { width: 40; height: 40; initial: 'É'; color: '#3F6DB3' }"), 600, 400);
+    QImage shot = w.grab();
+    EXPECT_TRUE(near(shot.pixel(600 + 20, 400 + 4), QColor(0x3F, 0x6D, 0xB3)));
+    EXPECT_TRUE(near(shot.pixel(600 + 1, 400 + 1), QColor(0x0E, 0x10, 0x14)));
+
+    avatar->setProperty("logo", logo);
+    EXPECT_TRUE(near(w.grab().pixel(600 + 20, 400 + 36), QColor(0x3F, 0x6D, 0xB3)));  // no logo while has_logo false
+    avatar->setProperty("has_logo", true);
+    shot = w.grab();
+    // A tall logo covers the disc (cropped, never letterboxed); the corners stay outside the disc.
+    EXPECT_TRUE(near(shot.pixel(600 + 3, 400 + 20), QColor(0xFF, 0x80, 0x00), 30));
+    EXPECT_TRUE(near(shot.pixel(600 + 20, 400 + 20), QColor(0xFF, 0x80, 0x00)));
+    EXPECT_TRUE(near(shot.pixel(600 + 1, 400 + 1), QColor(0x0E, 0x10, 0x14)));
+}
+
+TEST_F(Widgets, ToggleSwitchReportsOnlyUserChanges) {
+    QQuickItem* toggle = w.create(QStringLiteral("ToggleSwitch { accessible_label: 'Lecture automatique' }"), 400,
+                                  400);
+    QSignalSpy toggled(toggle, SIGNAL(toggled(bool)));
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(418, 410));
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(418, 410));
+    ASSERT_EQ(toggled.count(), 2);
+    EXPECT_EQ(toggled[0][0].toBool(), true);
+    EXPECT_EQ(toggled[1][0].toBool(), false);
+    EXPECT_FALSE(toggle->property("checked").toBool());
+
+    toggle->setProperty("checked", true);
+    EXPECT_EQ(toggled.count(), 2);
+    EXPECT_EQ(toggle->property("color").value<QColor>(), QColor(0x55, 0xDE, 0xC5));
+    QQuickItem* knob = toggle->childItems().first();
+    EXPECT_TRUE(process_until([&] { return knob->x() == 18; }, 2000ms));
+    EXPECT_TRUE(press_action(toggle));
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    EXPECT_EQ(toggled.count(), 3);
+}
+
+TEST_F(Widgets, HeaderAccessibleActions) {
+    QSignalSpy navigated(&w.mw(), &MainWindow::navigate);
+    EXPECT_TRUE(press_action(w.find("brand")));
+    EXPECT_TRUE(press_action(w.find("settings_button")));
+    ASSERT_EQ(navigated.count(), 2);
+    EXPECT_EQ(navigated[0][0].toString(), QStringLiteral("Accueil"));
+    EXPECT_EQ(navigated[1][0].toString(), QStringLiteral("Réglages"));
+
+    QSignalSpy searched(&w.mw(), &MainWindow::search_requested);
+    QQuickItem* button = w.find("search_button");
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Rechercher"));
+    EXPECT_TRUE(press_action(button));
+    EXPECT_EQ(searched.count(), 1);
+    w.mw().set_search_busy(true);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Recherche en cours"));
+    press_action(button);
+    EXPECT_EQ(searched.count(), 1);
+}
+
+}  // namespace
+}  // namespace brisquelle::testing

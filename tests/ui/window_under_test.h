@@ -1,0 +1,71 @@
+#pragma once
+// The real main window for the markup tests: one private X server and one application per test program, on
+// the renderer the program was built for (BRISQUELLE_TEST_RENDERER "opengl" or "software"); a fresh MainWindow,
+// engine and window per test. Any Qt or QML warning fails the running test.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/main_window/main_window.h"
+
+namespace brisquelle::testing {
+
+// "opengl" or "software".
+std::string renderer_name();
+
+// Runs the event loop until `done` holds, at most `bound`.
+bool process_until(const std::function<bool()>& done,
+                   std::chrono::milliseconds bound = std::chrono::milliseconds(10000));
+// Runs the event loop for `span`.
+void process_for(std::chrono::milliseconds span);
+
+class WindowUnderTest {
+public:
+    WindowUnderTest();
+    ~WindowUnderTest();
+
+    MainWindow& mw() { return main_window_; }
+    QQmlEngine& engine() { return *engine_; }
+    // A component made from `qml` (importing QtQuick and the window's module), placed in the window at (x, y).
+    QQuickItem* create(const QString& qml, qreal x = 0, qreal y = 0);
+    QQuickWindow& window() { return *window_; }
+    bool ok() const { return window_ != nullptr; }
+    const std::string& error() const { return error_; }
+
+    // Resizes the window and waits until the layout follows.
+    void resize(int width, int height);
+    // The item with that object name; a Loader stands for its loaded item (null while it loads nothing).
+    QQuickItem* find(const char* name);
+    bool exists(const char* name);
+    // Every item of the window's item tree with that object name (every item for an empty name), in tree order.
+    QList<QQuickItem*> items(const QString& name);
+    // The item's rectangle in window coordinates.
+    static QRectF scene_rect(const QQuickItem& item);
+    // The window's pixels after the next frame.
+    QImage grab();
+    // The window's default font ("Segoe UI" 14 px, which fontconfig substitutes).
+    QFont window_font() const;
+
+private:
+    MainWindow main_window_;
+    std::optional<QQmlApplicationEngine> engine_;
+    QQuickWindow* window_ = nullptr;
+    std::optional<std::string> scene_error_;
+    std::string error_;
+};
+
+// Pixel colours within a small tolerance (antialiasing, dithering).
+bool near(QRgb pixel, QColor expected, int tolerance = 6);
+
+}  // namespace brisquelle::testing

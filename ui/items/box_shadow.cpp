@@ -1,0 +1,97 @@
+#include "box_shadow.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace brisquelle {
+namespace {
+
+// One box-blur pass over the alpha channel along rows (`horizontal`) or columns; three passes approach a
+// Gaussian. The colour is one for the whole image, so only coverage is blurred.
+void blur_pass(std::vector<float>& alpha, int w, int h, int reach, bool horizontal) {
+    std::vector<float> out(alpha.size());
+    const int lines = horizontal ? h : w, length = horizontal ? w : h;
+    const float span = float(2 * reach + 1);
+    for (int line = 0; line < lines; ++line) {
+        auto at = [&](int i) -> float& { return horizontal ? alpha[line * w + i] : alpha[i * w + line]; };
+        auto put = [&](int i) -> float& { return horizontal ? out[line * w + i] : out[i * w + line]; };
+        float sum = 0;
+        for (int i = -reach; i <= reach; ++i) sum += (i >= 0 && i < length) ? at(i) : 0.f;
+        for (int i = 0; i < length; ++i) {
+            put(i) = sum / span;
+            const int add = i + reach + 1, drop = i - reach;
+            if (add < length) sum += at(add);
+            if (drop >= 0) sum -= at(drop);
+        }
+    }
+    alpha.swap(out);
+}
+
+}  // namespace
+
+BoxShadow::BoxShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+
+void BoxShadow::set_blur(qreal blur) {
+    if (blur == blur_) return;
+    blur_ = blur;
+    emit blur_changed();
+    update();
+}
+
+void BoxShadow::set_radius(qreal radius) {
+    if (radius == radius_) return;
+    radius_ = radius;
+    emit radius_changed();
+    update();
+}
+
+void BoxShadow::set_color(const QColor& color) {
+    if (color == color_) return;
+    color_ = color;
+    emit color_changed();
+    update();
+}
+
+void BoxShadow::paint(QPainter* painter) {
+    const qreal ratio = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1.0;
+    const int w = int(std::ceil(width() * ratio)), h = int(std::ceil(height() * ratio));
+    if (w <= 0 || h <= 0) return;
+    QImage shape(w, h, QImage::Format_Alpha8);
+    shape.fill(0);
+    {
+        QPainter p(&shape);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(ratio, ratio);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(QRectF(blur_, blur_, width() - 2 * blur_, height() - 2 * blur_), radius_, radius_);
+    }
+    std::vector<float> alpha(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = shape.constScanLine(y);
+        for (int x = 0; x < w; ++x) alpha[std::size_t(y) * w + x] = line[x] / 255.f;
+    }
+    // A blur of b reaches b on each side: three boxes of b/3 each.
+    const int reach = std::max(1, int(std::lround(blur_ * ratio / 3)));
+    for (int pass = 0; pass < 3; ++pass) {
+        blur_pass(alpha, w, h, reach, true);
+        blur_pass(alpha, w, h, reach, false);
+    }
+    QImage shadow(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int a = int(std::lround(alpha[std::size_t(y) * w + x] * color_.alpha()));
+            line[x] = qPremultiply(qRgba(color_.red(), color_.green(), color_.blue(), a));
+        }
+    }
+    shadow.setDevicePixelRatio(ratio);
+    painter->drawImage(QRectF(0, 0, width(), height()), shadow);
+}
+
+}  // namespace brisquelle

@@ -1,0 +1,61 @@
+#include "svg_picture.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QQuickWindow>
+
+#include <cmath>
+
+namespace brisquelle {
+
+SvgPicture::SvgPicture(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+
+void SvgPicture::set_svg(const QString& svg) {
+    if (svg == svg_) return;
+    svg_ = svg;
+    renderer_.load(svg_.toUtf8());
+    emit svg_changed();
+    update();
+}
+
+void SvgPicture::set_tint(const QColor& tint) {
+    if (tint == tint_) return;
+    tint_ = tint;
+    emit tint_changed();
+    update();
+}
+
+void SvgPicture::set_tinted(bool tinted) {
+    if (tinted == tinted_) return;
+    tinted_ = tinted;
+    emit tinted_changed();
+    update();
+}
+
+void SvgPicture::paint(QPainter* painter) {
+    if (svg_.isEmpty() || !renderer_.isValid() || width() <= 0 || height() <= 0) return;
+    QSizeF picture = renderer_.viewBoxF().size();
+    if (picture.isEmpty()) picture = QSizeF(renderer_.defaultSize());
+    picture.scale(width(), height(), Qt::KeepAspectRatio);
+    const QRectF box((width() - picture.width()) / 2, (height() - picture.height()) / 2, picture.width(),
+                     picture.height());
+
+    // Drawn once at device pixels, so the tint covers exactly the rendered coverage and nothing is resampled.
+    const qreal ratio = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1.0;
+    QImage layer(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer_.render(&p, box);
+        if (tinted_) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(QRectF(0, 0, width(), height()), tint_);
+        }
+    }
+    painter->drawImage(QRectF(0, 0, width(), height()), layer);
+}
+
+}  // namespace brisquelle

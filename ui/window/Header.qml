@@ -1,0 +1,139 @@
+// The 56-px header: menu button, brand (logo and title, a link to "Accueil"), search area, news and settings
+// buttons, and the loading shimmer along its bottom edge.
+import QtQuick
+import Brisquelle
+import Brisquelle.Core
+
+Rectangle {
+    id: header
+
+    required property MainWindow mainWindow
+    required property WindowLayout layout
+    required property real clock_ms
+    signal menu_clicked()
+
+    // Runs the header search: the query exactly as typed, unless a search already runs.
+    function submit_search() {
+        if (!mainWindow.search_busy) mainWindow.search_requested(search_box.text)
+    }
+    // The search button: the search, then the focus to the query field.
+    function search_button_activated() {
+        if (mainWindow.search_busy) return
+        submit_search()
+        search_box.focus_field()
+    }
+
+    width: layout.window_width
+    height: 56
+    color: "#0E1014"
+
+    IconButton {
+        objectName: "menu_button"
+        x: 16
+        y: 8
+        icon: Icons.menu
+        accessible_label: "Menu de navigation"
+        onClicked: header.menu_clicked()
+    }
+
+    Item {
+        objectName: "brand"
+        x: 64
+        width: header.layout.brand_width
+        height: 56
+        Accessible.role: Accessible.Button
+        Accessible.name: "Brisquelle — Accueil"
+        Accessible.onPressAction: header.mainWindow.navigate("Accueil")
+
+        Icon {
+            y: 14
+            width: 28
+            height: 28
+            svg: Icons.emblem
+            tinted: false
+        }
+        Loader {
+            objectName: "brand_title"
+            active: header.layout.window_width >= 760
+            sourceComponent: BrandTitle {}
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: header.mainWindow.navigate("Accueil")
+        }
+    }
+
+    Item {
+        objectName: "search_area"
+        x: header.layout.search_field_x
+        y: 8
+        width: header.layout.search_field_width
+        height: 40
+
+        SearchBox {
+            id: search_box
+            objectName: "search_box"
+            width: header.layout.search_field_width - 56
+            height: 40
+            onSubmitted: header.submit_search()
+        }
+        Rectangle {
+            objectName: "search_button"
+            x: header.layout.search_field_width - 64
+            width: 64
+            height: 40
+            radius: 20
+            border.width: 1
+            border.color: "#2C313B"
+            color: search_touch.containsMouse ? "#2B303A" : "#21252D"
+            Accessible.role: Accessible.Button
+            Accessible.name: header.mainWindow.search_busy ? "Recherche en cours" : "Rechercher"
+            Accessible.onPressAction: header.search_button_activated()
+
+            Icon {
+                x: 22
+                y: 10
+                width: 20
+                height: 20
+                svg: Icons.magnifier
+                tint: header.mainWindow.search_busy ? "#6F7683" : "#F3F5F7"
+            }
+            MouseArea {
+                id: search_touch
+                anchors.fill: parent
+                enabled: !header.mainWindow.search_busy
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: header.search_button_activated()
+            }
+        }
+    }
+
+    IconButton {
+        objectName: "news_button"
+        x: header.layout.window_width - 96
+        y: 8
+        icon: Icons.bell
+        accessible_label: "Nouveautés de vos abonnements"
+        badge_count: header.mainWindow.news_count
+        onClicked: header.mainWindow.navigate("Abonnements")
+    }
+    IconButton {
+        objectName: "settings_button"
+        x: header.layout.window_width - 52
+        y: 8
+        icon: Icons.gear
+        accessible_label: "Réglages"
+        onClicked: header.mainWindow.navigate("Réglages")
+    }
+
+    Loader {
+        objectName: "loading_shimmer"
+        active: header.layout.background_busy
+        sourceComponent: LoadingShimmer {
+            window_width: header.layout.window_width
+            clock_ms: header.clock_ms
+        }
+    }
+}

@@ -1,0 +1,81 @@
+// The window under the header: the page area, the watch page in its place while the player is revealed, and
+// the navigation column.
+import QtQuick
+import Brisquelle
+import Brisquelle.Core
+
+Item {
+    id: body
+
+    required property MainWindow mainWindow
+    required property WindowLayout layout
+    readonly property alias page_area: page_area
+    readonly property alias watch_page: watch_page
+    signal video_menu(int list_kind, int index, point at)
+
+    width: layout.window_width
+    height: layout.window_height
+
+    PageArea {
+        id: page_area
+        objectName: "page_area"
+        visible: !body.layout.navigation_hidden
+        mainWindow: body.mainWindow
+        layout: body.layout
+        onVideo_menu: (kind, index, at) => body.video_menu(kind, index, at)
+    }
+
+    WatchPage {
+        id: watch_page
+        objectName: "watch_page"
+        visible: body.layout.navigation_hidden
+        y: 56
+        width: body.layout.window_width
+        height: body.layout.window_height - 56
+        title: body.mainWindow.current_video_title
+        channel: body.mainWindow.current_video_channel
+        followers: body.mainWindow.current_video_followers
+        views: body.mainWindow.current_video_views
+        date: body.mainWindow.current_video_date
+        thumbnail: body.mainWindow.current_video_thumbnail
+        has_thumbnail: body.mainWindow.current_video_has_thumbnail
+        channel_initial: body.mainWindow.current_channel_initial
+        channel_color: body.mainWindow.current_channel_color
+        favorite: body.mainWindow.current_video_favorite
+        channel_followed: body.mainWindow.current_channel_subscribed
+        follow_busy: body.mainWindow.follow_busy
+        suggestions: body.mainWindow.watch_suggestions
+        suggestions_loading: body.mainWindow.watch_suggestions_loading
+        wide_layout: body.mainWindow.wide_watch_layout
+        autoplay: body.mainWindow.autoplay_enabled
+        onAutoplay_toggled: on => {
+            body.mainWindow.autoplay_enabled = on
+            body.mainWindow.autoplay_toggled(on)
+        }
+        onCopy_link: body.mainWindow.copy_to_clipboard(body.mainWindow.current_video_url)
+        onFavorite_toggled: body.mainWindow.favorite_current_toggled_b()
+        onChannel_videos_requested: body.mainWindow.watch_channel_requested()
+        onFollow_toggled: body.mainWindow.toggle_watch_channel()
+        onSuggestion_clicked: index => body.mainWindow.watch_list_item_clicked(index)
+        onSuggestion_channel_clicked: index => body.mainWindow.item_channel_requested(6, index)
+        onSuggestion_favorite_clicked: index => body.mainWindow.item_favorite_toggled(6, index)
+        onSuggestion_more: (index, at) => body.video_menu(6, index, at)
+    }
+
+    NavigationPanel {
+        id: navigation_panel
+        objectName: "navigation_panel"
+        visible: body.layout.navigation_width > 0
+        y: 56
+        width: body.layout.navigation_width
+        height: body.layout.window_height - 56
+        compact: body.layout.navigation_width < 100
+        current_page: body.mainWindow.current_page
+        settings_selected: body.mainWindow.settings_open
+        navigation_hidden: body.layout.navigation_hidden
+        subscriptions_badge: body.mainWindow.news_count
+        followed_channels: body.mainWindow.followed_channels
+        onNavigate: title => body.mainWindow.navigate(title)
+        onOpen_channel: channel_id => body.mainWindow.view_channel_videos(channel_id)
+    }
+}
