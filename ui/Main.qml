@@ -60,9 +60,9 @@ ApplicationWindow {
     }
     // The core fills the menu's labels for that video first; the menu then opens at `at`.
     function open_video_menu(list_kind: int, index: int, at: point) {
-        mainWindow.video_menu_requested(list_kind, index)
         video_menu_x = at.x
         video_menu_y = at.y
+        video_menu.open(list_kind, index, at)
     }
 
     readonly property var visible_rows: mainWindow.cinema_mode || mainWindow.settings_open ? [0, 0]
@@ -132,7 +132,19 @@ ApplicationWindow {
     Loader {
         objectName: "navigation_drawer"
         active: root.mainWindow.navigation_drawer_open && !root.mainWindow.cinema_mode
-        sourceComponent: NavigationDrawer { mainWindow: root.mainWindow }
+        sourceComponent: NavigationDrawer {
+            mainWindow: root.mainWindow
+            window_width: root.width
+            window_height: root.height
+            navigation_hidden: root.layout.navigation_hidden
+        }
+    }
+    VideoMenuHost {
+        id: video_menu
+        objectName: "video_menu_host"
+        mainWindow: root.mainWindow
+        window_width: root.width
+        window_height: root.height
     }
     Loader {
         objectName: "notice_toast"

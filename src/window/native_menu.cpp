@@ -1,6 +1,7 @@
 #include "window/native_menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QPixmap>
 #include <QTimer>
@@ -61,6 +62,8 @@ std::vector<NativeMenuEntry> build_native_menu(QMenu& menu, const std::vector<Na
 bool show_native_context_menu(QWindow* window, const std::vector<NativeMenuEntry>& entries, QPointF position,
                               NativeMenuActivation activate) {
     if (window == nullptr || window->handle() == nullptr) return false;
+    // A QMenu is a widget: building one without a QApplication aborts the process.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
     auto* menu = new QMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     build_native_menu(*menu, entries, activate);

@@ -35,7 +35,8 @@ using NativeMenuActivation = std::function<void(int index, const NativeMenuEntry
 std::vector<NativeMenuEntry> build_native_menu(QMenu& menu, const std::vector<NativeMenuEntry>& entries,
                                                const NativeMenuActivation& activate);
 
-// Shows the menu at `position` (logical pixels of the window); false when the window has no native window.
+// Shows the menu at `position` (logical pixels of the window); false when the window has no native window or
+// the process has no QApplication (a QGuiApplication alone cannot build widgets).
 bool show_native_context_menu(QWindow* window, const std::vector<NativeMenuEntry>& entries, QPointF position,
                               NativeMenuActivation activate);
 

@@ -1,8 +1,12 @@
-// The navigation column's host slot: the rail or the list of destinations and followed channels.
+// The navigation column's content: the compact rail or the expanded list, with the selection computed from the
+// page shown. Every choice goes out through `navigate` (page title) or `open_channel` (channel id).
 import QtQuick
+import Brisquelle
 import Brisquelle.Core
 
-Item {
+Rectangle {
+    id: panel
+
     property bool compact: false
     property string current_page: ""
     property bool settings_selected: false
@@ -12,4 +16,44 @@ Item {
 
     signal navigate(string title)
     signal open_channel(string channel_id)
+
+    // A page entry is selected when its title is the page shown, outside the watch and settings pages.
+    function page_selected(title: string): bool {
+        return !navigation_hidden && !settings_selected && current_page === title
+    }
+    readonly property bool home_selected: page_selected("Accueil")
+    readonly property bool subscriptions_selected: page_selected("Abonnements")
+    readonly property bool search_selected: page_selected("Recherche")
+    readonly property bool history_selected: page_selected("Historique")
+    readonly property bool favorites_selected: page_selected("Favoris")
+
+    color: "#0E1014"
+
+    Loader {
+        objectName: "nav_rail"
+        active: panel.compact
+        sourceComponent: NavRail {
+            panel_width: panel.width
+            panel_height: panel.height
+            selected_pages: [panel.home_selected, panel.subscriptions_selected, panel.search_selected,
+                             panel.history_selected, panel.favorites_selected]
+            badge: panel.subscriptions_badge
+            onNavigate: title => panel.navigate(title)
+        }
+    }
+    Loader {
+        objectName: "nav_menu"
+        active: !panel.compact
+        sourceComponent: NavMenu {
+            width: panel.width
+            height: panel.height
+            selected_pages: [panel.home_selected, panel.subscriptions_selected, panel.search_selected,
+                             panel.history_selected, panel.favorites_selected]
+            settings_selected: panel.settings_selected
+            badge: panel.subscriptions_badge
+            followed_channels: panel.followed_channels
+            onNavigate: title => panel.navigate(title)
+            onOpen_channel: channel_id => panel.open_channel(channel_id)
+        }
+    }
 }

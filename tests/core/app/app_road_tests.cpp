@@ -76,10 +76,6 @@ TEST_P(AppRoad, SearchPlayHistoryFramesPauseStopReopenAndClose) {
     ASSERT_TRUE(app.start());
     ASSERT_EQ(app.opengl_output(), opengl);
     MainWindow& mw = app.main_window();
-    mw.set_video_display_x(40);
-    mw.set_video_display_y(100);
-    mw.set_video_display_width(320);
-    mw.set_video_display_height(240);
     mw.set_muted(true);
     app.window()->show();
 
@@ -112,7 +108,13 @@ TEST_P(AppRoad, SearchPlayHistoryFramesPauseStopReopenAndClose) {
     } else {
         ASSERT_TRUE(process_until([&] { return mw.video_texture().texture != 0; }));
     }
-    const QRect area(40 + 8, 100 + 8, 320 - 16, 240 - 16);
+    // The watch page keeps no room for the player yet: on another page the video goes on in the mini-player,
+    // placed by the window's layout, whose rectangle is what the window wrote back.
+    emit mw.navigate(QStringLiteral("Recherche"));
+    ASSERT_TRUE(process_until([&] { return mw.video_display_width() > 0; }));
+    const QRect area(mw.video_display_x() + 8, mw.video_display_y() + 8, mw.video_display_width() - 16,
+                     mw.video_display_height() - 16);
+    ASSERT_GT(area.width(), 0);
     QImage shot;
     EXPECT_TRUE(process_until([&] {
         shot = screenshot(*x_, *app.window(), shots);

@@ -1,0 +1,176 @@
+// The expanded navigation list with 500 followed channels: the frame time of a scroll step beside a bare
+// Flickable holding a Column and Repeater of 500 rectangles, and one channel's logo arriving (one dataChanged,
+// delegates kept) beside a model reset, on the software renderer under a private X server.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "core/models/list_models.h"
+#include "core/main_window/window_view.h"
+#include "fixtures/fixtures.h"
+#include "window/event_loop.h"
+
+namespace {
+
+using namespace brisquelle;
+
+constexpr int kChannels = 500;
+
+struct Gui {
+    Gui() {
+        ::setenv("DISPLAY", x.display().c_str(), 1);
+        ::setenv("QT_QUICK_BACKEND", "software", 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        prepare_window_rendering(false);
+        app.emplace(argc, argv);
+        loop.emplace();
+        engine.emplace();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+    testing::Xvfb x;
+    testing::TempDir runtime;
+    int argc = 1;
+    char name[8] = "bench";
+    char* argv[2] = {name, nullptr};
+    std::optional<QApplication> app;
+    std::optional<UiEventLoop> loop;
+    std::optional<QQmlEngine> engine;
+};
+
+Gui& gui() {
+    static Gui g;
+    return g;
+}
+
+std::vector<ChannelItem> channels(bool first_has_logo) {
+    std::vector<ChannelItem> rows;
+    for (int i = 0; i < kChannels; ++i) {
+        const QString name = QStringLiteral("Chaîne %1").arg(i);
+        QImage logo;
+        if (i == 0 && first_has_logo) {
+            logo = QImage(48, 48, QImage::Format_ARGB32_Premultiplied);
+            logo.fill(QColor(0x55, 0xDE, 0xC5));
+        }
+        rows.push_back(ChannelItem{QStringLiteral("UC%1").arg(i), name, name.left(1), QColor(0x3A, 0x6E, 0xA5), logo,
+                                   i == 0 && first_has_logo});
+    }
+    return rows;
+}
+
+QQuickWindow* window_of(const QByteArray& qml, const QVariantMap& inputs) {
+    QQmlComponent component(&*gui().engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/bench.qml")));
+    return qobject_cast<QQuickWindow*>(component.createWithInitialProperties(inputs));
+}
+
+// Waits for the next presented frame; returns the seconds from `change` to it.
+template <typename Change>
+double until_presented(QQuickWindow& window, Change change) {
+    bool presented = false;
+    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { presented = true; });
+    const auto start = std::chrono::steady_clock::now();
+    change();
+    window.requestUpdate();
+    const auto deadline = start + std::chrono::seconds(5);
+    while (!presented && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(connection);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+QQuickItem* named(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name)
+            return child->inherits("QQuickLoader") ? child->property("item").value<QQuickItem*>() : child;
+        if (QQuickItem* found = named(child, name)) return found;
+    }
+    return nullptr;
+}
+
+void scroll_loop(benchmark::State& state, QQuickWindow* window, QQuickItem* flickable) {
+    if (window == nullptr || flickable == nullptr) {
+        state.SkipWithError("the window did not load");
+        return;
+    }
+    until_presented(*window, [] {});
+    const qreal end = flickable->property("contentHeight").toReal() - flickable->height();
+    int step = 0;
+    for (auto _ : state) {
+        const qreal y = (step++ * 97) % static_cast<int>(end);
+        state.SetIterationTime(until_presented(*window, [&] { flickable->setProperty("contentY", y); }));
+    }
+}
+
+struct NavigationWindow {
+    NavigationWindow() {
+        gui();
+        model.update_rows(channels(false));
+        window = window_of("import QtQuick\nimport Brisquelle\nimport Brisquelle.Core\n"
+                           "Window { required property ChannelItemModel channels; width: 240; height: 724;"
+                           " visible: true; color: '#0E1014'\n"
+                           "  NavigationPanel { objectName: 'panel'; width: 240; height: 724;"
+                           " followed_channels: channels } }",
+                           {{QStringLiteral("channels"), QVariant::fromValue(&model)}});
+    }
+    ChannelItemModel model;
+    QQuickWindow* window = nullptr;
+};
+
+NavigationWindow& navigation() {
+    static NavigationWindow n;
+    return n;
+}
+
+void BM_NavMenuScrollFrame(benchmark::State& state) {
+    QQuickWindow* window = navigation().window;
+    scroll_loop(state, window, window ? named(window->contentItem(), QStringLiteral("nav_menu")) : nullptr);
+}
+
+void BM_BareColumnScrollFrame(benchmark::State& state) {
+    gui();
+    static QQuickWindow* window = window_of(
+        "import QtQuick\nWindow { width: 240; height: 724; visible: true; color: '#0E1014'\n"
+        "  Flickable { objectName: 'flick'; anchors.fill: parent; contentHeight: column.height\n"
+        "    Column { id: column; x: 12; spacing: 2\n"
+        "      Repeater { model: 500; Rectangle { width: 216; height: 40; color: '#21252D' } } } } }",
+        {});
+    scroll_loop(state, window, window ? named(window->contentItem(), QStringLiteral("flick")) : nullptr);
+}
+
+// One logo arriving or leaving, as the core's tick hands the list over.
+void logo_loop(benchmark::State& state, bool reset) {
+    NavigationWindow& n = navigation();
+    if (n.window == nullptr) {
+        state.SkipWithError("the window did not load");
+        return;
+    }
+    bool with_logo = false;
+    for (auto _ : state) {
+        with_logo = !with_logo;
+        std::vector<ChannelItem> rows = channels(with_logo);
+        state.SetIterationTime(until_presented(*n.window, [&] {
+            if (reset) n.model.replace_rows(std::move(rows));
+            else n.model.update_rows(std::move(rows));
+        }));
+    }
+}
+
+void BM_NavMenuLogoArrivesInPlace(benchmark::State& state) { logo_loop(state, false); }
+void BM_NavMenuLogoArrivesByReset(benchmark::State& state) { logo_loop(state, true); }
+
+BENCHMARK(BM_NavMenuScrollFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareColumnScrollFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavMenuLogoArrivesInPlace)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavMenuLogoArrivesByReset)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+}  // namespace

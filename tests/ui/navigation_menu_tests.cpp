@@ -1,0 +1,278 @@
+// The header search box with its edit menu (the real xcb QMenu) and the video context menu, in the real window
+// with the real X clipboard.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "navigation_test_support.h"
+#include "window_under_test.h"
+
+namespace brisquelle::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SearchBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(w.ok()) << w.error();
+        box = w.find("search_box");
+        field = descendant(box, "search_field");
+        ASSERT_NE(field, nullptr);
+    }
+    QPoint at(QQuickItem* item, QPointF local) { return item->mapToScene(local).toPoint(); }
+    QString text() { return field->property("text").toString(); }
+    QString placeholder() { return descendant(box, "search_placeholder")->property("text").toString(); }
+    void focus_and_type(const QString& typed) {
+        QTest::mouseClick(&w.window(), Qt::LeftButton, {}, at(box, QPointF(6, 20)));
+        EXPECT_TRUE(field->hasActiveFocus());
+        type_text(&w.window(), typed);
+    }
+    // Opens the edit menu by a right click in the text area and waits for the native menu.
+    QMenu* open_edit_menu() {
+        QTest::mouseClick(&w.window(), Qt::RightButton, {}, at(descendant(box, "search_text_area"), QPointF(20, 19)));
+        QMenu* menu = nullptr;
+        process_until([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; });
+        return menu;
+    }
+    void choose(const QString& title) {
+        QMenu* menu = open_edit_menu();
+        ASSERT_NE(menu, nullptr);
+        QStringList titles;
+        for (QAction* action : menu->actions()) titles << action->text();
+        EXPECT_EQ(titles, (QStringList{"Couper", "Copier", "Coller", "Tout sélectionner"}));
+        for (QAction* action : menu->actions())
+            if (action->text() == title) action->trigger();
+        menu->close();
+        process_for(30ms);
+    }
+
+    WindowUnderTest w;
+    QQuickItem* box = nullptr;
+    QQuickItem* field = nullptr;
+};
+
+TEST_F(SearchBoxTest, SubmitsTheTextAsTypedUnlessBusy) {
+    QSignalSpy requested(&w.mw(), &MainWindow::search_requested);
+    focus_and_type(QString());
+    QTest::keyClick(&w.window(), Qt::Key_Return);
+    ASSERT_EQ(requested.count(), 1);
+    EXPECT_EQ(requested[0][0].toString(), QString());
+
+    type_text(&w.window(), QStringLiteral("  chat  "));
+    QTest::keyClick(&w.window(), Qt::Key_Enter);
+    ASSERT_EQ(requested.count(), 2);
+    EXPECT_EQ(requested[1][0].toString(), QStringLiteral("  chat  "));
+
+    // While a search runs: neither Enter nor the search button, and the text stays.
+    w.mw().set_search_busy(true);
+    QTest::keyClick(&w.window(), Qt::Key_Return);
+    QQuickItem* button = w.find("search_button");
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, at(button, QPointF(32, 20)));
+    EXPECT_EQ(requested.count(), 2);
+    EXPECT_EQ(text(), QStringLiteral("  chat  "));
+    EXPECT_EQ(accessible_name(button), QStringLiteral("Recherche en cours"));
+    w.mw().set_search_busy(false);
+    EXPECT_EQ(accessible_name(button), QStringLiteral("Rechercher"));
+    EXPECT_EQ(accessible_name(field), QStringLiteral("Recherche YouTube"));
+    EXPECT_EQ(accessible_role(field), QAccessible::EditableText);
+}
+
+TEST_F(SearchBoxTest, ClearButtonPlaceholderAndPreedit) {
+    QQuickItem* clear = descendant(box, "search_clear_button");
+    EXPECT_EQ(placeholder(), QStringLiteral("Rechercher"));
+    EXPECT_EQ(descendant(clear, "search_box_clear_icon"), nullptr);
+    focus_and_type(QStringLiteral("lofi"));
+    EXPECT_EQ(placeholder(), QString());
+    EXPECT_NE(descendant(clear, "search_box_clear_icon"), nullptr);
+
+    // The clear button: the field empties and keeps the focus, from the focus elsewhere.
+    w.find("navigation_panel")->forceActiveFocus();
+    EXPECT_FALSE(field->hasActiveFocus());
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, at(clear, QPointF(16, 16)));
+    EXPECT_EQ(text(), QString());
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(placeholder(), QStringLiteral("Rechercher"));
+    EXPECT_EQ(descendant(clear, "search_box_clear_icon"), nullptr);
+    // Its accessibility action on an empty field only moves the focus.
+    w.find("navigation_panel")->forceActiveFocus();
+    EXPECT_TRUE(press_action(clear));
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(accessible_name(clear), QStringLiteral("Effacer la recherche"));
+
+    // A pending composition hides the placeholder.
+    QInputMethodEvent compose(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(field, &compose);
+    EXPECT_EQ(text(), QString());
+    EXPECT_EQ(placeholder(), QString());
+    QInputMethodEvent cancel(QString(), {});
+    QCoreApplication::sendEvent(field, &cancel);
+    EXPECT_EQ(placeholder(), QStringLiteral("Rechercher"));
+}
+
+TEST_F(SearchBoxTest, GeometryAtSixHundredFortyWide) {
+    w.resize(640, 520);
+    QQuickItem* area = descendant(box, "search_text_area");
+    const qreal width = box->width();
+    EXPECT_EQ(WindowUnderTest::scene_rect(*box).height(), 40);
+    EXPECT_EQ(area->position(), QPointF(18, 1));
+    EXPECT_EQ(area->width(), width - 62);
+    EXPECT_EQ(descendant(box, "search_box_icon"), nullptr);
+    EXPECT_EQ(box->property("border").value<QObject*>()->property("color").value<QColor>(), QColor("#2C313B"));
+    EXPECT_EQ(descendant(box, "search_clear_button")->position(), QPointF(width - 38, 4));
+
+    field->forceActiveFocus();
+    EXPECT_EQ(area->position(), QPointF(42, 1));
+    EXPECT_EQ(area->width(), width - 86);
+    QQuickItem* magnifier = descendant(box, "search_box_icon");
+    ASSERT_NE(magnifier, nullptr);
+    EXPECT_EQ(QRectF(magnifier->mapToItem(box, QPointF(0, 0)), magnifier->size()), QRectF(14, 11, 18, 18));
+    EXPECT_EQ(box->property("border").value<QObject*>()->property("color").value<QColor>(), QColor("#55DEC5"));
+
+    // A long text scrolls so that the cursor at its end stays inside the visible width.
+    type_text(&w.window(), QString(80, QChar('m')));
+    const qreal visible = width - 86;
+    EXPECT_LT(field->x(), 0);
+    EXPECT_NEAR(field->x() + field->property("cursorRectangle").toRectF().x(), visible - 1, 0.5);
+    QTest::keyClick(&w.window(), Qt::Key_Home);
+    EXPECT_EQ(field->x(), 0);
+}
+
+TEST_F(SearchBoxTest, EditMenuActsOnTheField) {
+    focus_and_type(QStringLiteral("cuisine facile"));
+    QApplication::clipboard()->setText(QStringLiteral("avant"));
+
+    // No selection: copy and cut change nothing.
+    choose(QStringLiteral("Copier"));
+    choose(QStringLiteral("Couper"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("avant"));
+    EXPECT_EQ(text(), QStringLiteral("cuisine facile"));
+
+    choose(QStringLiteral("Tout sélectionner"));
+    QMenu* menu = open_edit_menu();
+    ASSERT_NE(menu, nullptr);
+    process_for(50ms);
+    EXPECT_TRUE(keep_screenshot(menu->grab().toImage(), "navigation_edit_menu_" + QString::fromStdString(renderer_name())));
+    menu->close();
+    EXPECT_EQ(field->property("selectedText").toString(), QStringLiteral("cuisine facile"));
+    choose(QStringLiteral("Copier"));
+    EXPECT_TRUE(process_until([] { return QApplication::clipboard()->text() == QStringLiteral("cuisine facile"); }));
+    choose(QStringLiteral("Couper"));
+    EXPECT_EQ(text(), QString());
+    EXPECT_EQ(placeholder(), QStringLiteral("Rechercher"));
+    choose(QStringLiteral("Coller"));
+    EXPECT_EQ(text(), QStringLiteral("cuisine facile"));
+    EXPECT_NE(descendant(descendant(box, "search_clear_button"), "search_box_clear_icon"), nullptr);
+}
+
+class VideoMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(w.ok()) << w.error();
+        w.resize(1000, 700);
+        w.mw().set_menu_video_url(url);
+        // Escape reaches the popup through the window's keyboard focus: the window must be the active one.
+        w.window().requestActivate();
+        EXPECT_TRUE(process_until([&] { return w.window().isActive(); }));
+    }
+    void open(int kind, int index, QPointF anchor) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(&w.window(), "open_video_menu", Q_ARG(int, kind),
+                                              Q_ARG(int, index), Q_ARG(QPointF, anchor)));
+        process_for(30ms);
+    }
+    // A closed menu is released once the event loop handles deferred deletions.
+    static bool released(const QPointer<QObject>& menu) {
+        return process_until([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return menu.isNull();
+        });
+    }
+    QObject* shown() { return w.find("video_menu_host")->property("shown").value<QObject*>(); }
+    QQuickItem* row(const char* name) {
+        return descendant(shown()->property("contentItem").value<QQuickItem*>(), name);
+    }
+
+    const QString url = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    WindowUnderTest w;
+};
+
+TEST_F(VideoMenu, AnchorsClampedAndRowGeometry) {
+    struct Case {
+        QPointF anchor;
+        QPointF menu;
+    };
+    const Case cases[] = {{{900, 100}, {700, 100}}, {{980, 100}, {752, 100}}, {{150, 100}, {8, 100}},
+                          {{500, 600}, {300, 512}}};
+    QPointer<QObject> previous;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.anchor.x() << "," << c.anchor.y());
+        open(0, 3, c.anchor);
+        QObject* menu = shown();
+        ASSERT_NE(menu, nullptr);
+        // A new menu replaces the one before.
+        if (previous) EXPECT_FALSE(previous->property("visible").toBool());
+        EXPECT_TRUE(released(previous));
+        previous = menu;
+        EXPECT_TRUE(menu->property("visible").toBool());
+        EXPECT_EQ(QPointF(menu->property("x").toReal(), menu->property("y").toReal()), c.menu);
+        EXPECT_EQ(menu->property("width").toReal(), 240);
+        EXPECT_EQ(menu->property("height").toReal(), 168);
+        const char* rows[] = {"video_menu_favorite", "video_menu_subscribe", "video_menu_channel", "video_menu_copy"};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(WindowUnderTest::scene_rect(*row(rows[i])), QRectF(c.menu + QPointF(0, 2 + 40 * i), QSizeF(240, 40)));
+    }
+    EXPECT_TRUE(keep_screenshot(w.grab(), "navigation_video_menu_" + QString::fromStdString(renderer_name())));
+    // Escape closes it.
+    QTest::keyClick(&w.window(), Qt::Key_Escape);
+    EXPECT_TRUE(released(shown()));
+}
+
+TEST_F(VideoMenu, RowsShowTheResolvedLabelsAndAct) {
+    // The core's handler runs before the menu shows: its labels are the ones on the rows.
+    QObject::connect(&w.mw(), &MainWindow::video_menu_requested, &w.window(), [&](int kind, int index) {
+        w.mw().set_menu_favorite_label(kind == 2 && index == 1 ? QStringLiteral("Retirer des favoris") : QString());
+        w.mw().set_menu_subscribe_label(QStringLiteral("Se désabonner"));
+    });
+    open(2, 1, {400, 300});
+    EXPECT_EQ(row("video_menu_favorite")->property("label").toString(), QStringLiteral("Retirer des favoris"));
+    EXPECT_EQ(row("video_menu_subscribe")->property("label").toString(), QStringLiteral("Se désabonner"));
+    EXPECT_EQ(accessible_name(row("video_menu_channel")), QStringLiteral("Voir la chaîne"));
+
+    QSignalSpy channel(&w.mw(), &MainWindow::menu_channel_requested);
+    EXPECT_TRUE(press_action(row("video_menu_channel")));
+    EXPECT_EQ(channel.count(), 1);
+    EXPECT_TRUE(released(shown()));
+
+    // "Copier le lien": the link on the clipboard, then copy_link, then menu_link_copied; the menu closes.
+    open(2, 1, {400, 300});
+    std::vector<QString> order;
+    QObject::connect(&w.mw(), &MainWindow::copy_link, &w.window(), [&](const QString& link) {
+        order.push_back("copy_link " + link);
+        EXPECT_EQ(QApplication::clipboard()->text(), url);
+    });
+    QObject::connect(&w.mw(), &MainWindow::menu_link_copied, &w.window(), [&] { order.push_back("menu_link_copied"); });
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {},
+                      WindowUnderTest::scene_rect(*row("video_menu_copy")).center().toPoint());
+    EXPECT_EQ(order, (std::vector<QString>{"copy_link " + url, "menu_link_copied"}));
+    EXPECT_TRUE(released(shown()));
+}
+
+TEST_F(VideoMenu, NoVideoResolvedOpensNothing) {
+    // The core empties the link when the pair names no video: no menu with stale labels or another link.
+    QObject::connect(&w.mw(), &MainWindow::video_menu_requested, &w.window(),
+                     [&](int, int) { w.mw().set_menu_video_url(QString()); });
+    QSignalSpy copied(&w.mw(), &MainWindow::menu_link_copied);
+    open(0, -1, {400, 300});
+    EXPECT_EQ(shown(), nullptr);
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(500, 380));
+    EXPECT_EQ(copied.count(), 0);
+}
+
+}  // namespace
+}  // namespace brisquelle::testing

@@ -1,0 +1,65 @@
+#pragma once
+// Small lookups shared by the navigation tests: items by object name under one part, accessibility actions.
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QTest>
+#include <QWindow>
+
+namespace brisquelle::testing {
+
+// The first item named `name` under `root` (a Loader stands for its loaded item), or null.
+inline QQuickItem* descendant(QQuickItem* root, const char* name) {
+    if (root == nullptr) return nullptr;
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == QLatin1String(name)) {
+            if (child->inherits("QQuickLoader")) return child->property("item").value<QQuickItem*>();
+            return child;
+        }
+        if (QQuickItem* found = descendant(child, name)) return found;
+    }
+    return nullptr;
+}
+
+inline QList<QQuickItem*> descendants(QQuickItem* root, const char* name) {
+    QList<QQuickItem*> found;
+    if (root == nullptr) return found;
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == QLatin1String(name)) found.append(child);
+        found.append(descendants(child, name));
+    }
+    return found;
+}
+
+// Types ASCII text into the window's focused item, one key press per character.
+inline void type_text(QWindow* window, const QString& text) {
+    for (QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
+
+// Keeps a screenshot under the build tree's ui_screenshots folder as `<stem>.png`.
+inline bool keep_screenshot(const QImage& shot, const QString& stem) {
+    const QString folder = QString::fromLocal8Bit(qgetenv("BRISQUELLE_TEST_BINARY_DIR")) + "/ui_screenshots";
+    return !shot.isNull() && QDir().mkpath(folder) && shot.save(folder + "/" + stem + ".png");
+}
+
+inline bool press_action(QObject* item) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
+    if (face == nullptr || face->actionInterface() == nullptr) return false;
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+}
+
+inline QString accessible_name(QObject* item) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
+    return face != nullptr ? face->text(QAccessible::Name) : QString();
+}
+
+inline QAccessible::Role accessible_role(QObject* item) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
+    return face != nullptr ? face->role() : QAccessible::NoRole;
+}
+
+}  // namespace brisquelle::testing

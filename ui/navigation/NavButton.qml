@@ -1,0 +1,119 @@
+// One navigation entry: a pictogram and a title, stacked (the rail, 74 high) or in a row (the list, 40 high),
+// with an optional count badge. Click, Return/Enter/Space while focused (once per press) and the accessibility
+// default action each raise `clicked`.
+import QtQuick
+import Brisquelle
+
+Rectangle {
+    id: entry
+
+    property string label: ""
+    property string icon: ""
+    property string selected_icon: ""
+    property bool selected: false
+    property bool stacked: false
+    property int badge_count: 0
+    signal clicked()
+
+    readonly property string picture: selected ? selected_icon : icon
+    readonly property color tint: selected ? "#55DEC5" : "#F3F5F7"
+
+    height: stacked ? 74 : 40
+    radius: 10
+    color: (selected && !stacked) || touch.containsMouse ? "#21252D" : "transparent"
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: entry.clicked()
+
+    Keys.onPressed: event => {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space) {
+            event.accepted = false
+            return
+        }
+        event.accepted = true
+        if (!event.isAutoRepeat) entry.clicked()
+    }
+
+    Loader {
+        objectName: "inline_icon"
+        active: !entry.stacked
+        x: 12
+        y: 8
+        sourceComponent: Icon { svg: entry.picture; tint: entry.tint }
+    }
+    Loader {
+        objectName: "inline_label"
+        active: !entry.stacked
+        x: 52
+        sourceComponent: Text {
+            width: entry.width - (entry.badge_count > 0 ? 92 : 60)
+            height: 40
+            text: entry.label
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            font.weight: entry.selected ? 600 : 400
+            color: "#F3F5F7"
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: entry.label
+        }
+    }
+    Loader {
+        objectName: "stacked_icon"
+        active: entry.stacked
+        x: (entry.width - 24) / 2
+        y: 16
+        sourceComponent: Icon { svg: entry.picture; tint: entry.tint }
+    }
+    Loader {
+        objectName: "stacked_label"
+        active: entry.stacked
+        x: 2
+        y: 44
+        sourceComponent: Text {
+            width: entry.width - 4
+            height: 16
+            text: entry.label
+            textFormat: Text.PlainText
+            font.pixelSize: 10
+            color: "#F3F5F7"
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: entry.label
+        }
+    }
+    Loader {
+        objectName: "badge"
+        active: entry.badge_count > 0
+        sourceComponent: NavCountBadge {
+            count: entry.badge_count
+            stacked: entry.stacked
+            button_width: entry.width
+        }
+    }
+
+    Rectangle {
+        objectName: "focus_ring"
+        width: entry.width
+        height: entry.height
+        radius: 10
+        color: "transparent"
+        border.color: "#55DEC5"
+        border.width: entry.activeFocus ? 1 : 0
+    }
+    MouseArea {
+        id: touch
+        width: entry.width
+        height: entry.height
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: {
+            entry.forceActiveFocus(Qt.MouseFocusReason)
+            entry.clicked()
+        }
+    }
+}
