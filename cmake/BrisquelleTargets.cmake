@@ -31,9 +31,11 @@ function(brisquelle_gtest name)
   endif()
   set(test_env BRISQUELLE_TEST_APP_DIR=${BRISQUELLE_APP_DIR} BRISQUELLE_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}
     BRISQUELLE_TEST_BINARY_DIR=${PROJECT_BINARY_DIR} ${ARG_ENV})
+  # The environment goes through `env` as the tests' launcher: a list-valued ENVIRONMENT property given to
+  # gtest_discover_tests keeps only its first entry.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${test_env}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "${test_env}")
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt.

@@ -252,12 +252,13 @@ TEST_F(MainWindowLayout, CinemaCoversTheWindow) {
 }
 
 TEST_F(MainWindowLayout, ContentBoxNeverNegativeAndBudgetsItsRows) {
+    w.mw().set_current_page(QStringLiteral("Recherche"));
     w.mw().set_search_has_more(true);
     w.mw().set_subscriptions_status_text(QStringLiteral("Identification de la chaîne de cette vidéo…"));
     EXPECT_EQ(rect("content_box").height(), 780 - 56 - 56 - 52 - 28);
     w.mw().set_current_page(QStringLiteral("Historique"));
     w.window().setMinimumHeight(0);
-    w.resize(700, 200);
+    w.resize(700, 100);
     EXPECT_EQ(rect("content_box").height(), 0);
 }
 

@@ -1,19 +1,21 @@
-// The home page's host slot: resume, news and discover lists with their flags, and its callbacks; list kinds
-// are the page's own (1 resume, 2 news, 3 discover).
+// The home page: resume, news of the followed channels and discoveries, stacked in one scroll view that does
+// not drag, every tile on the shared grid (tile rows 28 apart). List kinds are the page's own (1 resume, 2 news,
+// 3 discover). Every tile is drawn; the visible range only steers thumbnail loading.
 import QtQuick
+import Brisquelle
 import Brisquelle.Core
 
 Item {
+    id: page
+
     property ResumeItemModel resume_items
-    property VideoItemModel news_items
+    property ResumeItemModel news_items
     property VideoItemModel discover_items
     property bool discover_enabled: true
     property bool suggestions_busy: false
     property bool has_subscriptions: false
     property bool refresh_busy: false
     property string news_status_text: ""
-    property real first_visible_row: 0
-    property real visible_row_end: 0
 
     signal mark_all_seen()
     signal item_channel_clicked(int list_kind, int index)
@@ -24,4 +26,189 @@ Item {
     signal item_clicked(bool from_news, int index)
     signal refresh()
     signal open_subscriptions()
+
+    readonly property int resume_count: resume_items ? resume_items.count : 0
+    readonly property int news_count: news_items ? news_items.count : 0
+    readonly property int discover_count: discover_items ? discover_items.count : 0
+    readonly property real grid_width: Math.min(Math.max(width - 20, 1), 2200)
+    readonly property int columns: Math.min(Math.max(Math.floor((grid_width + 16) / 296), 1), 6)
+    readonly property real tile_width: (grid_width - (columns - 1) * 16) / columns
+    readonly property real card_height: tile_width * 9 / 16 + 104
+    readonly property real row_pitch: card_height + 28
+    readonly property int resume_shown_count: Math.min(resume_count, 2 * columns)
+    readonly property real resume_height: resume_shown_count === 0 ? 0
+        : 44 + row_pitch * Math.ceil(resume_shown_count / columns)
+    readonly property bool news_shown: has_subscriptions || news_count > 0
+    readonly property real news_height: news_count > 0 ? 88 + row_pitch * Math.ceil(news_count / columns)
+        : has_subscriptions ? 160 : 0
+    readonly property real discover_top: resume_height + 8 + news_height
+    readonly property real discover_height: discover_count > 0
+        ? 100 + row_pitch * Math.ceil(discover_count / columns) : discover_enabled ? 224 : 96
+    readonly property real content_height: discover_top + discover_height + 24
+    readonly property real scroll_offset: view.contentY
+    // Rows on screen, numbered resume rows first, then news, then discoveries.
+    readonly property real first_visible_row: visible_index(scroll_offset, false)
+    readonly property real visible_row_end: visible_index(scroll_offset + height, true)
+
+    // The tile index at the viewport edge y (the bottom edge when `end`), counted in the section holding it.
+    // Without a news section the resume branch runs up to the discover tiles.
+    function visible_index(y: real, end: bool): int {
+        const round = end ? Math.ceil : Math.floor
+        const rows = (top, limit) => Math.min(limit, page.columns * Math.max(0, round((y - top) / page.row_pitch)))
+        const news_top = page.resume_height + 96
+        const discover_tiles_top = page.discover_top + 44
+        const resume_bound = page.news_height > 0 ? news_top : discover_tiles_top
+        let index
+        if (end ? resume_bound >= y : resume_bound > y)
+            index = rows(52, page.resume_shown_count)
+        else if (page.news_height > 0 && (end ? y <= discover_tiles_top : y < discover_tiles_top))
+            index = page.resume_count + rows(news_top, page.news_count)
+        else
+            index = page.resume_count + page.news_count + rows(discover_tiles_top, page.discover_count)
+        return isFinite(index) ? Math.max(-2147483648, Math.min(index, 2147483647)) : 0
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#0E1014"
+    }
+    PageScrollView {
+        id: view
+        objectName: "home_view"
+        width: page.width
+        height: page.height
+        contentHeight: Math.max(page.height, page.content_height)
+
+        Loader {
+            objectName: "resume_heading"
+            active: page.resume_shown_count > 0
+            y: 8
+            sourceComponent: HomeSectionHeading { width: page.grid_width; text: "Reprendre la lecture" }
+        }
+        Repeater {
+            model: page.resume_items
+            VideoCard {
+                required property int index
+                required property var model
+
+                objectName: "resume_tile"
+                x: (index % page.columns) * (page.tile_width + 16)
+                y: 52 + Math.floor(index / page.columns) * page.row_pitch
+                width: page.tile_width
+                visible: index < page.resume_shown_count
+                video: model
+                resume_text: model.resumeLabel
+                onClicked: page.item_clicked(false, index)
+                onChannel_clicked: page.item_channel_clicked(1, index)
+                onFavorite_clicked: page.item_favorite_clicked(1, index)
+                onMore: at => page.item_more(1, index, at)
+            }
+        }
+        Loader {
+            objectName: "news_heading"
+            active: page.news_shown
+            y: page.resume_height + 8
+            sourceComponent: HomeSectionHeading {
+                width: page.grid_width
+                text: "Nouveautés de vos abonnements"
+                elide: Text.ElideRight
+            }
+        }
+        Loader {
+            objectName: "news_bar"
+            active: page.news_shown
+            y: page.resume_height + 48
+            sourceComponent: HomeNewsBar {
+                width: page.grid_width
+                refresh_busy: page.refresh_busy
+                has_subscriptions: page.has_subscriptions
+                has_news: page.news_count > 0
+                status_text: page.news_status_text
+                onRefresh: page.refresh()
+                onMark_all_seen: page.mark_all_seen()
+                onOpen_subscriptions: page.open_subscriptions()
+            }
+        }
+        Loader {
+            objectName: "news_empty_text"
+            active: page.news_count === 0 && page.has_subscriptions
+            y: page.resume_height + 96
+            sourceComponent: HomeEmptyText {
+                width: page.grid_width
+                text: "Vos prochaines découvertes apparaîtront ici. Vous pouvez actualiser les publications de vos"
+                    + " chaînes."
+            }
+        }
+        Repeater {
+            model: page.news_items
+            VideoCard {
+                required property int index
+                required property var model
+
+                objectName: "news_tile"
+                x: (index % page.columns) * (page.tile_width + 16)
+                y: page.resume_height + 96 + Math.floor(index / page.columns) * page.row_pitch
+                width: page.tile_width
+                video: model
+                date_text: model.dateLabel
+                is_new: model.isNew
+                onClicked: page.item_clicked(true, index)
+                onChannel_clicked: page.item_channel_clicked(2, index)
+                onFavorite_clicked: page.item_favorite_clicked(2, index)
+                onMore: at => page.item_more(2, index, at)
+            }
+        }
+        Loader {
+            objectName: "discover_heading"
+            active: page.discover_enabled || page.discover_count > 0
+            y: page.discover_top
+            sourceComponent: HomeSectionHeading { width: page.grid_width; text: "À découvrir" }
+        }
+        Loader {
+            objectName: "discover_spinner"
+            active: page.discover_count === 0 && page.suggestions_busy
+            x: (page.grid_width - 32) / 2
+            y: page.discover_top + 84
+            sourceComponent: LoadingSpinner {}
+        }
+        Loader {
+            objectName: "discover_empty_text"
+            active: page.discover_count === 0 && !page.suggestions_busy && page.discover_enabled
+            y: page.discover_top + 44
+            sourceComponent: HomeEmptyText {
+                width: page.grid_width
+                text: "Les suggestions apparaîtront ici. Lancez une recherche pour commencer."
+            }
+        }
+        Repeater {
+            model: page.discover_items
+            VideoCard {
+                required property int index
+                required property var model
+
+                objectName: "discover_tile"
+                x: (index % page.columns) * (page.tile_width + 16)
+                y: page.discover_top + 44 + Math.floor(index / page.columns) * page.row_pitch
+                width: page.tile_width
+                video: model
+                onClicked: page.discover_item_clicked(index)
+                onChannel_clicked: page.item_channel_clicked(3, index)
+                onFavorite_clicked: page.item_favorite_clicked(3, index)
+                onMore: at => page.item_more(3, index, at)
+            }
+        }
+        Loader {
+            objectName: "discover_more_row"
+            active: page.discover_count > 0
+            x: (page.grid_width - 200) / 2
+            y: page.discover_top + 44 + page.row_pitch * Math.ceil(page.discover_count / page.columns)
+            sourceComponent: Button {
+                width: 200
+                height: 36
+                text: page.suggestions_busy ? "Chargement…" : "Afficher plus"
+                enabled: !page.suggestions_busy
+                onClicked: page.discover_requested()
+            }
+        }
+    }
 }

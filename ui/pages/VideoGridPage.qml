@@ -1,16 +1,108 @@
-// The grid page's host slot: its inputs and its callbacks towards the window.
+// The grid page (videos of the followed channels): one card per video of `videos` at its cell of the shared
+// tile grid, in a scroll view that does not drag; only the cards within one grid row of the viewport are drawn
+// and take input. An empty grid shows the empty state, or two rows of placeholders while a load runs.
 import QtQuick
+import Brisquelle
 import Brisquelle.Core
 
 Item {
+    id: page
+
     property VideoItemModel videos
     property bool loading: false
-    // Rows on screen, for the core's thumbnail requests.
-    property real first_visible_row: 0
-    property real visible_row_end: 0
 
     signal item_clicked(int index)
     signal item_channel_clicked(int index)
     signal item_favorite_clicked(int index)
     signal item_more(int index, point at)
+
+    readonly property int row_count: videos ? videos.count : 0
+    readonly property real grid_width: Math.min(Math.max(width - 20, 1), 2200)
+    readonly property int columns: Math.min(Math.max(Math.floor((grid_width + 16) / 296), 1), 6)
+    readonly property real tile_width: (grid_width - (columns - 1) * 16) / columns
+    readonly property real card_height: tile_width * 9 / 16 + 104
+    readonly property real row_pitch: card_height + 32
+    readonly property real content_height: Math.max(0, row_pitch * Math.ceil(row_count / columns) - 32)
+    readonly property real scroll_offset: view.contentY
+    readonly property int first_visible_index: Math.max(0, columns * Math.floor(scroll_offset / row_pitch))
+    readonly property int end_visible_index: Math.min(row_count,
+                                                      columns * Math.ceil((height + scroll_offset) / row_pitch))
+    // Rows on screen, for the core's thumbnail requests.
+    readonly property real first_visible_row: first_visible_index
+    readonly property real visible_row_end: end_visible_index
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#0E1014"
+    }
+    Item {
+        anchors.fill: parent
+        clip: true
+
+        Loader {
+            objectName: "grid_empty_state"
+            active: page.row_count === 0 && !page.loading
+            sourceComponent: PageEmptyState {
+                page_width: page.width
+                page_height: page.height
+                title: "Votre prochaine vidéo vous attend"
+                text: "Lancez une recherche ou retrouvez vos vidéos dans la bibliothèque."
+            }
+        }
+        Loader {
+            objectName: "grid_placeholders"
+            active: page.row_count === 0 && page.loading
+            sourceComponent: Item {
+                width: page.width
+                height: page.height
+                Repeater {
+                    model: 2 * page.columns
+                    Rectangle {
+                        required property int index
+                        objectName: "grid_placeholder"
+                        x: (index % page.columns) * (page.tile_width + 16)
+                        y: Math.floor(index / page.columns) * page.row_pitch
+                        width: page.tile_width
+                        height: page.tile_width * 9 / 16
+                        radius: 12
+                        color: "#171A20"
+                    }
+                }
+            }
+        }
+        PageScrollView {
+            id: view
+            objectName: "grid_view"
+            width: page.width
+            height: page.height
+            contentHeight: Math.max(page.height, page.content_height + 16)
+
+            Item {
+                objectName: "grid_container"
+                x: Math.max(0, (page.width - 20 - page.grid_width) / 2)
+                width: page.grid_width
+                height: page.content_height
+
+                Repeater {
+                    model: page.videos
+                    VideoCard {
+                        required property int index
+                        required property var model
+
+                        objectName: "grid_tile"
+                        x: (index % page.columns) * (page.tile_width + 16)
+                        y: Math.floor(index / page.columns) * page.row_pitch
+                        width: page.tile_width
+                        video: model
+                        visible: index >= Math.max(page.first_visible_index - page.columns, 0)
+                            && index < page.end_visible_index + page.columns
+                        onClicked: page.item_clicked(index)
+                        onChannel_clicked: page.item_channel_clicked(index)
+                        onFavorite_clicked: page.item_favorite_clicked(index)
+                        onMore: at => page.item_more(index, at)
+                    }
+                }
+            }
+        }
+    }
 }

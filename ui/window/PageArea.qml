@@ -36,7 +36,11 @@ Item {
         id: library_title
         objectName: "library_page_title"
         active: area.layout.is_library_page
-        sourceComponent: LibraryPageTitle { title: area.page; side_inset: area.layout.side_inset }
+        sourceComponent: LibraryPageTitle {
+            title: area.page === "Vidéos des abonnements" && area.mainWindow.channel_videos_title !== ""
+                ? area.mainWindow.channel_videos_title : area.page
+            side_inset: area.layout.side_inset
+        }
     }
     Loader {
         objectName: "library_page_count"
@@ -148,7 +152,8 @@ Item {
     }
     Loader {
         objectName: "search_more_row"
-        active: area.mainWindow.search_has_more && !area.mainWindow.settings_open
+        // Only under the search results: elsewhere it would replace the list shown with search results.
+        active: area.page === "Recherche" && area.mainWindow.search_has_more && !area.mainWindow.settings_open
         sourceComponent: LoadMoreRow {
             window_height: area.layout.window_height
             side_inset: area.layout.side_inset

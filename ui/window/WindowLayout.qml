@@ -36,7 +36,7 @@ QtObject {
     readonly property real content_width: window_width - navigation_width
     readonly property real side_inset: window_width < 720 ? 12 : 24
     readonly property real page_content_top: (discover_chips_visible ? 56 : 0) + (is_library_page ? 64 : 0)
-    readonly property real load_more_row_height: mainWindow.search_has_more ? 52
+    readonly property real load_more_row_height: page === "Recherche" && mainWindow.search_has_more ? 52
         : page === "Vidéos des abonnements"
             && (mainWindow.channel_videos_has_more || mainWindow.channel_videos_loading) ? 52 : 0
     readonly property real banner_row_height: mainWindow.subscriptions_status_text !== "" ? 28 : 0

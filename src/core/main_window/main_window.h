@@ -126,7 +126,7 @@ class MainWindow : public QObject {
 
     // Home page
     BRISQUELLE_MODEL_PROPERTY(ResumeItemModel, home_resume_list)
-    BRISQUELLE_MODEL_PROPERTY(VideoItemModel, home_news_list)
+    BRISQUELLE_MODEL_PROPERTY(ResumeItemModel, home_news_list)
     BRISQUELLE_MODEL_PROPERTY(VideoItemModel, home_discover_list)
     BRISQUELLE_PROPERTY(bool, has_subscriptions, false)
     BRISQUELLE_PROPERTY(int, news_count, 0)

@@ -1,0 +1,182 @@
+// The grid page in the real window: columns and cells by page width, the centred container, the drawn window
+// of tiles, empty state and placeholders, and the card's parts.
+
+#include <QAccessible>
+#include <QFontMetricsF>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "pages_support.h"
+
+namespace brisquelle::testing {
+namespace {
+
+class GridPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(w.ok()) << w.error();
+        w.mw().set_current_page(QStringLiteral("Abonnements"));
+        page = w.create(QStringLiteral("VideoGridPage { width: 1000; height: 700 }"));
+        ASSERT_NE(page, nullptr);
+        page->setProperty("videos", QVariant::fromValue(&model));
+    }
+    QList<QQuickItem*> tiles() { return below(page, QStringLiteral("grid_tile")); }
+
+    WindowUnderTest w;
+    VideoItemModel model;
+    QQuickItem* page = nullptr;
+};
+
+TEST_F(GridPage, ColumnsCellsAndContainerByWidth) {
+    model.update_rows(video_rows(8));
+    struct Case {
+        int width;
+        int columns;
+        qreal tile_width, container_x;
+    };
+    for (const Case& c : {Case{1000, 3, 316, 0}, Case{595, 1, 575, 0}, Case{596, 2, 280, 0},
+                          Case{300, 1, 280, 0}, Case{20, 1, 1, 0}, Case{2500, 6, (2200.0 - 80) / 6, 140}}) {
+        page->setWidth(c.width);
+        w.grab();
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(page->property("columns").toInt(), c.columns);
+        EXPECT_FLOAT_EQ(num(page, "tile_width"), c.tile_width);
+        EXPECT_FLOAT_EQ(first_below(page, QStringLiteral("grid_container"))->x(), c.container_x);
+    }
+    page->setWidth(1000);
+    w.grab();
+    QQuickItem* tile7 = tiles()[7];
+    EXPECT_EQ(QRectF(tile7->x(), tile7->y(), tile7->width(), tile7->height()), QRectF(332, 627.5, 316, 281.75));
+    // 8 tiles at 3 columns: 3 grid rows, less the last gap, plus 16 below.
+    EXPECT_EQ(num(first_below(page, QStringLiteral("grid_view")), "contentHeight"), 3 * 313.75 - 32 + 16);
+}
+
+TEST_F(GridPage, DrawsOneGridRowAroundTheViewport) {
+    model.update_rows(video_rows(60));
+    w.grab();
+    // Grid rows 313.75 apart: scrolled to 2 rows, the viewport (700) spans grid rows 2 to 4.
+    first_below(page, QStringLiteral("grid_view"))->setProperty("contentY", 2 * 313.75);
+    w.grab();
+    EXPECT_EQ(num(page, "first_visible_row"), 6);
+    EXPECT_EQ(num(page, "visible_row_end"), 15);
+    QList<int> drawn;
+    for (QQuickItem* tile : tiles())
+        if (tile->isVisible()) drawn.append(tile->property("index").toInt());
+    QList<int> expected;
+    for (int i = 3; i <= 17; ++i) expected.append(i);
+    EXPECT_EQ(drawn, expected);
+}
+
+TEST_F(GridPage, EmptyStateAndPlaceholders) {
+    w.grab();
+    QQuickItem* empty = first_below(page, QStringLiteral("empty_state"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(first_below(empty, QStringLiteral("empty_title"))->property("text").toString(),
+              QStringLiteral("Votre prochaine vidéo vous attend"));
+    EXPECT_EQ(first_below(empty, QStringLiteral("empty_text"))->property("text").toString(),
+              QStringLiteral("Lancez une recherche ou retrouvez vos vidéos dans la bibliothèque."));
+    page->setHeight(120);
+    w.grab();
+    EXPECT_EQ(first_below(page, QStringLiteral("empty_state"))->height(), 120);
+
+    page->setHeight(700);
+    page->setProperty("loading", true);
+    w.grab();
+    EXPECT_EQ(first_below(page, QStringLiteral("empty_state")), nullptr);
+    auto blocks = below(page, QStringLiteral("grid_placeholder"));
+    ASSERT_EQ(blocks.size(), 6);
+    EXPECT_EQ(QRectF(blocks[4]->x(), blocks[4]->y(), blocks[4]->width(), blocks[4]->height()),
+              QRectF(332, 313.75, 316, 177.75));
+    page->setWidth(500);
+    w.grab();
+    EXPECT_EQ(below(page, QStringLiteral("grid_placeholder")).size(), 2);
+    model.update_rows(video_rows(1));
+    w.grab();
+    EXPECT_TRUE(below(page, QStringLiteral("grid_placeholder")).isEmpty());
+    EXPECT_EQ(first_below(page, QStringLiteral("empty_state")), nullptr);
+}
+
+TEST_F(GridPage, CardPartsPointsAndCallbacks) {
+    std::vector<VideoItem> list = video_rows(5);
+    list[1].favorite = true;
+    list[1].live = true;
+    list[1].progress = 0.5f;
+    model.update_rows(list);
+    page->setWidth(300);  // one column of 280-px cards
+    w.grab();
+    QQuickItem* card = tiles()[1];
+    first_below(page, QStringLiteral("grid_view"))->setProperty("contentY", card->y());
+    w.grab();
+    const QRectF at = WindowUnderTest::scene_rect(*card);
+    EXPECT_EQ(at.topLeft(), QPointF(0, 0));
+    QQuickItem* more_button = first_below(card, QStringLiteral("card_more"));
+    EXPECT_EQ(QRectF(more_button->x(), more_button->y(), more_button->width(), more_button->height()),
+              QRectF(252, 165.5, 28, 28));
+    EXPECT_EQ(first_below(card, QStringLiteral("card_title"))->width(), 204);
+    EXPECT_EQ(first_below(card, QStringLiteral("card_caption"))->width(), 224);
+    // A favourite keeps its heart without hover; the live badge replaces the duration.
+    QQuickItem* heart = first_below(card, QStringLiteral("favourite_toggle"));
+    ASSERT_NE(heart, nullptr);
+    EXPECT_EQ(QRectF(heart->x(), heart->y(), heart->width(), heart->height()), QRectF(242, 6, 32, 32));
+    QQuickItem* live = first_below(card, QStringLiteral("live_badge"));
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(QRectF(live->x(), live->y(), live->width(), live->height()), QRectF(198, 131.5, 76, 20));
+    EXPECT_EQ(first_below(card, QStringLiteral("duration_label")), nullptr);
+    QQuickItem* bar = first_below(card, QStringLiteral("progress_bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(QRectF(bar->x(), bar->y(), bar->width(), bar->height()), QRectF(0, 153.5, 280, 4));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(heart);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Retirer des favoris"));
+
+    QSignalSpy clicked(page, SIGNAL(item_clicked(int)));
+    QSignalSpy channel(page, SIGNAL(item_channel_clicked(int)));
+    QSignalSpy favourite(page, SIGNAL(item_favorite_clicked(int)));
+    QSignalSpy more(page, SIGNAL(item_more(int, QPointF)));
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, WindowUnderTest::scene_rect(*heart).center().toPoint());
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {},
+                      WindowUnderTest::scene_rect(*first_below(card, QStringLiteral("card_avatar"))).center().toPoint());
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, WindowUnderTest::scene_rect(*more_button).center().toPoint());
+    EXPECT_EQ(clicked.count(), 0);
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(100, 60));
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.first().at(0).toInt(), 1);
+    EXPECT_EQ(channel.count(), 1);
+    EXPECT_EQ(favourite.count(), 1);
+    ASSERT_EQ(more.count(), 1);
+    EXPECT_EQ(more.first().at(0).toInt(), 1);
+    EXPECT_EQ(more.first().at(1).toPointF(), QPointF(252, 193.5));
+    EXPECT_TRUE(card->hasActiveFocus());
+}
+
+TEST_F(GridPage, DurationLabelHugsItsTextAndClearsTheBar) {
+    std::vector<VideoItem> list = video_rows(2);
+    list[1].progress = 0.3f;
+    list[1].duration = QStringLiteral("1:02:03:04:05:06:07");
+    model.update_rows(list);
+    page->setWidth(300);
+    w.grab();
+    QQuickItem* label0 = first_below(tiles()[0], QStringLiteral("duration_label"));
+    ASSERT_NE(label0, nullptr);
+    QFont font = w.window_font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    const qreal text_width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("12:34"));
+    EXPECT_NEAR(label0->width(), text_width + 10, 0.5);
+    EXPECT_NEAR(label0->x(), 280 - text_width - 16, 0.5);
+    EXPECT_EQ(label0->y(), 157.5 - 26);
+    // With the progress bar the label sits 10 above the bottom; on a narrow card it keeps 6 px on each side.
+    QQuickItem* card1 = tiles()[1];
+    QQuickItem* label1 = first_below(card1, QStringLiteral("duration_label"));
+    EXPECT_EQ(label1->y(), 157.5 - 30);
+    card1->setWidth(40);
+    w.grab();
+    EXPECT_EQ(label1->width(), 28);
+    EXPECT_EQ(label1->x(), 6);
+    EXPECT_EQ(first_below(card1, QStringLiteral("progress_bar"))->width(), 40);
+}
+
+}  // namespace
+}  // namespace brisquelle::testing

@@ -1,0 +1,225 @@
+// The list page and its rows in the real window: geometry by page width, the drawn window of rows while
+// scrolling, empty state and placeholders, refills in place, and the row's pointer, key and text handling.
+
+#include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "pages_support.h"
+
+namespace brisquelle::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ListPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(w.ok()) << w.error();
+        w.mw().set_current_page(QStringLiteral("Abonnements"));
+        page = w.create(QStringLiteral("VideoListPage { width: 1000; height: 700; thumbnail_max_width: 280 }"));
+        ASSERT_NE(page, nullptr);
+        page->setProperty("videos", QVariant::fromValue(&model));
+    }
+    QList<QQuickItem*> rows() { return below(page, QStringLiteral("list_row")); }
+    QList<int> drawn_rows() {
+        QList<int> drawn;
+        const auto all = rows();
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i]->isVisible()) drawn.append(all[i]->property("index").toInt());
+        return drawn;
+    }
+    void scroll_to(qreal offset) {
+        below(page, QStringLiteral("list_view")).first()->setProperty("contentY", offset);
+        w.grab();
+    }
+    static QList<int> range(int first, int last) {
+        QList<int> values;
+        for (int i = first; i <= last; ++i) values.append(i);
+        return values;
+    }
+
+    WindowUnderTest w;
+    VideoItemModel model;
+    QQuickItem* page = nullptr;
+};
+
+TEST_F(ListPage, HistoryGeometryAndDrawnRowsWhileScrolling) {
+    model.update_rows(video_rows(30));
+    w.grab();
+    ASSERT_EQ(rows().size(), 30);
+    QQuickItem* row1 = rows()[1];
+    QQuickItem* thumbnail = first_below(row1, QStringLiteral("row_thumbnail"));
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->width(), 280);
+    EXPECT_EQ(thumbnail->height(), 157.5);
+    EXPECT_EQ(row1->y(), 173.5);
+    EXPECT_EQ(row1->width(), 980);
+    EXPECT_FALSE(row1->property("compact").toBool());
+    EXPECT_EQ(num(below(page, QStringLiteral("list_view")).first(), "contentHeight"), 5221);
+    EXPECT_EQ(drawn_rows(), range(0, 6));
+
+    scroll_to(1000);
+    EXPECT_EQ(num(page, "first_visible_row"), 5);
+    EXPECT_EQ(num(page, "visible_row_end"), 10);
+    EXPECT_EQ(drawn_rows(), range(3, 11));
+    // A hidden row takes no click: row 2 lies at 347 (content), that is -653 on screen; row 6 at 41 does.
+    QSignalSpy clicked(page, SIGNAL(item_clicked(int)));
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(600, 1041 - 1000 + 60));
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.first().at(0).toInt(), 6);
+}
+
+TEST_F(ListPage, ColumnAndThumbnailFollowTheWidthAndTheBound) {
+    model.update_rows(video_rows(3));
+    struct Case {
+        int width;
+        qreal max_width;
+        qreal column_width, column_x, thumbnail_width;
+        bool compact;
+    };
+    for (const Case& c : {Case{1000, 280, 980, 0, 280, false}, Case{1000, 420, 980, 0, 372.4, false},
+                          Case{1400, 420, 1096, 142, 416.48, false}, Case{1300, 420, 1096, 92, 416.48, false},
+                          Case{600, 280, 580, 0, 220.4, true}, Case{400, 280, 380, 0, 168, true}}) {
+        page->setWidth(c.width);
+        page->setProperty("thumbnail_max_width", c.max_width);
+        w.grab();
+        SCOPED_TRACE(c.width);
+        EXPECT_FLOAT_EQ(num(page, "column_width"), c.column_width);
+        EXPECT_FLOAT_EQ(num(page, "column_x"), c.column_x);
+        EXPECT_FLOAT_EQ(num(page, "thumbnail_width"), c.thumbnail_width);
+        EXPECT_EQ(rows()[0]->property("compact").toBool(), c.compact);
+        EXPECT_EQ(first_below(page, QStringLiteral("list_column"))->x(), c.column_x);
+        // The normal row's description only from a 150-px thumbnail height.
+        EXPECT_EQ(first_below(rows()[0], QStringLiteral("row_description")) != nullptr,
+                  !c.compact && c.thumbnail_width * 9 / 16 >= 150);
+    }
+}
+
+TEST_F(ListPage, EmptyStateAndPlaceholders) {
+    page->setProperty("empty_title", QStringLiteral("Votre historique est vide"));
+    page->setProperty("empty_text", QStringLiteral("Vos vidéos apparaîtront ici, sur cet appareil uniquement."));
+    w.grab();
+    QQuickItem* empty = first_below(page, QStringLiteral("empty_state"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(WindowUnderTest::scene_rect(*empty), QRectF(0, 16, 980, 160));
+    EXPECT_EQ(first_below(empty, QStringLiteral("empty_title"))->property("text").toString(),
+              QStringLiteral("Votre historique est vide"));
+    EXPECT_EQ(first_below(empty, QStringLiteral("empty_text"))->property("text").toString(),
+              QStringLiteral("Vos vidéos apparaîtront ici, sur cet appareil uniquement."));
+    EXPECT_TRUE(below(page, QStringLiteral("list_placeholder")).isEmpty());
+
+    // A search running with no result yet: four thumbnail-sized blocks at the row pitch, no empty state.
+    page->setProperty("thumbnail_max_width", 420);
+    page->setProperty("loading", true);
+    w.grab();
+    EXPECT_EQ(first_below(page, QStringLiteral("empty_state")), nullptr);
+    const auto blocks = below(page, QStringLiteral("list_placeholder"));
+    ASSERT_EQ(blocks.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(blocks[i]->y(), i * 225.475f);
+        EXPECT_FLOAT_EQ(blocks[i]->width(), 372.4f);
+        EXPECT_FLOAT_EQ(blocks[i]->height(), 209.475f);
+    }
+    // Rows win over loading.
+    model.update_rows(video_rows(1));
+    w.grab();
+    EXPECT_TRUE(below(page, QStringLiteral("list_placeholder")).isEmpty());
+    EXPECT_EQ(first_below(page, QStringLiteral("empty_state")), nullptr);
+    EXPECT_EQ(num(below(page, QStringLiteral("list_view")).first(), "contentHeight"), 700);
+}
+
+TEST_F(ListPage, RefillWithTheSameIdsKeepsRowsFocusAndScroll) {
+    model.update_rows(video_rows(30));
+    scroll_to(1000);
+    QQuickItem* row6 = rows()[6];
+    row6->forceActiveFocus();
+    ASSERT_TRUE(row6->hasActiveFocus());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    std::vector<VideoItem> refilled = video_rows(30);
+    refilled[7].title = QStringLiteral("Nouveau titre");
+    model.update_rows(refilled);
+    w.grab();
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(rows()[6], row6);
+    EXPECT_TRUE(row6->hasActiveFocus());
+    EXPECT_EQ(num(below(page, QStringLiteral("list_view")).first(), "contentY"), 1000);
+    EXPECT_EQ(first_below(rows()[7], QStringLiteral("row_title"))->property("text").toString(),
+              QStringLiteral("Nouveau titre"));
+    // A shorter refill drops rows at the end; the rows kept still name their entries.
+    model.update_rows(video_rows(10, QStringLiteral(" bis")));
+    w.grab();
+    ASSERT_EQ(rows().size(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(first_below(rows()[i], QStringLiteral("row_title"))->property("text").toString(),
+                  model.rows()[static_cast<std::size_t>(i)].title);
+}
+
+TEST_F(ListPage, RowPointerKeysAndPlainText) {
+    std::vector<VideoItem> list = video_rows(2);
+    list[0].title = QStringLiteral("<b>gras</b><img src=\"http://127.0.0.1:9/x.png\">");
+    list[0].channel = QStringLiteral("<i>chaîne</i>");
+    model.update_rows(list);
+    w.grab();
+    QSignalSpy clicked(page, SIGNAL(item_clicked(int)));
+    QSignalSpy channel(page, SIGNAL(item_channel_clicked(int)));
+    QSignalSpy favourite(page, SIGNAL(item_favorite_clicked(int)));
+    QSignalSpy more(page, SIGNAL(item_more(int, QPointF)));
+    QQuickItem* row1 = rows()[1];
+    const QRectF row1_rect = WindowUnderTest::scene_rect(*row1);
+
+    // Heart (top right of the hovered thumbnail), avatar, more button: each raises only its own callback.
+    QTest::mouseMove(&w.window(), (row1_rect.topLeft() + QPointF(100, 100)).toPoint());
+    w.grab();
+    QQuickItem* heart = first_below(row1, QStringLiteral("favourite_toggle"));
+    ASSERT_NE(heart, nullptr);
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, WindowUnderTest::scene_rect(*heart).center().toPoint());
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {},
+                      WindowUnderTest::scene_rect(*first_below(row1, QStringLiteral("row_avatar"))).center().toPoint());
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {},
+                      WindowUnderTest::scene_rect(*first_below(row1, QStringLiteral("row_more"))).center().toPoint());
+    EXPECT_EQ(favourite.count(), 1);
+    EXPECT_EQ(channel.count(), 1);
+    ASSERT_EQ(more.count(), 1);
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_EQ(more.first().at(0).toInt(), 1);
+    EXPECT_EQ(more.first().at(1).toPointF(), row1_rect.topLeft() + QPointF(980 - 32, -2 + 32));
+    EXPECT_FALSE(row1->hasActiveFocus());
+
+    // Enter, Return and Space by key code, once per press even while held; other keys do nothing.
+    row1->forceActiveFocus();
+    QTest::keyClick(&w.window(), Qt::Key_Return);
+    QTest::keyClick(&w.window(), Qt::Key_Enter);
+    QTest::keyClick(&w.window(), Qt::Key_Space);
+    QTest::keyClick(&w.window(), Qt::Key_A);
+    EXPECT_EQ(clicked.count(), 3);
+    // A held Return: one press, then the key repeat's presses, which activate nothing.
+    QTest::keyPress(&w.window(), Qt::Key_Return);
+    for (int i = 0; i < 5; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QCoreApplication::sendEvent(&w.window(), &repeat);
+    }
+    QTest::keyRelease(&w.window(), Qt::Key_Return);
+    EXPECT_EQ(clicked.count(), 4);
+    EXPECT_EQ(clicked.last().at(0).toInt(), 1);
+
+    // Markup shows as written.
+    QQuickItem* title0 = first_below(rows()[0], QStringLiteral("row_title"));
+    EXPECT_EQ(title0->property("textFormat").toInt(), 0);  // Text.PlainText
+    EXPECT_EQ(title0->property("text").toString(), list[0].title);
+    EXPECT_EQ(first_below(rows()[0], QStringLiteral("row_channel"))->property("textFormat").toInt(), 0);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(rows()[0]);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), list[0].title + QStringLiteral(" — ") + list[0].channel);
+}
+
+}  // namespace
+}  // namespace brisquelle::testing

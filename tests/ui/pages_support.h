@@ -1,0 +1,67 @@
+#pragma once
+// Shared pieces of the page tests: video rows with generated pictures, a page made over its own model, and
+// lookups among a page's items.
+
+#include <QColor>
+#include <QImage>
+#include <QQuickItem>
+#include <QString>
+
+#include <vector>
+
+#include "core/models/row_models.h"
+#include "core/rows/video_item.h"
+#include "window_under_test.h"
+
+namespace brisquelle::testing {
+
+// Row i: id "v<i>", a short title, channel "Chaîne <i>", views and a duration; `salt` changes the title only.
+inline VideoItem video_row(int i, const QString& salt = QString()) {
+    VideoItem row;
+    row.id = QStringLiteral("v%1").arg(i);
+    row.title = QStringLiteral("Vidéo %1%2").arg(i).arg(salt);
+    row.channel = QStringLiteral("Chaîne %1").arg(i);
+    row.initial = QStringLiteral("C");
+    row.views = QStringLiteral("%1 vues").arg(i * 10);
+    row.duration = QStringLiteral("12:34");
+    row.details = QStringLiteral("Une description.");
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(QColor(0x30, 0x60, 0x90));
+    row.thumbnail = picture;
+    row.avatar_color = QColor(0x80, 0x40, 0x40);
+    return row;
+}
+
+inline std::vector<VideoItem> video_rows(int count, const QString& salt = QString()) {
+    std::vector<VideoItem> rows;
+    for (int i = 0; i < count; ++i) rows.push_back(video_row(i, salt));
+    return rows;
+}
+
+// Items named `name` below `root` (loaders stand for their items), in tree order.
+inline QList<QQuickItem*> below(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == name) {
+                if (child->inherits("QQuickLoader")) {
+                    if (auto* loaded = child->property("item").value<QQuickItem*>()) found.append(loaded);
+                } else {
+                    found.append(child);
+                }
+            }
+            visit(child);
+        }
+    };
+    visit(root);
+    return found;
+}
+
+inline QQuickItem* first_below(QQuickItem* root, const QString& name) {
+    const auto found = below(root, name);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+inline qreal num(const QObject* object, const char* property) { return object->property(property).toReal(); }
+
+}  // namespace brisquelle::testing

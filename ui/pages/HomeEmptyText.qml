@@ -1,0 +1,10 @@
+// The empty text of a home section, word-wrapped at the top left of its 60-px band.
+import QtQuick
+
+Text {
+    height: 60
+    color: "#A6ADB9"
+    wrapMode: Text.WordWrap
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

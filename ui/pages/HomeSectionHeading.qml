@@ -1,0 +1,12 @@
+// A home section heading: 20 px semi-bold, one line, vertically centred in its 36-px band.
+import QtQuick
+
+Text {
+    height: 36
+    font.pixelSize: 20
+    font.weight: 600
+    color: "#F3F5F7"
+    verticalAlignment: Text.AlignVCenter
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

@@ -1,0 +1,10 @@
+// The mint ring of a hovered or focused thumbnail, inside its rounded outline.
+import QtQuick
+
+Rectangle {
+    objectName: "highlight_ring"
+    color: "transparent"
+    border.width: 2
+    border.color: "#55DEC5"
+    radius: 12
+}

@@ -1,0 +1,21 @@
+// The compact row's channel and views lines under its title.
+import QtQuick
+
+Item {
+    id: lines
+
+    required property Item list_item
+
+    SecondaryLine {
+        x: lines.list_item.text_x
+        y: 42
+        width: lines.list_item.text_width
+        text: lines.list_item.channel
+    }
+    SecondaryLine {
+        x: lines.list_item.text_x
+        y: 60
+        width: lines.list_item.text_width
+        text: lines.list_item.text_of("views")
+    }
+}
