@@ -163,8 +163,4 @@ int run_diagnose_render(ModeArgs) {
     return 0;
 }
 
-int run_diagnose_hd_render(ModeArgs) { return mode_not_built("--diagnose-hd-render"); }
-
-int run_compare_window(ModeArgs) { return mode_not_built("--compare-window"); }
-
 }  // namespace brisquelle
