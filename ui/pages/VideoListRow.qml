@@ -5,7 +5,7 @@ import Brisquelle
 VideoListItem {
     required property int index
     required property var model
-    required property Item list_page
+    required property var list_page  // the owning VideoListPage (its type would make the files depend on each other)
 
     objectName: "list_row"
     y: index * list_page.row_pitch

@@ -4,7 +4,7 @@ import QtQuick
 Item {
     id: lines
 
-    required property Item list_item
+    required property var list_item  // the owning VideoListItem (its type would make the files depend on each other)
 
     SecondaryLine {
         x: lines.list_item.text_x

@@ -6,7 +6,7 @@ import Brisquelle
 Item {
     id: lines
 
-    required property Item list_item
+    required property var list_item  // the owning VideoListItem (its type would make the files depend on each other)
     readonly property var item: list_item.item
 
     SecondaryLine {

@@ -30,6 +30,9 @@ class LabelListModel : public RowVectorModel<QString> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the application core.")
+    // Declared again here: the type information of a class reached through the row template does not see
+    // the base's property.
+    Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 
 public:
     enum Role : int { LabelRole = Qt::UserRole + 1 };
@@ -49,6 +52,9 @@ class ChannelItemModel : public RowVectorModel<ChannelItem> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the application core.")
+    // Declared again here: the type information of a class reached through the row template does not see
+    // the base's property.
+    Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 
 public:
     enum Role : int {

@@ -45,7 +45,7 @@ enum VideoItemRole : int {
 class RowListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -131,6 +131,9 @@ class VideoItemModel : public RowVectorModel<VideoItem> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the application core.")
+    // Declared again here: the type information of a class reached through the row template does not see
+    // the base's property.
+    Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 
 public:
     explicit VideoItemModel(std::vector<VideoItem> rows = {}, QObject* parent = nullptr)
@@ -148,6 +151,9 @@ class ResumeItemModel : public RowVectorModel<ResumeItem> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the application core.")
+    // Declared again here: the type information of a class reached through the row template does not see
+    // the base's property.
+    Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 
 public:
     explicit ResumeItemModel(std::vector<ResumeItem> rows = {}, QObject* parent = nullptr)
