@@ -1,0 +1,52 @@
+// The channel pages inside the application run: a channel followed through the window's callback reaches the
+// library and the followed channels list, and the shutdown leaves no channel thread and no child behind.
+
+#include "app_fixture.h"
+
+#include <nlohmann/json.hpp>
+
+namespace brisquelle::app_test {
+namespace {
+
+constexpr const char* kChannel = "UCabcdefghijklmnopqrstuv";
+
+class AppChannels : public AppFixture {};
+
+TEST_F(AppChannels, FollowedChannelReachesTheListAndShutdownStopsTheWorkers) {
+    t::ProgramFolderSetup setup;
+    setup.stub_engine = true;
+    if (!t::in_program_folder()) {
+        const nlohmann::json listing = {{"channel_id", kChannel},
+                                        {"id", kChannel},
+                                        {"channel", "Nom"},
+                                        {"entries", {{{"id", "dQw4w9WgXcQ"}, {"title", "Une vidéo"}}}}};
+        setup.stub_rules = {{.when = "youtube.com/@nom", .stdout_bytes = listing.dump()}};
+    }
+    if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return;
+    bring_up(false);
+    {
+        App app(config());
+        ASSERT_TRUE(app.start());
+        MainWindow& mw = app.main_window();
+        // Each worker names its own thread once it runs.
+        for (const char* name : {"subscriptions", "subscription-ne", "subscription-li"}) {
+            EXPECT_TRUE(process_until([&] { return thread_running(name); }, 5s)) << name;
+        }
+        EXPECT_TRUE(mw.followed_channels()->rows().empty());
+
+        emit mw.follow_channel_submitted(QStringLiteral("https://www.youtube.com/@nom"));
+        ASSERT_TRUE(process_until([&] { return mw.followed_channels()->rows().size() == 1 && !mw.follow_busy(); }))
+            << mw.subscriptions_status_text().toStdString();
+        EXPECT_EQ(mw.followed_channels()->rows()[0].initial, QStringLiteral("N"));
+        EXPECT_EQ(query_text(library_file(), "SELECT id FROM subscriptions"), kChannel);
+
+        app.shutdown();
+        for (const char* name : {"subscriptions", "subscription-ne", "subscription-li", "home-discover"}) {
+            EXPECT_FALSE(thread_running(name)) << name;
+        }
+        EXPECT_EQ(child_processes(), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace brisquelle::app_test
