@@ -73,7 +73,8 @@ TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
     const auto channels_status = [&] { return mw.subscriptions_status_text().toStdString(); };
     const std::vector<Row> rows = {
         // The channel pages' callbacks, on a library that follows no channel.
-        {"follow_channel_submitted(QString)", [&] { emit mw.follow_channel_submitted(QStringLiteral("pas une adresse")); },
+        {"follow_channel_submitted(QString)",
+         [&] { emit mw.follow_channel_submitted(QStringLiteral("pas une adresse")); },
          [&] {
              return channels_status() == "Adresse de chaîne invalide : utilisez https://www.youtube.com/@nom, "
                                          "/channel/UC…, /c/nom ou /user/nom." && !mw.follow_busy();
@@ -82,10 +83,11 @@ TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
          [&] { return channels_status() == "Aucune chaîne suivie à consulter."; }},
         {"toggle_result_channel(int)", [&] { emit mw.toggle_result_channel(5); },
          [&] { return channels_status() == "Cette vidéo n’est plus dans les résultats. Relancez la recherche."; }},
-        {"unsubscribe_channel(QString)", [&] { emit mw.unsubscribe_channel(QStringLiteral("UCabcdefghijklmnopqrstuv")); },
+        {"unsubscribe_channel(QString)",
+         [&] { emit mw.unsubscribe_channel(QStringLiteral("UCabcdefghijklmnopqrstuv")); },
          [&] { return channels_status() == "Abonnement supprimé ; lecture inchangée."; }},
-        {"view_channel_videos(QString)", [&] { emit mw.view_channel_videos(QStringLiteral("UCabcdefghijklmnopqrstuv")); },
-         {}},
+        {"view_channel_videos(QString)",
+         [&] { emit mw.view_channel_videos(QStringLiteral("UCabcdefghijklmnopqrstuv")); }, {}},
         {"load_more_channel_videos()", [&] { emit mw.load_more_channel_videos(); }, {}},
         {"toggle_watch_channel()", [&] { emit mw.toggle_watch_channel(); }, {}},
         {"home_refresh()", [&] { emit mw.home_refresh(); }, {}},

@@ -1,9 +1,13 @@
 // The channel pages inside the application run: a channel followed through the window's callback reaches the
-// library and the followed channels list, and the shutdown leaves no channel thread and no child behind.
+// library and the followed channels list, the shutdown leaves no channel thread and no child behind, and a home
+// tile opens its video through the run.
 
 #include "app_fixture.h"
 
 #include <nlohmann/json.hpp>
+
+#include "core/library/database.h"
+#include "core/library/queries.h"
 
 namespace brisquelle::app_test {
 namespace {
@@ -46,6 +50,37 @@ TEST_F(AppChannels, FollowedChannelReachesTheListAndShutdownStopsTheWorkers) {
         }
         EXPECT_EQ(child_processes(), std::vector<std::string>{});
     }
+}
+
+TEST_F(AppChannels, ResumeTileOpensFromItsPositionWithTheFollowingRowsUpNext) {
+    t::ProgramFolderSetup setup;
+    setup.stub_engine = true;
+    if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return;
+    bring_up(false);
+    {
+        auto db = open_library(library_file());
+        ASSERT_TRUE(db);
+        // Newest first on the home page: the finished one, then the one stopped at 42.5 s, then one not begun.
+        for (const char* id : {"aaaaaaaaaaa", "bbbbbbbbbbb", "ccccccccccc"}) {
+            ASSERT_TRUE(upsert_video(*db, VideoEntry{.id = id, .title = id, .channel = "Nom"}));
+        }
+        ASSERT_TRUE(db->execute("INSERT INTO history(id,viewed) VALUES('aaaaaaaaaaa',300),('bbbbbbbbbbb',200),"
+                                "('ccccccccccc',100)"));
+        ASSERT_TRUE(db->execute("INSERT INTO playback_progress VALUES('aaaaaaaaaaa',100,100,1,300),"
+                                "('bbbbbbbbbbb',42.5,100,0,200)"));
+    }
+    App app(config());
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    ASSERT_EQ(mw.home_resume_list()->rows().size(), 3u);
+
+    emit mw.home_item_clicked(false, 1);
+    ASSERT_TRUE(app.state().current_video);
+    EXPECT_EQ(app.state().current_video->id, "bbbbbbbbbbb");
+    EXPECT_EQ(app.state().start_position, 42.5);
+    ASSERT_EQ(app.suggestions().up_next.size(), 1u);
+    EXPECT_EQ(app.suggestions().up_next[0].id, "ccccccccccc");
+    app.shutdown();
 }
 
 }  // namespace
