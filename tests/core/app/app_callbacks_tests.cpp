@@ -197,7 +197,9 @@ TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
         EXPECT_EQ(ReceiverCount::of(mw, signal.c_str()), 1) << row.signature;
         mw.set_notice_text({});
         row.act();
-        if (row.done) EXPECT_TRUE(process_until(row.done, 10s)) << row.signature << " : " << status();
+        if (row.done) {
+            EXPECT_TRUE(process_until(row.done, 10s)) << row.signature << " : " << status();
+        }
     }
     // Every callback the window declares is in the table (property notifications aside).
     const QMetaObject& meta = MainWindow::staticMetaObject;
