@@ -134,7 +134,13 @@ Status App::start_steps() {
     state_ = AppState{};
     state_.opened_at = clock_.now();
 
-    if (auto channels = channel_pages_.start({&main_window_, &*db_, thumbnails_.get()}); !channels) return channels;
+    ChannelPagesContext channels{&main_window_, &*db_, thumbnails_.get(), library_path_, &clock_, &shown_,
+                                 &state_.current_video, [this] { return guard(); },
+                                 [this](VideoEntry entry, std::vector<VideoEntry> up_next, double start) {
+                                     up_next_queue_ = std::move(up_next);
+                                     open_video(std::move(entry), StreamQuality::automatic(), 0, start, false, true);
+                                 }};
+    if (Status started = channel_pages_.start(std::move(channels)); !started) return started;
     wire_callbacks_watch_page();
     wire_callbacks_search();
 

@@ -70,7 +70,38 @@ TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
         std::function<void()> act;
         std::function<bool()> done;  // the handler's effect; empty where it shows only outside the window
     };
+    const auto channels_status = [&] { return mw.subscriptions_status_text().toStdString(); };
     const std::vector<Row> rows = {
+        // The channel pages' callbacks, on a library that follows no channel.
+        {"follow_channel_submitted(QString)",
+         [&] { emit mw.follow_channel_submitted(QStringLiteral("pas une adresse")); },
+         [&] {
+             return channels_status() == "Adresse de chaîne invalide : utilisez https://www.youtube.com/@nom, "
+                                         "/channel/UC…, /c/nom ou /user/nom." && !mw.follow_busy();
+         }},
+        {"refresh_subscription_videos()", [&] { emit mw.refresh_subscription_videos(); },
+         [&] { return channels_status() == "Aucune chaîne suivie à consulter."; }},
+        {"toggle_result_channel(int)", [&] { emit mw.toggle_result_channel(5); },
+         [&] { return channels_status() == "Cette vidéo n’est plus dans les résultats. Relancez la recherche."; }},
+        {"unsubscribe_channel(QString)",
+         [&] { emit mw.unsubscribe_channel(QStringLiteral("UCabcdefghijklmnopqrstuv")); },
+         [&] { return channels_status() == "Abonnement supprimé ; lecture inchangée."; }},
+        {"view_channel_videos(QString)",
+         [&] { emit mw.view_channel_videos(QStringLiteral("UCabcdefghijklmnopqrstuv")); }, {}},
+        {"load_more_channel_videos()", [&] { emit mw.load_more_channel_videos(); }, {}},
+        {"toggle_watch_channel()", [&] { emit mw.toggle_watch_channel(); }, {}},
+        {"home_refresh()", [&] { emit mw.home_refresh(); }, {}},
+        {"mark_all_seen()", [&] { emit mw.mark_all_seen(); }, {}},
+        {"home_discover_requested()", [&] { emit mw.home_discover_requested(); }, {}},
+        // No home row at these indexes: nothing opens.
+        {"home_item_clicked(bool,int)", [&] { emit mw.home_item_clicked(true, 0); },
+         [&] { return !app.state().current_video; }},
+        {"home_list3_item_clicked(int)", [&] { emit mw.home_list3_item_clicked(-1); },
+         [&] { return !app.state().current_video; }},
+        {"home_list4_item_clicked(int)", [&] { emit mw.home_list4_item_clicked(0); },
+         [&] { return !app.state().current_video; }},
+        {"home_list5_item_clicked(int)", [&] { emit mw.home_list5_item_clicked(0); },
+         [&] { return !app.state().current_video; }},
         {"navigate(QString)", [&] { emit mw.navigate(QStringLiteral("Favoris")); },
          [&] { return status() == "Bibliothèque locale" && mw.video_list()->rows().size() == 1; }},
         {"video_menu_requested(int,int)", [&] { emit mw.video_menu_requested(0, 0); },
@@ -166,21 +197,11 @@ TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
         EXPECT_EQ(ReceiverCount::of(mw, signal.c_str()), 1) << row.signature;
         mw.set_notice_text({});
         row.act();
-        if (row.done) EXPECT_TRUE(process_until(row.done, 10s)) << row.signature << " : " << status();
+        if (row.done) {
+            EXPECT_TRUE(process_until(row.done, 10s)) << row.signature << " : " << status();
+        }
     }
-    // The channel pages' callbacks are theirs to wire; none has a second handler.
-    const char* const channel_callbacks[] = {"mark_all_seen()", "follow_channel_submitted(QString)",
-                                  "load_more_channel_videos()", "view_channel_videos(QString)",
-                                  "home_discover_requested()", "home_list3_item_clicked(int)",
-                                  "home_list4_item_clicked(int)", "home_list5_item_clicked(int)",
-                                  "home_item_clicked(bool,int)", "home_refresh()", "refresh_subscription_videos()",
-                                  "unsubscribe_channel(QString)", "toggle_result_channel(int)",
-                                  "toggle_watch_channel()"};
-    for (const char* signature : channel_callbacks) {
-        covered.insert(signature);
-        EXPECT_LE(ReceiverCount::of(mw, (std::string("2") + signature).c_str()), 1) << signature;
-    }
-    // Every callback the window declares is in one of the two lists (property notifications aside).
+    // Every callback the window declares is in the table (property notifications aside).
     const QMetaObject& meta = MainWindow::staticMetaObject;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
         const QMetaMethod method = meta.method(i);

@@ -10,7 +10,8 @@ namespace brisquelle::app_test {
 namespace {
 
 const char* const kWorkerThreads[] = {"youtube-engine-", "playback-progre", "thumbnail-", "mpv-service",
-                                      "resolve-", "youtube-search-", "watch-suggesti"};
+                                      "resolve-", "youtube-search-", "watch-suggesti", "subscription",
+                                      "home-discover"};
 
 class AppStartup : public AppFixture {};
 
