@@ -2,6 +2,8 @@
 import QtQuick
 
 Text {
+
+    textFormat: Text.PlainText
     height: 60
     color: "#A6ADB9"
     wrapMode: Text.WordWrap

@@ -2,6 +2,8 @@
 import QtQuick
 
 Text {
+
+    textFormat: Text.PlainText
     height: 36
     font.pixelSize: 20
     font.weight: 600

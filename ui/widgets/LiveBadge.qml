@@ -14,6 +14,8 @@ Rectangle {
     color: "#C62828"
 
     Text {
+
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: "EN DIRECT"
         font.pixelSize: 11

@@ -11,6 +11,8 @@ Rectangle {
     color: "#55DEC5"
 
     Text {
+
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: "Nouveau"
         font.pixelSize: 11
