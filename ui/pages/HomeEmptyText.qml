@@ -2,7 +2,6 @@
 import QtQuick
 
 Text {
-
     textFormat: Text.PlainText
     height: 60
     color: "#A6ADB9"

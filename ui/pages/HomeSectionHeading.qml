@@ -2,7 +2,6 @@
 import QtQuick
 
 Text {
-
     textFormat: Text.PlainText
     height: 36
     font.pixelSize: 20

@@ -14,7 +14,6 @@ Rectangle {
     color: "#C62828"
 
     Text {
-
         textFormat: Text.PlainText
         anchors.centerIn: parent
         text: "EN DIRECT"

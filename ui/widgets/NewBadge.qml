@@ -11,7 +11,6 @@ Rectangle {
     color: "#55DEC5"
 
     Text {
-
         textFormat: Text.PlainText
         anchors.centerIn: parent
         text: "Nouveau"
