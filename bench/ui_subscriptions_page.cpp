@@ -126,8 +126,10 @@ constexpr int kScreens = 10;
 
 // Scrolls through the screens and back; reports the mean and the 95th percentile frame time.
 void scroll_loop(benchmark::State& state, QQuickWindow& window, QObject* view) {
+    if (view == nullptr) return state.SkipWithError("no scroll view");
     for (int screen = 0; screen < kScreens; ++screen)
         until_presented(window, [&] { view->setProperty("contentY", screen * 700); });
+    if (view->property("contentY").toInt() != (kScreens - 1) * 700) return state.SkipWithError("the view did not scroll");
     std::vector<double> frames;
     int screen = 0;
     for (auto _ : state) {

@@ -1,6 +1,10 @@
 // The subscriptions page in the real window: the grid and the vertical arrangement, the header buttons, the
 // follow panel and its channel rows with the real unfollow, and the live section's states.
 
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+
 #include "subscriptions_support.h"
 
 namespace brisquelle::testing {
@@ -202,6 +206,37 @@ TEST_F(SubscriptionsPage, FollowFieldPassesTheTextAsTypedAndEnterWaitsWhileBusy)
     click(button);
     ASSERT_EQ(submitted.count(), 2);
     EXPECT_EQ(submitted.at(1), QList<QVariant>{QString()}) << "an empty address goes up; the handler refuses it";
+}
+
+// The field's edit menu is the search box's: a right click opens it; "Coller" puts the clipboard's address in
+// the field, which Enter then submits.
+TEST_F(SubscriptionsPage, AddressPastedThroughTheEditMenu) {
+    QSignalSpy submitted(&w.mw(), &MainWindow::follow_channel_submitted);
+    QQuickItem* field = part("address_field");
+    click(field);
+    const QString address = QStringLiteral("https://www.youtube.com/@chaine");
+    QApplication::clipboard()->setText(address);
+    auto choose = [&](const QString& title) {
+        const QPointF at = WindowUnderTest::scene_rect(*field).topLeft() + QPointF(40, 18);
+        QTest::mouseClick(&w.window(), Qt::RightButton, {}, at.toPoint());
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(process_until([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+        QStringList titles;
+        for (QAction* action : menu->actions()) titles << action->text();
+        EXPECT_EQ(titles, (QStringList{"Couper", "Copier", "Coller", "Tout sélectionner"}));
+        for (QAction* action : menu->actions())
+            if (action->text() == title) action->trigger();
+        menu->close();
+        process_for(std::chrono::milliseconds(30));
+    };
+    choose(QStringLiteral("Coller"));
+    EXPECT_EQ(field->property("text").toString(), address);
+    QTest::keyClick(&w.window(), Qt::Key_Return);
+    ASSERT_EQ(submitted.count(), 1);
+    EXPECT_EQ(submitted.at(0), QList<QVariant>{address});
+    choose(QStringLiteral("Tout sélectionner"));
+    choose(QStringLiteral("Couper"));
+    EXPECT_EQ(field->property("text").toString(), QString());
 }
 
 TEST_F(SubscriptionsPage, LiveSectionStates) {
