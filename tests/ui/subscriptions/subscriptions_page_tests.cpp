@@ -42,6 +42,14 @@ TEST_F(SubscriptionsPage, GridAndSectionsAtPageWidth1000) {
     EXPECT_EQ(in_content(part("follow_panel")), QRectF(0, 56, 980, 164));
     EXPECT_EQ(parts("channel_row").size(), 1);
     EXPECT_EQ(in_content(part("latest_heading")).top(), 236);
+    // Another page and back: the manage mode is kept.
+    w.mw().set_current_page(QStringLiteral("Accueil"));
+    w.grab();
+    EXPECT_FALSE(page->isVisible());
+    w.mw().set_current_page(QStringLiteral("Abonnements"));
+    w.grab();
+    EXPECT_EQ(manage->property("text").toString(), QStringLiteral("Terminé"));
+    EXPECT_NE(part("follow_panel"), nullptr);
     click(manage);
     EXPECT_EQ(part("follow_panel"), nullptr);
 
@@ -129,7 +137,19 @@ TEST_F(SubscriptionsPage, FollowPanelGeometryAndRows) {
     EXPECT_EQ(first_below(rows[2], QStringLiteral("unsubscribe_button"))->x(), 852);
     // Most recently followed first; the initial of the name on the avatar; names stay plain text.
     EXPECT_EQ(rows[0]->property("channelId").toString(), QString::fromStdString(channel_id(3)));
-    EXPECT_EQ(first_below(rows[0], QStringLiteral("channel_name"))->property("textFormat").toInt(), Text_PlainText);
+    QQuickItem* name = first_below(rows[0], QStringLiteral("channel_name"));
+    EXPECT_EQ(name->property("textFormat").toInt(), Text_PlainText);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Chaîne n°3"));
+    EXPECT_EQ(first_below(rows[0], QStringLiteral("channel_avatar"))->property("initial").toString(), QStringLiteral("C"));
+    // The window's default font for the name and the title.
+    EXPECT_EQ(name->property("font").value<QFont>().pixelSize(), 14);
+    EXPECT_EQ(first_below(panel, QStringLiteral("follow_title"))->property("font").value<QFont>().pixelSize(), 14);
+    // The row lights up while the pointer is over its free space.
+    EXPECT_EQ(rows[1]->property("color").value<QColor>().alpha(), 0);
+    QTest::mouseMove(&w.window(), WindowUnderTest::scene_rect(*rows[1]).topLeft().toPoint() + QPoint(300, 28));
+    w.grab();
+    EXPECT_EQ(rows[1]->property("color").value<QColor>(), QColor(0x21, 0x25, 0x2D));
+    EXPECT_EQ(rows[0]->property("color").value<QColor>().alpha(), 0);
     EXPECT_EQ(in_content(part("latest_heading")).top(), 308 + 56);
 }
 
