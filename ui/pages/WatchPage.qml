@@ -88,6 +88,10 @@ Item {
         width: page.width
         height: page.height
         contentHeight: page.content_height
+        // A shorter content (fewer rows for the next video, a taller window) pulls the offset back within it,
+        // so the player's place never stays scrolled out above an empty view.
+        onContentHeightChanged: view.scroll_to(view.contentY)
+        onHeightChanged: view.scroll_to(view.contentY)
 
         WatchDetails {
             id: details
@@ -99,7 +103,7 @@ Item {
             title: page.title
             channel: page.channel
             followers: page.followers
-            meta: [page.views, page.date].filter(part => part !== "").join(" · ")
+            meta: page.views !== "" && page.date !== "" ? page.views + " · " + page.date : page.views + page.date
             description: page.description
             description_expanded: page.description_expanded
             thumbnail: page.thumbnail

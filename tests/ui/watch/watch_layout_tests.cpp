@@ -154,9 +154,17 @@ TEST_F(WatchLayout, ScrollingMovesThePlayerAndTheVisibleRows) {
     w.grab();
     EXPECT_EQ(num(view, "contentY"), 300);
 
-    // No rows: nothing to name.
+    // Fewer rows for the next video: the offset comes back within the shorter content, the player with it.
+    view->setProperty("contentY", bottom);
+    w.mw().watch_suggestions()->update_rows(video_rows(12));
+    w.grab();
+    EXPECT_EQ(num(view, "contentY"), 68 + 12 * 102 + 32 - 724);
+    EXPECT_NEAR(rect_of(w.find("player")).y(), 80 - (68 + 12 * 102 + 32 - 724), 0.01);
+    // No rows: nothing to name, nothing to scroll.
     w.mw().watch_suggestions()->update_rows({});
     w.grab();
+    EXPECT_EQ(num(view, "contentY"), 0);
+    EXPECT_EQ(rect_of(w.find("player")).y(), 80);
     EXPECT_EQ(w.mw().first_visible_row(), 0.f);
     EXPECT_EQ(w.mw().visible_row_end(), 0.f);
 }
