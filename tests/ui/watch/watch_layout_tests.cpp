@@ -182,16 +182,20 @@ TEST_F(WatchLayout, Screenshots) {
     struct Shot {
         int width, height;
         bool wide;
+        double offset;  // scrolled this far (the stacked list under the details)
     };
-    for (const Shot& s : {Shot{1320, 780, false}, Shot{1320, 780, true}, Shot{1000, 780, false},
-                          Shot{640, 520, false}}) {
+    QQuickItem* view = part(w, "watch_view");
+    for (const Shot& s : {Shot{1320, 780, false, 0}, Shot{1320, 780, true, 0}, Shot{1000, 780, false, 0},
+                          Shot{1000, 780, false, 600}, Shot{640, 520, false, 0}}) {
         w.resize(s.width, s.height);
         w.mw().set_wide_watch_layout(s.wide);
-        const QString name = QStringLiteral("%1/watch_%2x%3%4_%5.png")
+        view->setProperty("contentY", s.offset);
+        const QString name = QStringLiteral("%1/watch_%2x%3%4%5_%6.png")
                                  .arg(dir)
                                  .arg(s.width)
                                  .arg(s.height)
                                  .arg(s.wide ? QStringLiteral("_wide") : QString())
+                                 .arg(s.offset > 0 ? QStringLiteral("_scrolled") : QString())
                                  .arg(QString::fromStdString(renderer_name()));
         EXPECT_TRUE(w.grab().save(name)) << name.toStdString();
     }
