@@ -2,6 +2,7 @@
 // rows' marks and hover look, choices made with real clicks, and the live indicator, the seek preview and the
 // time label as pixels. Screenshots are kept under the build tree.
 
+#include <QAccessible>
 #include <QImage>
 #include <QQuickItem>
 #include <QTest>
@@ -49,8 +50,13 @@ protected:
     // A black 1280 × 720 player with the bar along its bottom; a live stream has a 60 s window at `offset`.
     QQuickItem* bar_in_player(bool live, double offset) {
         return w.create(QStringLiteral(
-                            "Rectangle { color: 'black'; width: 1280; height: 720\n"
+                            "Rectangle { id: player; color: 'black'; width: 1280; height: 720\n"
+                            "  property string log: ''\n"
                             "  PlayerControlsBar { objectName: 'bar'; y: 656; player_width: 1280; player_height: 720\n"
+                            "    onInteracted: player.log += 'interacted;'\n"
+                            "    onSettings_toggled: player.log += 'settings;'\n"
+                            "    onAutoplay_toggled: on => player.log += 'autoplay ' + on + ';'\n"
+                            "    onBack_to_live: player.log += 'back_to_live;'\n"
                             "    position: 50; duration: 200; playing: true; live: %1; live_window_available: %1\n"
                             "    live_window_position: %2; live_window_length: 60; volume: 70; muted: false\n"
                             "    autoplay: true; cinema: false; mini_player: false; wide_layout: false\n"
@@ -184,6 +190,81 @@ TEST_F(PlayerControls, LiveIndicatorAndTimeAsDrawn) {
         QTest::mouseMove(&w.window(), QPoint(kLeft + 600, kTop + 100));
         delete player;
     }
+}
+
+// What assistive technologies see and can do: names, roles, the sliders' values and the default actions.
+TEST_F(PlayerControls, AccessibleNamesValuesAndActions) {
+    QQuickItem* player = bar_in_player(false, 0);
+    ASSERT_NE(player, nullptr);
+    QQuickItem* bar = descendant(player, "bar");
+    bar->setProperty("position", 65.4);
+    bar->setProperty("duration", 3600);
+    bar->setProperty("volume", 42.5);
+    auto face = [&](const char* name) {
+        QQuickItem* item = descendant(bar, name);
+        return item != nullptr ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    };
+    struct Expected {
+        const char* item;
+        QAccessible::Role role;
+        const char* name;
+        const char* value;
+    };
+    const Expected expected[] = {
+        {"seek_bar", QAccessible::Slider, "", "1:05"},
+        {"volume_slider", QAccessible::Slider, "Volume", "43 %"},
+        {"play_pause_button", QAccessible::Button, "Pause", nullptr},
+        {"next_button", QAccessible::Button, "Vidéo suivante", nullptr},
+        {"mute_button", QAccessible::Button, "Couper le son", nullptr},
+        {"autoplay_switch", QAccessible::CheckBox, "Lecture automatique", nullptr},
+        {"settings_button", QAccessible::Button, "Réglages de lecture", nullptr},
+        {"mini_player_button", QAccessible::Button, "Mini-lecteur", nullptr},
+        {"wide_layout_button", QAccessible::Button, "Mode cinéma", nullptr},
+        {"full_screen_button", QAccessible::Button, "Plein écran", nullptr},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.item);
+        QAccessibleInterface* accessible = face(e.item);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), e.role);
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), e.name);
+        if (e.value != nullptr) {
+            ASSERT_NE(accessible->valueInterface(), nullptr);
+            EXPECT_EQ(accessible->valueInterface()->currentValue().toString().toStdString(), e.value);
+        }
+    }
+    EXPECT_TRUE(face("autoplay_switch")->state().checked);
+
+    // Default actions run the click, "interacted" first.
+    EXPECT_TRUE(press_action(descendant(bar, "settings_button")));
+    EXPECT_TRUE(press_action(descendant(bar, "autoplay_switch")));
+    EXPECT_EQ(player->property("log").toString().toStdString(), "interacted;settings;interacted;autoplay false;");
+    delete player;
+
+    // The live indicator is a button named "Revenir au direct" whatever it shows; its action asks for the edge.
+    player = bar_in_player(true, 58);
+    bar = descendant(player, "bar");
+    QQuickItem* indicator = descendant(bar, "live_indicator");
+    ASSERT_NE(indicator, nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(indicator);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), "Revenir au direct");
+    EXPECT_EQ(descendant(indicator, "live_text")->property("text").toString().toStdString(), "EN DIRECT");
+    EXPECT_TRUE(press_action(indicator));
+    EXPECT_EQ(player->property("log").toString().toStdString(), "interacted;back_to_live;");
+    delete player;
+
+    // A menu row is a button named by its label; its action is its click.
+    QQuickItem* popup_player = popup_in_player(852, 479, 0);
+    QQuickItem* popup = descendant(popup_player, "popup");
+    QQuickItem* speed_row = descendant(popup, "menu_speed");
+    ASSERT_NE(speed_row, nullptr);
+    accessible = QAccessible::queryAccessibleInterface(speed_row);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), "Vitesse");
+    EXPECT_TRUE(press_action(speed_row));
+    EXPECT_EQ(popup->property("page").toInt(), 2);
+    delete popup_player;
 }
 
 }  // namespace

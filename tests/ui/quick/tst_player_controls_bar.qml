@@ -349,7 +349,7 @@ TestCase {
     function test_volume_look(data) {
         const bar = make({ volume: data.volume })
         const slider = part(bar, "volume_slider")
-        compare(slider.value_text, data.text)
+        compare(slider.value, data.text)
         fuzzyCompare(findChild(slider, "volume_fill").width, data.fill, 1e-9)
         fuzzyCompare(findChild(slider, "volume_knob").x, data.knob, 1e-9)
     }

@@ -64,7 +64,7 @@ Item {
             objectName: "seek_bar"
             x: 12
             width: bar.player_width - 24
-            value: bar.live ? bar.live_window_position : bar.position
+            position: bar.live ? bar.live_window_position : bar.position
             maximum: Math.max(bar.live ? bar.live_window_length : bar.duration, 1)
             seekable: bar.started && !bar.loading && (bar.live ? bar.live_window_available : bar.duration > 0)
             onSeek_requested: seconds => bar.seek_requested(seconds)
@@ -132,7 +132,7 @@ Item {
             objectName: "volume_slider"
             x: 130
             y: 28
-            value: bar.volume
+            volume: bar.volume
             onMoved: volume => {
                 bar.interacted()
                 bar.volume_changed(volume)

@@ -1,12 +1,12 @@
 // The seek bar across the top of the controls bar: a track with its played part, the knob while the pointer is
 // on it, and a pointer area. A press or drag only moves the fill; the release asks for one seek to the last
-// place, in 0..maximum.
+// place, in 0..maximum (seconds of the live window on a live stream).
 import QtQuick
 
 Item {
     id: bar
 
-    required property real value
+    required property real position
     required property real maximum
     required property bool seekable
     signal seek_requested(real seconds)
@@ -16,10 +16,15 @@ Item {
     readonly property bool active: hovered || touch.pressed
     readonly property real pointer_ratio: Math.min(Math.max(touch.mouseX / Math.max(width, 1), 0), 1)
     property real drag_value: 0
-    readonly property real shown_value: touch.pressed ? drag_value : value
+    readonly property real shown_value: touch.pressed ? drag_value : position
+    // The accessible value: the position as a clock.
+    readonly property string value: clock.format_clock_time(position)
     readonly property real progress: maximum > 0 ? Math.min(Math.max(shown_value / maximum, 0), 1) : 0
 
     height: 16
+    Accessible.role: Accessible.Slider
+
+    ClockTime { id: clock }
 
     Rectangle {
         objectName: "seek_track"

@@ -1,21 +1,20 @@
-// The small volume slider: shows `value` (0..100); a press or a drag reports the level under the pointer.
+// The small volume slider: shows `volume` (0..100); a press or a drag reports the level under the pointer.
 import QtQuick
 
 Item {
     id: slider
 
-    required property real value
+    required property real volume
     signal moved(real volume)
 
-    readonly property real fraction: Math.min(Math.max(value / 100, 0), 1)
-    // Rounded half away from zero.
-    readonly property string value_text: (value < 0 ? -Math.round(-value) : Math.round(value)) + " %"
+    readonly property real fraction: Math.min(Math.max(volume / 100, 0), 1)
+    // The accessible value: the level rounded half away from zero, then " %".
+    readonly property string value: (volume < 0 ? -Math.round(-volume) : Math.round(volume)) + " %"
 
     width: 64
     height: 24
     Accessible.role: Accessible.Slider
     Accessible.name: "Volume"
-    Accessible.description: value_text
 
     Rectangle {
         y: 10.5
