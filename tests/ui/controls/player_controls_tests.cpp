@@ -121,7 +121,7 @@ TEST_F(PlayerControls, PopupPlacesItselfOnEachPage) {
     }
 }
 
-TEST_F(PlayerControls, PopupRowsLightUpAndChoicesCloseFirst) {
+TEST_F(PlayerControls, PopupRowsLightUpAndChoicesReturnToTheMenu) {
     QQuickItem* player = popup_in_player(852, 479, 0);
     ASSERT_NE(player, nullptr);
     QQuickItem* popup = descendant(player, "popup");
@@ -135,11 +135,11 @@ TEST_F(PlayerControls, PopupRowsLightUpAndChoicesCloseFirst) {
     EXPECT_TRUE(near(shot.pixel(speed_row.x(), top + 6 + 36 + 3), QColor(0x2E, 0x31, 0x35), 8));
     EXPECT_TRUE(near(shot.pixel(speed_row.x(), top + 6 + 3), kPanel));
 
-    // Quality page, then the checked "Auto" again: back to the menu and closed, then the choice.
+    // Quality page, then the checked "Auto" again: back to the menu page, the choice, then closed.
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(left + 6 + 100, top + 6 + 18));
     ASSERT_EQ(popup->property("page").toInt(), 1);
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(left + 6 + 100, kTop + 479 - 120 + 6 + 18));
-    EXPECT_EQ(player->property("log").toString().toStdString(), "closed 0;quality Auto 0;");
+    EXPECT_EQ(player->property("log").toString().toStdString(), "quality Auto 0;closed 0;");
     EXPECT_EQ(popup->property("page").toInt(), 0);
 
     // Speed page, "2": the last row.
@@ -148,7 +148,7 @@ TEST_F(PlayerControls, PopupRowsLightUpAndChoicesCloseFirst) {
     ASSERT_EQ(popup->property("page").toInt(), 2);
     // The speed page is 300 high: at y 479 − 300 − 72.
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(left + 6 + 100, kTop + 107 + 6 + 36 * 7 + 18));
-    EXPECT_EQ(player->property("log").toString().toStdString(), "closed 0;speed 2 0;");
+    EXPECT_EQ(player->property("log").toString().toStdString(), "speed 2 0;closed 0;");
     delete player;
 }
 

@@ -1,5 +1,5 @@
 // The player's settings popup: its place and size on each page, the pages' rows and marks, the order of a
-// choice (back to the menu page and closed before the choice), and clicks that must not pass through.
+// choice (back to the menu page, the choice, then closed), and clicks that must not pass through.
 import QtQuick
 import QtTest
 import Brisquelle
@@ -41,6 +41,44 @@ TestCase {
             onQuality_chosen: label => test_case.record("quality " + label + " " + page)
             onSpeed_chosen: factor => test_case.record("speed " + factor + " " + page)
         }
+    }
+
+    // The owner may drop the popup as soon as it closes: the choice must still arrive, with no warning.
+    Loader {
+        id: dropped_on_close
+        parent: stage
+        z: 1
+        active: false
+        sourceComponent: PlayerSettingsPopup {
+            player_width: 852
+            player_height: 400
+            quality_labels: TestModels.labels(["Auto", "720p"])
+            selected_quality: 0
+            render_size_text: ""
+            speed: 1.0
+            onClosed: {
+                test_case.record("closed")
+                dropped_on_close.active = false
+            }
+            onQuality_chosen: label => test_case.record("quality " + label)
+            onSpeed_chosen: factor => test_case.record("speed " + factor)
+        }
+    }
+
+    function test_choice_reaches_an_owner_that_drops_the_popup_data() {
+        return [
+            { tag: "quality", page: 1, label: "720p", events: ["quality 720p", "closed"] },
+            { tag: "speed", page: 2, label: "1,5", events: ["speed 1.5", "closed"] },
+        ]
+    }
+    function test_choice_reaches_an_owner_that_drops_the_popup(data) {
+        events = []
+        dropped_on_close.active = true
+        const popup = dropped_on_close.item
+        popup.page = data.page
+        mouseClick(row_labeled(popup, data.label))
+        compare(events, data.events)
+        compare(dropped_on_close.item, null)
     }
 
     function make(props) {
@@ -157,14 +195,14 @@ TestCase {
         compare(checked_labels(popup), ["720p"])
         // The already checked entry is handed on too.
         mouseClick(row_labeled(popup, "720p"))
-        compare(events, ["closed 0", "quality 720p 0"])
+        compare(events, ["quality 720p 0", "closed 0"])
         compare(popup.page, 0)
         popup.page = 1
         events = []
         const rich = row_labeled(popup, "<b>1080p</b>")
         compare(Array.from(rich.children).find(child => child.objectName === "menu_row_label").textFormat, Text.PlainText)
         mouseClick(rich)
-        compare(events, ["closed 0", "quality <b>1080p</b> 0"])
+        compare(events, ["quality <b>1080p</b> 0", "closed 0"])
         // The mark follows the owner's selection, not the click.
         popup.page = 1
         compare(checked_labels(popup), ["720p"])
@@ -186,7 +224,7 @@ TestCase {
     function test_speed_choice(data) {
         const popup = make({ page: 2, speed: 1.0 })
         mouseClick(row_labeled(popup, data.label))
-        compare(events, ["closed 0", "speed " + data.factor + " 0"])
+        compare(events, ["speed " + data.factor + " 0", "closed 0"])
         compare(popup.page, 0)
         popup.page = 2
         popup.speed = 3

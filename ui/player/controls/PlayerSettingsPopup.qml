@@ -1,6 +1,6 @@
 // The player's settings popup in its lower right corner: the menu page (0), the quality list (1) or the speed
-// list (2). It places itself from the player's size; a choice returns it to the menu page and closes it before
-// the choice is handed on. The whole panel is one pointer area: clicks between the rows never reach the video,
+// list (2). It places itself from the player's size; a choice returns it to the menu page, is handed on, then
+// closes the popup. The whole panel is one pointer area: clicks between the rows never reach the video,
 // and `hovered` holds while the pointer is anywhere over it, rows included.
 import QtQuick
 import Brisquelle.Core
@@ -48,16 +48,17 @@ MouseArea {
     }
 
     // The page that raised the choice is dropped by `page = 0`: everything after runs here, not in its scope.
+    // `closed` comes last, since the owner may drop the popup on it.
     function choose_quality(label: string) {
         page = 0
-        closed()
         quality_chosen(label)
+        closed()
     }
     function choose_speed(index: int) {
         const factor = speed_values[index]
         page = 0
-        closed()
         speed_chosen(factor)
+        closed()
     }
     function close_from_menu() {
         page = 0
