@@ -3,7 +3,6 @@
 // value, and a user change writes that value first, then raises the window's callback, so a value the handler
 // puts back (a refused buffer choice) shows at once. Only the arming of the history clearing is the page's.
 import QtQuick
-import QtQuick.Controls.Basic
 import Brisquelle
 import Brisquelle.Core
 

@@ -67,10 +67,14 @@ TEST_F(SettingsPageTest, LayoutFollowsTheWindowWidth) {
         qreal page_x;  // within the page area
         qreal rail;
         qreal column_x, column_width;
+        bool rail_expanded = true;
     };
+    // The rail is 240 wide from 1312 px while expanded, 72 while folded: the page's place in the area stays.
     for (const Case& c : {Case{1296, 24, 72, 212, 760}, Case{700, 12, 0, 8, 656}, Case{719, 12, 0, 8, 675},
-                          Case{720, 24, 0, 8, 664}, Case{1096, 24, 72, 112, 760}, Case{1200, 24, 72, 164, 760}}) {
-        SCOPED_TRACE(c.window_width);
+                          Case{720, 24, 0, 8, 664}, Case{1096, 24, 72, 112, 760}, Case{1200, 24, 72, 164, 760},
+                          Case{1400, 24, 240, 180, 760}, Case{1400, 24, 72, 264, 760, false}}) {
+        SCOPED_TRACE(std::to_string(c.window_width) + " rail " + std::to_string(c.rail));
+        w.mw().set_navigation_expanded(c.rail_expanded);
         w.resize(c.window_width, 900);
         w.grab();
         const QRectF box = WindowUnderTest::scene_rect(*page());
