@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
+#include <QAccessible>
 #include <QTest>
 #include <filesystem>
 #include <vector>
@@ -183,8 +183,15 @@ TEST_F(SettingsPageTest, SwitchesFollowTheWindowBothWays) {
         EXPECT_TRUE(w.mw().property(c.property).toBool());
         EXPECT_EQ(reports.size(), 1u);
 
-        // The accessibility action is a click.
-        QMetaObject::invokeMethod(toggle, "flip");
+        // The switch is a checkbox labelled by the title, and its default action is a click.
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(toggle);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::CheckBox);
+        EXPECT_EQ(face->text(QAccessible::Name),
+                  first_below(part(c.row), QStringLiteral("settings_row_title"))->property("text").toString());
+        EXPECT_TRUE(face->state().checked);
+        ASSERT_NE(face->actionInterface(), nullptr);
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         w.grab();
         EXPECT_EQ(reports, (std::vector<std::pair<bool, bool>>{{false, false}, {false, false}}));
         w.mw().setProperty(c.property, true);
@@ -340,6 +347,8 @@ TEST_F(SettingsPageTest, EngineRowsFollowTheFlags) {
             EXPECT_FALSE(button->isEnabled());
             click(button);
             QTest::keyClick(&w.window(), Qt::Key_Return);
+            QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
         }
         EXPECT_EQ(checks + installs + rollbacks, 0);
 
@@ -399,6 +408,15 @@ TEST_F(SettingsPageTest, Screenshots) {
     w.mw().set_engine_message(QStringLiteral("Aucune mise à jour disponible."));
     for (int width : {700, 1096, 2400}) {
         w.resize(width, 900);
+        part("settings_scroll_view")->setProperty("contentY", 0);
+        QTest::mouseMove(&w.window(), QPoint(width - 4, 60));
+        const QImage top = w.grab();
+        EXPECT_TRUE(top.save(QString::fromStdString(
+            (folder / ("settings_" + renderer_name() + "_" + std::to_string(width) + "_top.png")).string())));
+        const QRectF playback = WindowUnderTest::scene_rect(*part("playback_card"));
+        EXPECT_TRUE(near(top.pixel(int(playback.x()) + 8, int(playback.center().y())), QColor(0x17, 0x1A, 0x20)));
+        const QRectF knob = WindowUnderTest::scene_rect(*switch_of("autoplay_row"));
+        EXPECT_TRUE(near(top.pixel(int(knob.x()) + 6, int(knob.center().y())), QColor(0x55, 0xDE, 0xC5)));
         for (int rows : {0, 1, 2}) {
             SCOPED_TRACE(std::to_string(width) + " " + std::to_string(rows));
             w.mw().set_engine_update_available(rows >= 1);
