@@ -1,12 +1,14 @@
 // The settings page of the running application, on both renderers: clicks in the real window reach the real
 // handlers, which write the real library, and what they answer shows on the page.
 
-#include <gtest/gtest.h>
+#include "app_fixture.h"
 
 #include <QQuickItem>
 #include <QTest>
 
-#include "app_fixture.h"
+#include <string>
+#include <vector>
+
 #include "base/video_entry.h"
 #include "core/library/database.h"
 #include "core/library/history.h"

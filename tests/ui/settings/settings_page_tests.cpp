@@ -2,12 +2,16 @@
 // that follow the window both ways, the two-click history clearing, the engine rows with their flags, plain
 // text for every status, and screenshots with 0, 1 and 2 engine rows.
 
-#include <gtest/gtest.h>
-
 #include <QAccessible>
 #include <QTest>
+
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <tuple>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fixtures/fixtures.h"
 #include "pages_support.h"
