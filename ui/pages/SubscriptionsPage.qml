@@ -13,6 +13,7 @@ Item {
     property VideoItemModel live_videos
     property bool live_check_busy: false
     property string live_status_text: ""
+    property bool live_check_incomplete: false
     property ResumeItemModel latest_videos
     property bool refresh_busy: false
     property string refresh_status_text: ""
@@ -36,9 +37,7 @@ Item {
     readonly property bool show_follow_panel: managing || channel_count === 0
     // A check that left channels unverified, or that could not start, keeps its message on screen even with
     // no live row, so that a failed check never reads as "nothing is live".
-    readonly property bool live_check_failed: live_status_text.endsWith("Réessayez avec Actualiser.")
-        || live_status_text === "Une vérification des directs est déjà en cours."
-    readonly property bool live_section_shown: live_count > 0 || live_check_failed
+    readonly property bool live_section_shown: live_count > 0 || live_check_incomplete
     readonly property real content_width: Math.min(Math.max(width - 20, 1), 2200)
     readonly property int columns: Math.min(Math.max(Math.floor((content_width + 16) / 296), 1), 6)
     readonly property real tile_width: (content_width - (columns - 1) * 16) / columns

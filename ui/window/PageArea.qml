@@ -128,6 +128,7 @@ Item {
                 live_videos: area.mainWindow.live_videos
                 live_check_busy: area.mainWindow.live_check_busy
                 live_status_text: area.mainWindow.live_status_text
+                live_check_incomplete: area.mainWindow.live_check_incomplete
                 latest_videos: area.mainWindow.latest_videos
                 refresh_busy: area.mainWindow.home_refresh_busy
                 refresh_status_text: area.mainWindow.home_status_text

@@ -30,6 +30,7 @@ void start_live_check(const HomeContext& home, bool manual) {
     if (!state.queues.live_jobs ||
         state.queues.live_jobs->try_send(LiveCheckJob{std::move(channels).value()}) != SendOutcome::Sent) {
         home.window.set_live_status_text(QStringLiteral("Une vérification des directs est déjà en cours."));
+        home.window.set_live_check_incomplete(true);
         return;
     }
     state.live_pending = std::move(ids);
@@ -65,6 +66,7 @@ void refresh_live_section(const HomeContext& home) {
     home.window.live_videos()->update_rows(std::move(live_items));
     home.window.latest_videos()->update_rows(feed_item_rows(state.latest_rows, home.thumbnails.picture, nullptr));
 
+    home.window.set_live_check_incomplete(state.live_unverified > 0);
     if (state.live_unverified > 0) {
         home.window.set_live_status_text(QString::fromStdString(
             fmt::format("{} chaîne(s) non vérifiée(s). Réessayez avec Actualiser.", state.live_unverified)));

@@ -120,6 +120,8 @@ class MainWindow : public QObject {
     BRISQUELLE_MODEL_PROPERTY(ResumeItemModel, latest_videos)
     BRISQUELLE_PROPERTY(bool, live_check_busy, false)
     BRISQUELLE_PROPERTY(QString, live_status_text, QString())
+    // The last live check left channels unverified or could not start.
+    BRISQUELLE_PROPERTY(bool, live_check_incomplete, false)
     BRISQUELLE_PROPERTY(QString, channel_videos_title, QString())
     BRISQUELLE_PROPERTY(bool, channel_videos_has_more, false)
     BRISQUELLE_PROPERTY(bool, channel_videos_loading, false)

@@ -203,6 +203,16 @@ TEST_F(HomeControl, FailedChecksAreShownWithoutAnyLiveRow) {
     tick();
     EXPECT_TRUE(window_.live_videos()->rows().empty());
     EXPECT_EQ(window_.live_status_text(), QStringLiteral("1 chaîne(s) non vérifiée(s). Réessayez avec Actualiser."));
+    EXPECT_TRUE(window_.live_check_incomplete());
+    // A later check that reaches every channel clears the flag.
+    clock_.advance(60s);
+    start_live_check(home(), true);
+    ASSERT_TRUE(live_jobs_.try_receive().has_value());
+    EXPECT_TRUE(window_.live_check_incomplete());  // still the last finished check's outcome
+    live_results_.try_send(LiveCheckResult{channel_id(1), std::vector<VideoEntry>{}});
+    tick();
+    EXPECT_FALSE(window_.live_check_incomplete());
+    EXPECT_EQ(window_.live_status_text(), QStringLiteral("Aucun direct actif détecté lors de la dernière vérification."));
 }
 
 TEST_F(HomeControl, LiveCheckIntervals) {

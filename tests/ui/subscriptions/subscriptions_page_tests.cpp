@@ -272,20 +272,23 @@ TEST_F(SubscriptionsPage, LiveSectionStates) {
         int lives;
         bool busy;
         QString status;
+        bool incomplete;  // the check left channels unverified or could not start
         bool shown;
         const char* line;  // the status line's text when shown; null: the status itself
         qreal latest_top;
     };
-    for (const Case& c : {Case{0, true, QString(), false, nullptr, 56}, Case{0, false, nothing, false, nullptr, 56},
-                          Case{0, false, unverified, true, nullptr, 132}, Case{0, false, refused, true, nullptr, 132},
-                          Case{0, true, unverified, true, "Recherche des directs…", 132},
-                          Case{2, true, active, true, "Recherche des directs…", 132 + pitch},
-                          Case{2, false, active, true, nullptr, 132 + pitch},
-                          Case{4, false, unverified, true, nullptr, 132 + 2 * pitch}}) {
+    for (const Case& c :
+         {Case{0, true, QString(), false, false, nullptr, 56}, Case{0, false, nothing, false, false, nullptr, 56},
+          Case{0, false, unverified, true, true, nullptr, 132}, Case{0, false, refused, true, true, nullptr, 132},
+          Case{0, true, unverified, true, true, "Recherche des directs…", 132},
+          Case{2, true, active, false, true, "Recherche des directs…", 132 + pitch},
+          Case{2, false, active, false, true, nullptr, 132 + pitch},
+          Case{4, false, unverified, true, true, nullptr, 132 + 2 * pitch}}) {
         SCOPED_TRACE(c.status.toStdString() + " lives " + std::to_string(c.lives));
         w.mw().live_videos()->update_rows(live_rows(c.lives));
         w.mw().set_live_check_busy(c.busy);
         w.mw().set_live_status_text(c.status);
+        w.mw().set_live_check_incomplete(c.incomplete);
         w.grab();
         QQuickItem* heading = part("live_heading");
         QQuickItem* line = part("live_status_line");
