@@ -1,0 +1,187 @@
+// The player's pointer rules in the real window: the click timer and the double click, the click on the
+// mini-player, the controls' auto-hide with the cursor in cinema mode, hover kept over the controls bar, and
+// the controls held up while paused outside cinema mode.
+
+#include "player_support.h"
+
+namespace brisquelle::testing {
+namespace {
+
+using Calls = std::vector<std::string>;
+using std::chrono::milliseconds;
+
+const std::string kPointer = "input_trace player.pointer";
+
+// A single click shows the controls at once and toggles pause one click interval later; while the settings
+// popup is open it closes the popup instead, and while a stream loads it does nothing more.
+TEST_F(PlayerInWindow, SingleClickWaitsForTheClickTimer) {
+    MainWindow& m = w.mw();
+    struct Case {
+        const char* name;
+        bool settings_open;
+        bool loading;
+        Calls after;
+    };
+    for (const Case& c : {Case{"playing", false, false, {kPointer, "pause_toggle"}},
+                          Case{"settings open", true, false, {kPointer}},
+                          Case{"loading", false, true, {kPointer}}}) {
+        SCOPED_TRACE(c.name);
+        m.set_stream_loading(c.loading);
+        settle();
+        player->setProperty("settings_open", c.settings_open);
+        QElapsedTimer clock;
+        clock.start();
+        click(player_centre() + QPoint(0, -100));
+        EXPECT_EQ(calls, Calls{kPointer});
+        EXPECT_TRUE(controls_visible());
+        EXPECT_TRUE(player->property("click_timer_running").toBool());
+        ASSERT_TRUE(process_until([&] { return !player->property("click_timer_running").toBool(); }));
+        EXPECT_GE(clock.elapsed(), kClickMs - 5);
+        process_for(milliseconds(kClickMs * 2));
+        EXPECT_EQ(calls, c.after) << "the timer fires once";
+        EXPECT_FALSE(player->property("settings_open").toBool());
+        // Let the next click be a click of its own.
+        process_for(milliseconds(500));
+    }
+}
+
+// A double click toggles cinema mode without the pause of its first click; in cinema mode it leaves.
+TEST_F(PlayerInWindow, DoubleClickTogglesCinemaWithoutPause) {
+    MainWindow& m = w.mw();
+    QTest::mouseDClick(&w.window(), Qt::LeftButton, {}, player_centre());
+    process_for(milliseconds(kClickMs * 3));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "cinema_toggle"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "pause_toggle"), 0);
+    ASSERT_TRUE(m.cinema_mode());
+    w.grab();
+    EXPECT_EQ(player_rect(), QRectF(0, 0, 1320, 780));
+    process_for(milliseconds(500));
+    calls.clear();
+    QTest::mouseDClick(&w.window(), Qt::LeftButton, {}, QPoint(660, 300));
+    process_for(milliseconds(kClickMs * 3));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "cinema_toggle"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "pause_toggle"), 0);
+    EXPECT_FALSE(m.cinema_mode());
+}
+
+// A click on the mini-player brings the watch view back at once, with no pause; its buttons and veil show
+// while the pointer is over it, the buttons included.
+TEST_F(PlayerInWindow, MiniPlayerClickAndButtons) {
+    MainWindow& m = w.mw();
+    move(QPoint(1100, 200));
+    m.set_player_visible(false);
+    w.grab();
+    ASSERT_EQ(player_rect(), QRectF(904, 479, 400, 225));
+    EXPECT_FALSE(w.exists("mini_player_shade"));
+    EXPECT_FALSE(w.find("mini_close_button")->isVisible());
+    move(QPoint(1000, 600));
+    ASSERT_TRUE(process_until([&] { return w.exists("mini_player_shade"); }));
+    for (const char* name : {"mini_expand_button", "mini_close_button", "mini_play_button"}) {
+        EXPECT_TRUE(w.find(name)->isVisible()) << name;
+    }
+    EXPECT_EQ(WindowUnderTest::scene_rect(*w.find("mini_close_button")), QRectF(904 + 400 - 42, 485, 36, 36));
+    EXPECT_EQ(WindowUnderTest::scene_rect(*w.find("mini_play_button")), QRectF(904 + 172, 479 + 84.5, 56, 56));
+    EXPECT_EQ(w.find("mini_play_button")->property("accessible_label").toString(), "Pause");
+    EXPECT_FALSE(controls_shown()) << "the mini-player never shows the controls";
+    // Onto a button: the veil stays.
+    move(QPoint(904 + 24, 479 + 24));
+    process_for(milliseconds(50));
+    EXPECT_TRUE(w.exists("mini_player_shade"));
+    // A loading stream hides the play button even under the pointer.
+    m.set_stream_loading(true);
+    EXPECT_FALSE(w.find("mini_play_button")->isVisible());
+    m.set_stream_loading(false);
+    calls.clear();
+    click(QPoint(904 + 360, 479 + 24));
+    EXPECT_EQ(calls, Calls{"stop_playback"});
+
+    calls.clear();
+    click(QPoint(1000, 650));
+    EXPECT_EQ(calls, (Calls{kPointer, "show_player"}));
+    EXPECT_TRUE(m.player_visible());
+    process_for(milliseconds(kClickMs * 3));
+    EXPECT_EQ(calls, (Calls{kPointer, "show_player"})) << "no timer runs for the mini-player";
+    w.grab();
+    EXPECT_EQ(player_rect(), QRectF(24, 80, 852, 479.25));
+    // Leaving the surface outside cinema mode hides the controls at once.
+    move(QPoint(300, 300));
+    ASSERT_TRUE(process_until([&] { return controls_visible(); }));
+    move(QPoint(1100, 300));
+    ASSERT_TRUE(process_until([&] { return !controls_visible(); }, milliseconds(kHideMs / 2)));
+}
+
+// In cinema mode the controls and the cursor go together after the auto-hide interval from the last move, and
+// come back with the next move; entering and leaving cinema mode hides the controls.
+TEST_F(PlayerInWindow, CinemaAutoHideTakesTheCursor) {
+    MainWindow& m = w.mw();
+    QQuickItem* area = w.find("player_pointer_area");
+    move(QPoint(400, 300));
+    ASSERT_TRUE(process_until([&] { return controls_visible(); }));
+    cursor_calls.clear();
+    m.set_cinema_mode(true);
+    w.grab();
+    EXPECT_FALSE(controls_visible());
+    EXPECT_EQ(cursor_calls, (std::vector<bool>{false, false}));
+    EXPECT_EQ(area->property("cursorShape").toInt(), int(Qt::BlankCursor));
+
+    cursor_calls.clear();
+    move(QPoint(420, 320));
+    ASSERT_TRUE(process_until([&] { return controls_visible(); }));
+    EXPECT_EQ(cursor_calls, std::vector<bool>{true});
+    EXPECT_EQ(area->property("cursorShape").toInt(), int(Qt::ArrowCursor));
+    EXPECT_TRUE(w.exists("player_title_shade"));
+    // Each move restarts the count.
+    for (int i = 0; i < 4; ++i) {
+        process_for(milliseconds(kHideMs / 2));
+        move(QPoint(430 + i * 10, 320));
+    }
+    EXPECT_TRUE(controls_visible());
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(process_until([&] { return !controls_visible(); }, milliseconds(kHideMs * 3)));
+    EXPECT_GE(clock.elapsed(), kHideMs - 30);
+    EXPECT_EQ(cursor_calls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(area->property("cursorShape").toInt(), int(Qt::BlankCursor));
+    EXPECT_FALSE(w.exists("player_title_shade"));
+    EXPECT_FALSE(w.exists("player_controls_bar"));
+    EXPECT_FALSE(player->property("controls_auto_hide").toBool());
+
+    // Paused in cinema mode the controls follow the timer too; outside it they stay.
+    m.set_playing(false);
+    move(QPoint(500, 320));
+    ASSERT_TRUE(process_until([&] { return controls_visible(); }));
+    ASSERT_TRUE(process_until([&] { return !controls_shown(); }, milliseconds(kHideMs * 3)));
+    cursor_calls.clear();
+    m.set_cinema_mode(false);
+    EXPECT_EQ(cursor_calls, std::vector<bool>{true});
+    w.grab();
+    EXPECT_TRUE(controls_shown()) << "paused outside cinema mode";
+    process_for(milliseconds(kHideMs * 2));
+    EXPECT_TRUE(controls_shown());
+    EXPECT_TRUE(w.exists("player_controls_bar"));
+    EXPECT_EQ(area->property("cursorShape").toInt(), int(Qt::ArrowCursor));
+}
+
+// The pointer resting on the controls bar holds the controls up, and moving onto the bar keeps the surface's
+// hover; off the bar onto the video they hide one interval after the last move.
+TEST_F(PlayerInWindow, ControlsBarHoldsTheControls) {
+    const QRectF rect = player_rect();
+    move(QPoint(rect.center().x(), rect.bottom() - 100));
+    ASSERT_TRUE(process_until([&] { return w.exists("player_controls_bar"); }));
+    QQuickItem* bar = w.find("player_controls_bar");
+    const QRectF bar_rect = WindowUnderTest::scene_rect(*bar);
+    EXPECT_EQ(bar_rect, QRectF(rect.x(), rect.bottom() - 64, rect.width(), 64));
+    move(bar_rect.center().toPoint());
+    ASSERT_TRUE(process_until([&] { return player->property("controls_hovered").toBool(); }));
+    EXPECT_TRUE(player->property("pointer_inside").toBool());
+    process_for(milliseconds(kHideMs * 3));
+    EXPECT_TRUE(controls_visible()) << "held while the pointer rests on the bar";
+    move(QPoint(rect.center().x(), rect.center().y()));
+    ASSERT_TRUE(process_until([&] { return !player->property("controls_hovered").toBool(); }));
+    EXPECT_TRUE(controls_visible());
+    ASSERT_TRUE(process_until([&] { return !controls_visible(); }, milliseconds(kHideMs * 3)));
+    EXPECT_FALSE(player->property("controls_hovered").toBool());
+}
+
+}  // namespace
+}  // namespace brisquelle::testing
