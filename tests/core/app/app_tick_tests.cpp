@@ -99,12 +99,13 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
         bool reported;  // the status's mute
         bool shown;     // the window's value after it
     };
-    for (const MuteCase& m : {MuteCase{true, false, true}, MuteCase{true, true, true}, MuteCase{false, true, false},
-                              MuteCase{false, false, false}, MuteCase{true, false, true}}) {
+    const MuteCase mute_cases[] = {{true, false, true}, {true, true, true}, {false, true, false}, {false, false, false},
+                                   {true, false, true}};
+    for (const MuteCase& m : mute_cases) {
         mw.set_muted(m.user);
         service.send(event::Status{.session = 1, .time_pos = 1, .duration = 20, .mute = m.reported});
         ASSERT_TRUE(process_until([&] { return mw.playback_position() == 1.0f; }));
-        EXPECT_EQ(mw.muted(), m.shown) << m.user << " " << m.reported;
+        EXPECT_EQ(mw.muted(), m.shown) << "case " << &m - mute_cases;
         mw.set_playback_position(0);
     }
     mw.set_muted(false);
