@@ -1,7 +1,7 @@
 // The player surface on the software renderer under a private X server. Frame time (median and p95 as
 // counters) and UI-thread CPU while 1280×720 software frames arrive at 60 Hz with the controls, the settings
 // popup and the shades shown, beside a bare window holding only a video surface fed the same frames; and the
-// per-frame texture made from a 1080p frame beside memcpy of the same bytes.
+// per-frame OpenGL texture upload of a 1080p frame beside memcpy of the same bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -10,17 +10,19 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGTexture>
+#include <QEventLoop>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/main_window/main_window.h"
@@ -79,6 +81,26 @@ QImage frame_picture(int width, int height, int shade) {
 
 // Feeds `set_frame` a new 1280×720 picture every 16.7 ms and records, per frame, the time from the picture
 // being set to the window presenting it; reports the median and p95, and the UI thread's CPU share.
+// Runs the event loop, sleeping between events, until `done` holds or `bound` has passed.
+template <class Done>
+void wait_until(Done done, std::chrono::microseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return;
+        QEventLoop loop;
+        QTimer::singleShot(left, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done()) loop.quit();
+        });
+        poll.start(1);
+        loop.exec();
+    }
+}
+
+// Feeds `set_frame` a new 1280×720 picture every 16.7 ms and records, per frame, the time from the picture
+// being set to the window presenting it; reports the median and p95, and the UI thread's CPU share.
 template <class SetFrame>
 void frames_at_60hz(benchmark::State& state, QQuickWindow& window, SetFrame set_frame) {
     const QImage pictures[2] = {frame_picture(1280, 720, 60), frame_picture(1280, 720, 200)};
@@ -90,13 +112,14 @@ void frames_at_60hz(benchmark::State& state, QQuickWindow& window, SetFrame set_
     auto next_tick = wall_start;
     int n = 0;
     for (auto _ : state) {
-        while (Clock::now() < next_tick) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        wait_until([&] { return Clock::now() >= next_tick; },
+                   std::chrono::duration_cast<std::chrono::microseconds>(next_tick - Clock::now()) +
+                       std::chrono::microseconds(1));
         next_tick += std::chrono::microseconds(16667);
         presented = false;
         const auto start = Clock::now();
         set_frame(pictures[n++ % 2]);
-        const auto deadline = start + std::chrono::seconds(2);
-        while (!presented && Clock::now() < deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        wait_until([&] { return presented; }, std::chrono::seconds(2));
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         samples.push_back(seconds * 1e3);
@@ -183,18 +206,29 @@ void BM_BareVideoSurfaceFrames720p(benchmark::State& state) {
     frames_at_60hz(state, *window, [&](const QImage& image) { surface->setProperty("frame", image); });
 }
 
-// What the surface does with each software frame: a scene-graph texture made from the 1080p picture.
-void BM_TextureFromFrame1080p(benchmark::State& state) {
-    QQuickWindow* window = bare_surface_window();
-    if (window == nullptr) {
-        state.SkipWithError("the bare window did not load");
+// What the OpenGL scene graph does with each software frame: the picture in the texture's layout, uploaded
+// into a texture of its size, waited for.
+void BM_GlTextureUpload1080p(benchmark::State& state) {
+    gui();
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface)) {
+        state.SkipWithError("no OpenGL context");
         return;
     }
+    QOpenGLFunctions* gl = context.functions();
+    GLuint texture = 0;
+    gl->glGenTextures(1, &texture);
+    gl->glBindTexture(GL_TEXTURE_2D, texture);
     const QImage image = frame_picture(1920, 1080, 90);
     for (auto _ : state) {
-        std::unique_ptr<QSGTexture> texture(window->createTextureFromImage(image));
-        benchmark::DoNotOptimize(texture.get());
+        const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1920, 1080, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.constBits());
+        gl->glFinish();
     }
+    gl->glDeleteTextures(1, &texture);
+    context.doneCurrent();
     state.SetBytesProcessed(state.iterations() * image.sizeInBytes());
 }
 
@@ -210,7 +244,7 @@ void BM_Memcpy1080pFrame(benchmark::State& state) {
 
 BENCHMARK(BM_PlayerWithControlsFrames720p)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareVideoSurfaceFrames720p)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextureFromFrame1080p)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlTextureUpload1080p)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy1080pFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
