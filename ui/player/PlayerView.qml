@@ -490,7 +490,10 @@ FocusScope {
             render_size_text: player.render_size_text
             speed: player.speed
 
-            onQuality_chosen: label => player.quality_chosen(label)
+            onQuality_chosen: label => {
+                player.show_controls()
+                player.quality_chosen(label)
+            }
             onSpeed_chosen: factor => {
                 const index = player.speed_values.indexOf(factor)
                 if (index >= 0)

@@ -2,6 +2,8 @@
 // mini-player, the controls' auto-hide with the cursor in cinema mode, hover kept over the controls bar, and
 // the controls held up while paused outside cinema mode.
 
+#include <functional>
+
 #include "player_support.h"
 
 namespace brisquelle::testing {
@@ -43,6 +45,21 @@ TEST_F(PlayerInWindow, SingleClickWaitsForTheClickTimer) {
         // Let the next click be a click of its own.
         process_for(milliseconds(500));
     }
+}
+
+// A click on the video takes the keyboard focus back from the header's search field: the next key is the
+// player's.
+TEST_F(PlayerInWindow, ClickGivesThePlayerTheKeys) {
+    QQuickItem* field = w.find("search_field");
+    ASSERT_NE(field, nullptr);
+    field->forceActiveFocus();
+    ASSERT_TRUE(field->hasActiveFocus());
+    click(player_centre());
+    EXPECT_TRUE(w.find("player_key_scope")->hasActiveFocus());
+    process_for(milliseconds(kClickMs * 3));
+    calls.clear();
+    tap(Qt::Key_5, "5");
+    EXPECT_EQ(calls, (Calls{"input_trace player.key", "seek 10"}));
 }
 
 // A double click toggles cinema mode without the pause of its first click; in cinema mode it leaves.
@@ -176,11 +193,86 @@ TEST_F(PlayerInWindow, ControlsBarHoldsTheControls) {
     EXPECT_TRUE(player->property("pointer_inside").toBool());
     process_for(milliseconds(kHideMs * 3));
     EXPECT_TRUE(controls_visible()) << "held while the pointer rests on the bar";
+    EXPECT_TRUE(player->property("pointer_inside").toBool()) << "the surface keeps its hover over the bar";
     move(QPoint(rect.center().x(), rect.center().y()));
     ASSERT_TRUE(process_until([&] { return !player->property("controls_hovered").toBool(); }));
     EXPECT_TRUE(controls_visible());
     ASSERT_TRUE(process_until([&] { return !controls_visible(); }, milliseconds(kHideMs * 3)));
     EXPECT_FALSE(player->property("controls_hovered").toBool());
+}
+
+// What the controls bar and the settings popup ask for reaches the window. Each action but the mini-player and
+// wide-layout buttons restarts the auto-hide; the full-screen button leaves cinema mode while in it; volume,
+// mute and autoplay land in the window's own values.
+TEST_F(PlayerInWindow, ControlsBarAndPopupRelays) {
+    MainWindow& m = w.mw();
+    m.set_playing(false);  // paused outside cinema mode: the bar stays present
+    auto raise = [](QQuickItem* part, const char* signal, QGenericArgument arg = QGenericArgument()) {
+        ASSERT_NE(part, nullptr) << signal;
+        ASSERT_TRUE(QMetaObject::invokeMethod(part, signal, arg)) << signal;
+    };
+    struct Case {
+        const char* signal;
+        std::function<void(const char*)> raise;
+        Calls expected;
+        bool shows_controls;
+    };
+    auto on_bar = [&](auto... arg) {
+        return [&, arg...](const char* signal) { raise(w.find("player_controls_bar"), signal, arg...); };
+    };
+    const Case cases[] = {
+        {"pause_toggle", on_bar(), {"pause_toggle"}, true},
+        {"seek_requested", on_bar(Q_ARG(double, 12.5)), {"seek 12.5"}, true},
+        {"back_to_live", on_bar(), {"back_to_live"}, true},
+        {"volume_changed", on_bar(Q_ARG(double, 40)), {"volume_changed 40"}, true},
+        {"mute_changed", on_bar(Q_ARG(bool, true)), {"mute_changed true"}, true},
+        {"autoplay_toggled", on_bar(Q_ARG(bool, false)), {"autoplay_toggled false"}, true},
+        {"next_video", on_bar(), {"play_up_next"}, true},
+        {"interacted", on_bar(), {}, true},
+        {"mini_player_button", on_bar(), {"hide_player"}, false},
+        {"wide_layout_button", on_bar(), {}, false},
+        {"cinema_toggle", on_bar(), {"cinema_toggle"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        m.set_cinema_mode(false);
+        m.set_player_visible(true);
+        settle();
+        c.raise(c.signal);
+        EXPECT_EQ(calls, c.expected);
+        EXPECT_EQ(controls_visible(), c.shows_controls);
+    }
+    EXPECT_EQ(m.volume(), 40.0f);
+    EXPECT_TRUE(m.muted());
+    EXPECT_FALSE(m.autoplay_enabled());
+    EXPECT_TRUE(m.wide_watch_layout());
+
+    // In cinema mode the full-screen button leaves it.
+    m.set_cinema_mode(true);
+    player->setProperty("controls_visible", true);
+    calls.clear();
+    raise(w.find("player_controls_bar"), "cinema_toggle");
+    EXPECT_EQ(calls, Calls{"cinema_leave"});
+
+    // The settings button opens and closes the popup; the popup's choices reach the window.
+    settle();
+    raise(w.find("player_controls_bar"), "settings_toggled");
+    ASSERT_TRUE(w.exists("player_settings_popup"));
+    raise(w.find("player_settings_popup"), "speed_chosen", Q_ARG(double, 1.5));
+    raise(w.find("player_settings_popup"), "quality_chosen", Q_ARG(QString, QStringLiteral("720p")));
+    EXPECT_EQ(calls, (Calls{"speed_changed 1.5", "quality_changed 720p"}));
+    EXPECT_EQ(player->property("speed_index").toInt(), 5);
+    EXPECT_EQ(w.find("player_settings_popup")->property("speed").toDouble(), 1.5);
+    raise(w.find("player_settings_popup"), "closed");
+    EXPECT_FALSE(w.exists("player_settings_popup"));
+    raise(w.find("player_controls_bar"), "settings_toggled");
+    raise(w.find("player_controls_bar"), "settings_toggled");
+    EXPECT_FALSE(w.exists("player_settings_popup"));
+    // Never in the mini-player, whatever the state says.
+    player->setProperty("settings_open", true);
+    m.set_player_visible(false);
+    EXPECT_FALSE(w.exists("player_settings_popup"));
+    EXPECT_FALSE(w.exists("player_controls_bar"));
 }
 
 }  // namespace

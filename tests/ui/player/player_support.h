@@ -34,6 +34,11 @@ protected:
                          [log](float f) { log(fmt::format("speed_changed {:g}", f)); });
         QObject::connect(m, &MainWindow::play_up_next, m, [log] { log("play_up_next"); });
         QObject::connect(m, &MainWindow::stop_playback, m, [log] { log("stop_playback"); });
+        QObject::connect(m, &MainWindow::back_to_live, m, [log] { log("back_to_live"); });
+        QObject::connect(m, &MainWindow::quality_changed, m,
+                         [log](const QString& label) { log("quality_changed " + label.toStdString()); });
+        QObject::connect(m, &MainWindow::autoplay_toggled, m,
+                         [log](bool on) { log(fmt::format("autoplay_toggled {}", on)); });
         QObject::connect(m, &MainWindow::input_trace, m,
                          [log](const QString& t) { log("input_trace " + t.toStdString()); });
         QObject::connect(m, &MainWindow::fullscreen_toggled, m,
