@@ -201,6 +201,26 @@ TEST_F(PlayerInWindow, ControlsBarHoldsTheControls) {
     EXPECT_FALSE(player->property("controls_hovered").toBool());
 }
 
+// While the video plays the window redraws under a resting pointer; that is no move: the controls still hide
+// one interval after the last real move.
+TEST_F(PlayerInWindow, NewFramesUnderARestingPointerAreNoMove) {
+    MainWindow& m = w.mw();
+    m.set_cinema_mode(true);
+    w.grab();
+    move(QPoint(600, 300));
+    ASSERT_TRUE(process_until([&] { return controls_visible(); }));
+    QImage frames[2] = {QImage(320, 180, QImage::Format_RGB888), QImage(320, 180, QImage::Format_RGB888)};
+    frames[0].fill(Qt::red);
+    frames[1].fill(Qt::blue);
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(kHideMs * 3);
+    int n = 0;
+    while (std::chrono::steady_clock::now() < deadline && controls_visible()) {
+        m.set_video_frame(frames[n++ % 2]);
+        process_for(milliseconds(16));
+    }
+    EXPECT_FALSE(controls_visible()) << n << " frames";
+}
+
 // What the controls bar and the settings popup ask for reaches the window. Each action but the mini-player and
 // wide-layout buttons restarts the auto-hide; the full-screen button leaves cinema mode while in it; volume,
 // mute and autoplay land in the window's own values.
