@@ -106,6 +106,33 @@ TEST_F(PlayerOverlays, MiniPlayerProgressLine) {
     EXPECT_FALSE(w.exists("mini_player_progress"));
 }
 
+// The hovered mini-player: the veil dims the picture, its buttons are drawn over the veil in white, and the
+// veil goes when the pointer leaves.
+TEST_F(PlayerOverlays, MiniPlayerVeilUnderItsButtons) {
+    MainWindow& m = w.mw();
+    m.set_player_visible(false);
+    w.grab();
+    EXPECT_TRUE(pixel_is(w.grab(), QPointF(904 + 100, 479 + 150), QColor(255, 0, 0)));
+    move(QPoint(904 + 100, 479 + 150));
+    ASSERT_TRUE(process_until([&] { return w.exists("mini_player_shade"); }));
+    EXPECT_EQ(rect_of("mini_player_shade"), QRectF(904, 479, 400, 225));
+    const QImage shot = w.grab();
+    EXPECT_TRUE(pixel_is(shot, QPointF(904 + 100, 479 + 150), QColor(0x9F, 0, 0), 10));
+    for (const char* name : {"mini_expand_button", "mini_close_button", "mini_play_button"}) {
+        const QRect button = rect_of(name).toRect();
+        bool white = false;
+        for (int x = button.left(); x <= button.right() && !white; ++x) {
+            for (int y = button.top(); y <= button.bottom() && !white; ++y) {
+                white = near(shot.pixel(x, y), QColor(0xF3, 0xF5, 0xF7), 30);
+            }
+        }
+        EXPECT_TRUE(white) << name;
+    }
+    move(kAway);
+    ASSERT_TRUE(process_until([&] { return !w.exists("mini_player_shade"); }));
+    EXPECT_TRUE(pixel_is(w.grab(), QPointF(904 + 100, 479 + 150), QColor(255, 0, 0)));
+}
+
 // In cinema mode with the controls shown: the title band along the top, darkest at the top edge, with the
 // title cut by an ellipsis, and the bottom shade darkest at the bottom edge. Leaving cinema mode with the
 // controls up keeps the bottom shade only.
