@@ -205,7 +205,8 @@ TEST_F(MainWindowParts, OutsideTextsArePlain) {
         ++found;
         EXPECT_EQ(item->property("textFormat").toInt(), 0);  // Text.PlainText
     }
-    EXPECT_EQ(found, 4);
+    // The notice, the banner, the now-playing bar's title and channel, and the (hidden) watch page's.
+    EXPECT_EQ(found, 6);
     EXPECT_NEAR(rect("notice_toast").width(), advance(markup) + 32, 1.0);
     w.mw().set_error_message(markup);
     QQuickItem* message = w.find("message_dialog")->childItems().first();

@@ -180,7 +180,9 @@ FocusScope {
         fullscreen_toggled(!cinema)
     }
 
-    clip: true
+    // Every part fits inside a player at least 96 high (the shades' height). The software renderer leaves stale
+    // pixels behind a clip that moves with the player, so only a smaller player clips its parts.
+    clip: height < 96
 
     Timer {
         id: click_timer
@@ -425,6 +427,8 @@ FocusScope {
             wide_layout: player.wide_layout
             suggestions_available: player.suggestions_available
             settings_open: player.settings_open
+            started: player.started
+            loading: player.loading
 
             onInteracted: player.show_controls()
             onPause_toggle: {

@@ -148,7 +148,13 @@ Item {
     Loader {
         objectName: "settings_page"
         active: area.mainWindow.settings_open
-        sourceComponent: SettingsPage { mainWindow: area.mainWindow }
+        // Drawn over the pages, 12 or 24 px right of the navigation column, up to the window's right edge.
+        sourceComponent: SettingsPage {
+            mainWindow: area.mainWindow
+            x: area.layout.side_inset
+            width: area.width - x
+            height: area.height
+        }
     }
     Loader {
         objectName: "search_more_row"

@@ -37,6 +37,7 @@ Item {
         followers: body.mainWindow.current_video_followers
         views: body.mainWindow.current_video_views
         date: body.mainWindow.current_video_date
+        description: body.mainWindow.current_video_description
         thumbnail: body.mainWindow.current_video_thumbnail
         has_thumbnail: body.mainWindow.current_video_has_thumbnail
         channel_initial: body.mainWindow.current_channel_initial

@@ -104,7 +104,10 @@ TEST_P(AppRoad, SearchPlayHistoryFramesPauseStopReopenAndClose) {
     EXPECT_EQ(mw.current_video_url().toStdString(), std::string("https://www.youtube.com/watch?v=") + kFirstId);
     if (!opengl) {
         ASSERT_TRUE(process_until([&] { return !mw.video_frame().isNull(); }));
-        EXPECT_EQ(mw.render_size_text().left(5).toStdString(), "rendu");
+        // The video-information event writes the same line ("240p · logiciel") and may land after the first
+        // frame; the next frame puts the render size back.
+        EXPECT_TRUE(process_until([&] { return mw.render_size_text().startsWith(QStringLiteral("rendu")); }))
+            << mw.render_size_text().toStdString();
     } else {
         ASSERT_TRUE(process_until([&] { return mw.video_texture().texture != 0; }));
     }

@@ -1,0 +1,133 @@
+// The settings page of the running application, on both renderers: clicks in the real window reach the real
+// handlers, which write the real library, and what they answer shows on the page.
+
+#include "app_fixture.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "base/video_entry.h"
+#include "core/library/database.h"
+#include "core/library/history.h"
+#include "core/library/queries.h"
+
+namespace brisquelle::app_test {
+namespace {
+
+QQuickItem* find_item(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name) {
+            if (!child->inherits("QQuickLoader")) return child;
+            if (auto* loaded = child->property("item").value<QQuickItem*>()) return loaded;
+        }
+        if (QQuickItem* found = find_item(child, name)) return found;
+    }
+    return nullptr;
+}
+
+class SettingsInApp : public AppFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SettingsInApp, ChoicesAndClearingReachTheLibrary) {
+    const bool opengl = GetParam();
+    t::ProgramFolderSetup setup;
+    setup.stub_engine = true;
+    std::vector<std::string> env;
+    if (!opengl) env.push_back("BRISQUELLE_VIDEO_OUTPUT=software");
+    if (!enter(setup, env)) return;
+    bring_up(opengl);
+    {
+        auto db = open_library(library_file());
+        ASSERT_TRUE(db);
+        const VideoEntry seen{.id = "bbbbbbbbbbb", .title = "Vue", .channel = "Chaîne"};
+        const VideoEntry kept{.id = "ccccccccccc", .title = "Gardée", .channel = "Chaîne"};
+        ASSERT_TRUE(record_history_view(*db, seen));
+        ASSERT_TRUE(upsert_video(*db, kept));
+        ASSERT_TRUE(db->execute("INSERT INTO favorites(id) VALUES('ccccccccccc')"));
+    }
+    App app(config());
+    ASSERT_TRUE(app.start());
+    ASSERT_EQ(app.opengl_output(), opengl);
+    MainWindow& mw = app.main_window();
+    QQuickWindow& window = *app.window();
+    window.show();
+    window.resize(1296, 900);
+    ASSERT_TRUE(process_until([&] { return window.isExposed() && window.width() == 1296 && window.height() == 900; }));
+    const auto item = [&](const char* name) { return find_item(window.contentItem(), QString::fromLatin1(name)); };
+    const auto click = [&](QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        process_for(50ms);
+    };
+    const auto text = [&](const char* name) { return item(name)->property("text").toString().toStdString(); };
+
+    emit mw.navigate(QStringLiteral("Réglages"));
+    ASSERT_TRUE(process_until([&] { return item("settings_page") != nullptr; }));
+    ASSERT_TRUE(process_until([&] { return !mw.engine_busy(); }));
+    EXPECT_EQ(text("engine_summary_text").rfind("yt-dlp : 2025.01.15", 0), 0u) << text("engine_summary_text");
+
+    // The 60-second buffer: stored, and its summary under the box.
+    QQuickItem* combo = item("buffer_combo");
+    click(combo);
+    auto* popup = combo->property("popup").value<QObject*>();
+    ASSERT_TRUE(process_until([&] { return popup->property("opened").toBool(); }));
+    QQuickItem* entry = nullptr;
+    QMetaObject::invokeMethod(popup->property("contentItem").value<QQuickItem*>(), "itemAtIndex",
+                              Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 2));
+    click(entry);
+    ASSERT_TRUE(process_until([&] { return mw.buffer_choice() == 2; }));
+    EXPECT_EQ(query_text(library_file(), "SELECT value FROM settings WHERE key='buffer_seconds'"), "60");
+    EXPECT_EQ(text("buffer_summary_text"),
+              "Tampon cible 60 s : 128 Mio avant, 16 Mio arrière par démuxeur. "
+              "Démarrage sans attendre le remplissage complet.");
+    EXPECT_EQ(combo->property("currentIndex").toInt(), 2);
+
+    // A switch: stored as "0".
+    click(find_item(item("autoplay_row"), QStringLiteral("settings_row_switch")));
+    EXPECT_EQ(query_text(library_file(), "SELECT value FROM settings WHERE key='autoplay'"), "0");
+    EXPECT_FALSE(mw.autoplay_enabled());
+
+    // The two-click clearing: the history goes, the favourite stays.
+    QQuickItem* clear = item("history_clear_button");
+    click(clear);
+    EXPECT_EQ(query_text(library_file(), "SELECT COUNT(*) FROM history"), "1");
+    click(clear);
+    EXPECT_EQ(mw.status_text().toStdString(), "Historique effacé. Vos favoris sont conservés.");
+    EXPECT_EQ(query_text(library_file(), "SELECT COUNT(*) FROM history"), "0");
+    EXPECT_EQ(query_text(library_file(), "SELECT COUNT(*) FROM favorites"), "1");
+    EXPECT_EQ(text("history_clear_button"), "Effacer l’historique");
+
+    // The update check: the button turns busy and the message line says the work runs in the background.
+    QQuickItem* view = item("settings_scroll_view");
+    view->setProperty("contentY", view->property("contentHeight").toReal() - view->height());
+    process_for(50ms);
+    // The stub's check ends within a few ticks; the page is read when the handler answers.
+    std::vector<std::string> seen;
+    QObject context;
+    QObject::connect(&mw, &MainWindow::engine_message_changed, &context, [&] {
+        if (seen.empty())
+            seen = {text("engine_check_button"), item("engine_check_button")->isEnabled() ? "enabled" : "disabled",
+                    text("engine_message_text")};
+    });
+    click(item("engine_check_button"));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"Opération en cours…", "disabled",
+                                        "Opération du moteur en arrière-plan… Lecture et navigation disponibles."}));
+    ASSERT_TRUE(process_until([&] { return !mw.engine_busy(); }));
+    // The worker's answer (here: no release site to reach) replaces the message.
+    EXPECT_EQ(text("engine_message_text"), mw.engine_message().toStdString());
+    EXPECT_NE(mw.engine_message().toStdString(), seen.back());
+
+    // Leaving the page drops it.
+    emit mw.navigate(QStringLiteral("Accueil"));
+    ASSERT_TRUE(process_until([&] { return item("settings_page") == nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, SettingsInApp, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "opengl" : "software"; });
+
+}  // namespace
+}  // namespace brisquelle::app_test

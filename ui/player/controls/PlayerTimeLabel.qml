@@ -1,0 +1,25 @@
+// Position and duration of an ordinary stream, "1:05 / 1:00:00", ending 12 px before the autoplay switch.
+import QtQuick
+
+Text {
+    id: label
+
+    required property real player_width
+    required property real position
+    required property real duration
+
+    x: 206
+    y: 20
+    width: Math.max(player_width - 430, 1)
+    height: 40
+    text: clock.format_clock_time(position) + " / " + clock.format_clock_time(duration)
+    textFormat: Text.PlainText
+    color: "#FFFFFF"
+    font.pixelSize: 13
+    verticalAlignment: Text.AlignVCenter
+    elide: Text.ElideRight
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+
+    ClockTime { id: clock }
+}

@@ -1,0 +1,9 @@
+// The engine card's button that installs the update found by the last check.
+import QtQuick
+import Brisquelle
+
+Button {
+    height: 36
+    text: "Installer la mise à jour"
+    primary: true
+}
