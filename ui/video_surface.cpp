@@ -6,6 +6,13 @@
 
 namespace brisquelle {
 
+QRectF contain_rect(QSizeF picture, QRectF bounds) {
+    if (picture.width() <= 0 || picture.height() <= 0 || bounds.isEmpty()) return {};
+    const QSizeF fitted = picture.scaled(bounds.size(), Qt::KeepAspectRatio);
+    return QRectF(bounds.x() + (bounds.width() - fitted.width()) / 2,
+                  bounds.y() + (bounds.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+}
+
 VideoSurface::VideoSurface(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
 
 void VideoSurface::set_texture(const VideoTexture& texture) {
@@ -47,7 +54,8 @@ QSGNode* VideoSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                     : window()->createTextureFromImage(frame_);
         node->setTexture(wrapped);
     }
-    node->setRect(boundingRect());
+    // libmpv already letterboxes into a texture of the item's size; a software frame keeps the clip's size.
+    node->setRect(from_gl ? boundingRect() : contain_rect(QSizeF(frame_.size()), boundingRect()));
     // The texture keeps its name while libmpv draws new pictures into it: each frame redraws the node.
     node->markDirty(QSGNode::DirtyMaterial);
     return node;

@@ -1,8 +1,8 @@
 #pragma once
 // The player surface: shows the OpenGL video texture that libmpv renders into (`texture`, OpenGL path) or,
-// while no texture is given, the latest software frame (`frame`), stretched over the item. UI thread: the
-// scene-graph node is built in updatePaintNode on the render thread, which the basic render loop makes the
-// UI thread.
+// while no texture is given, the latest software frame (`frame`), fitted whole inside the item and centred (the
+// item's owner draws the bars around it). UI thread: the scene-graph node is built in updatePaintNode on the
+// render thread, which the basic render loop makes the UI thread.
 
 #include <QImage>
 #include <QQuickItem>
@@ -11,6 +11,9 @@
 #include "core/main_window/video_texture.h"
 
 namespace brisquelle {
+
+// `picture` scaled to fit inside `bounds` with its aspect ratio kept, centred; empty for an empty picture.
+QRectF contain_rect(QSizeF picture, QRectF bounds);
 
 class VideoSurface : public QQuickItem {
     Q_OBJECT

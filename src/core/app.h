@@ -225,6 +225,7 @@ private:
         Instant notice_seen_at{};
         std::uint64_t present_frame_counter = 0;
         std::optional<Instant> before_render;
+        bool reported_mute = false;  // the mute state of the last playback status
     } tick_;
 };
 

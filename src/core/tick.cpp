@@ -255,7 +255,12 @@ void App::apply_status(const event::Status& status) {
         main_window_.set_live_window_length(0);
         main_window_.set_live_window_position(0);
     }
-    main_window_.set_muted(status.mute);
+    // Only a change the player reports reaches the window: a status sent before a mute command took effect
+    // must not undo the user's newer choice.
+    if (status.mute != tick_.reported_mute) {
+        tick_.reported_mute = status.mute;
+        main_window_.set_muted(status.mute);
+    }
     main_window_.set_playing(!status.pause && !status.paused_for_cache);
     const bool buffering = status.paused_for_cache && !status.pause;
     main_window_.set_buffering(buffering);

@@ -38,6 +38,10 @@ PlayerView {
     suggestions_available: mainWindow.watch_suggestions_available
     volume: mainWindow.volume
     muted: mainWindow.muted
+    autoplay: mainWindow.autoplay_enabled
+
+    // The player takes the keyboard focus whenever the core shows it.
+    Component.onCompleted: mainWindow.set_player_item(player)
 
     onAutoplay_toggled: on => {
         mainWindow.autoplay_enabled = on

@@ -92,6 +92,24 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
     ASSERT_TRUE(process_until([&] { return mw.playback_started(); }));
     EXPECT_EQ(query_text(library_file(), "SELECT COUNT(*) FROM history WHERE id='" + id + "'"), "1");
 
+    // The reported mute state reaches the window only when it changes: statuses sent before a mute command
+    // took effect leave the user's newer choice (so a second M within one status period still toggles).
+    struct MuteCase {
+        bool user;      // the window's value before the status, as the user left it
+        bool reported;  // the status's mute
+        bool shown;     // the window's value after it
+    };
+    const MuteCase mute_cases[] = {{true, false, true}, {true, true, true}, {false, true, false}, {false, false, false},
+                                   {true, false, true}};
+    for (const MuteCase& m : mute_cases) {
+        mw.set_muted(m.user);
+        service.send(event::Status{.session = 1, .time_pos = 1, .duration = 20, .mute = m.reported});
+        ASSERT_TRUE(process_until([&] { return mw.playback_position() == 1.0f; }));
+        EXPECT_EQ(mw.muted(), m.shown) << "case " << &m - mute_cases;
+        mw.set_playback_position(0);
+    }
+    mw.set_muted(false);
+
     // Frame sizes: 2..1920 × 2..1080 are shown, others refused; a frame of another session is dropped.
     struct FrameCase {
         std::uint64_t session;

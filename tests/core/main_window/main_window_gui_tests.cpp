@@ -3,6 +3,7 @@
 // application font, QML code using the window's interface, and the warning guard that every test here runs under.
 
 #include <QApplication>
+#include <QCursor>
 #include <QFont>
 #include <QImage>
 #include <QQmlComponent>
@@ -117,6 +118,8 @@ TEST(MainWindowGui, OpenGlVideoIsShownUprightInItsColours) {
     EXPECT_EQ(mw.video_display_y(), 479.f);
     EXPECT_EQ(mw.video_display_width(), 400.f);
     EXPECT_EQ(mw.video_display_height(), 225.f);
+    // The pointer away from the mini-player, which dims under it.
+    QCursor::setPos(gui.window()->mapToGlobal(QPoint(100, 100)));
     auto notifier = install_gl_video_notifier(*gui.window(), mw, nullptr);
     ASSERT_TRUE(notifier);
 

@@ -2,6 +2,7 @@
 // The watch page shown in the real window: a current video (the player is revealed) and lookups among the
 // page's parts.
 
+#include <QCursor>
 #include <QImage>
 #include <QQuickItem>
 #include <QString>
@@ -17,8 +18,12 @@ inline QImage solid_frame(QColor colour) {
     return frame;
 }
 
-// Opens a video in the window's state: a title, the player revealed, the page drawn once.
+// Opens a video in the window's state: a title, its stream playing (no replay disc over the picture), the
+// pointer on the header (the player shows no controls), the player revealed, the page drawn once.
 inline QQuickItem* show_watch_page(WindowUnderTest& w) {
+    QCursor::setPos(w.window().mapToGlobal(QPoint(2, 2)));
+    w.mw().set_playback_started(true);
+    w.mw().set_playing(true);
     w.mw().set_current_video_title(QStringLiteral("Concert au parc"));
     w.mw().set_current_video_channel(QStringLiteral("Chaîne du parc"));
     w.mw().set_current_channel_initial(QStringLiteral("C"));
