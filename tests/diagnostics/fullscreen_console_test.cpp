@@ -122,8 +122,12 @@ TEST_P(FullscreenConsole, FailuresPrintTheirLinesAndEndWithStatusOne) {
     EXPECT_EQ(bad.err, "Diagnostic plein écran : Identifiant vidéo invalide\n");
 
     // A video that never starts: the error line after 45 s with the window's error text, and the French line.
-    const auto never = t::run_command({folder.executable().string(), "--diagnose-fullscreen", kVideoId, "1", "0"},
-                                      environment(), 120s);
+    // On OpenGL the display refuses it here, so the run goes through the software re-launch: the first process
+    // waits for its copy and ends with the copy's status.
+    auto env = environment();
+    if (GetParam()) env.push_back("QT_XCB_GL_INTEGRATION=none");
+    const auto never =
+        t::run_command({folder.executable().string(), "--diagnose-fullscreen", kVideoId, "1", "0"}, env, 120s);
     EXPECT_EQ(never.exit_code, 1) << never.err;
     const auto lines = brisquelle::split_lines(never.out);
     ASSERT_EQ(lines.size(), 1u) << never.out;
