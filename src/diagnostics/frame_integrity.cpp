@@ -5,8 +5,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
-#include <span>
+#include <condition_variable>
+#include <mutex>
 
 #include <fmt/format.h>
 

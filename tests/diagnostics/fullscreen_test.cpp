@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/cadence.h"
-#include "diagnostics/fullscreen_test.h"
+#include "diagnostics/fullscreen_self_test.h"
 #include "diagnostics/window_comparison.h"
 #include "fixtures/fixtures.h"
 #include "window/measurement_counters.h"

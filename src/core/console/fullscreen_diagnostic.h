@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "diagnostics/fullscreen_test.h"
+#include "diagnostics/fullscreen_self_test.h"
 #include "platform/result.h"
 
 namespace brisquelle {

@@ -1,4 +1,4 @@
-#include "diagnostics/fullscreen_test.h"
+#include "diagnostics/fullscreen_self_test.h"
 
 #include <algorithm>
 #include <cmath>
