@@ -14,15 +14,18 @@
 #include "base/cadence.h"
 #include "base/trace.h"
 #include "core/app.h"
+#include "core/console/fullscreen_diagnostic.h"
 #include "core/library/settings.h"
 #include "core/main_window/window_view.h"
 #include "core/rows/discover_chips.h"
 #include "core/startup.h"
+#include "diagnostics/frame_integrity.h"
 #include "platform/folders.h"
 #include "playback/libmpv.h"
 #include "tools/thumbnails/thumbnail_cache.h"
 #include "tools/youtube/search.h"
 #include "window/framebuffer_capture.h"
+#include "window/measurement_counters.h"
 #include "window/window_properties.h"
 
 namespace brisquelle {
@@ -179,6 +182,7 @@ void App::choose_video_output() {
     if (output != nullptr && std::strcmp(output, "software") == 0) return;
     gl_ = install_gl_video_notifier(*window_, main_window_, [](std::chrono::nanoseconds work) {
         sample_frame_interval(work);
+        count_window_redraw();
     });
 }
 
@@ -215,6 +219,7 @@ void App::shutdown() {
     if (gl_) release_gl_video_before_service_join(window_, *gl_->state);
     // Extraction, search and suggestion threads: cancelled (their children are killed) and joined.
     background_.cancel_and_join();
+    shut_down_frame_capture();
     stop_framebuffer_capture();
     watchdog_.stop();
 
@@ -272,7 +277,12 @@ void App::show_playback_failure(const std::string& stage, const std::string& det
 Status run_app() {
     App app;
     if (auto started = app.start(); !started) return started;
+    std::unique_ptr<FullscreenDiagnosticRun> diagnostic = start_fullscreen_diagnostic(app);
     Status loop = app.run();
+    if (diagnostic) {
+        diagnostic->stop();
+        if (loop) loop = diagnostic->outcome();
+    }
     app.shutdown();
     return loop;
 }

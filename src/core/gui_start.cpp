@@ -76,7 +76,8 @@ Status run_gui(const std::vector<std::string>& arguments) {
     return run_app();
 }
 
-Status relaunch_in_software(const std::vector<std::string>& arguments, const std::string& display_error) {
+Status relaunch_in_software(const std::vector<std::string>& arguments, const std::string& display_error,
+                            int* copy_status) {
     trace_line_fmt("ui.renderer.gpu-unavailable fallback=software error={}", display_error);
     auto exe = own_executable_path();
     if (!exe) return exe.error();
@@ -93,13 +94,19 @@ Status relaunch_in_software(const std::vector<std::string>& arguments, const std
             "L'affichage accéléré a échoué ({}). Le redémarrage en mode compatible a également échoué : {}",
             display_error, child.error().message)};
     }
-    child->detach();
+    if (copy_status == nullptr) {
+        child->detach();
+        return {};
+    }
+    // The copy reports on this process's streams; its status is the run's.
+    auto waited = child->wait();
+    *copy_status = exit_code_of(waited).value_or(1);
     return {};
 }
 
 }  // namespace
 
-Status start_gui(const std::vector<std::string>& arguments) {
+Status start_gui(const std::vector<std::string>& arguments, int* copy_status) {
     FallbackState state;
     for (const std::string& argument : arguments) state.software_given |= argument == "--software";
     state.backend_set_by_user = env_present(kBackendVariable);
@@ -118,7 +125,7 @@ Status start_gui(const std::vector<std::string>& arguments) {
     if (run) return run;
     state.gpu_fallback_present = env_present("BRISQUELLE_GPU_FALLBACK");
     if (!should_relaunch_in_software(state, run.error().message)) return run;
-    return relaunch_in_software(arguments, run.error().message);
+    return relaunch_in_software(arguments, run.error().message, copy_status);
 }
 
 void show_startup_error(const std::string& error_text) {

@@ -16,6 +16,7 @@
 #include "core/app.h"
 #include "core/library/history.h"
 #include "core/rows/labels.h"
+#include "diagnostics/frame_integrity.h"
 #include "window/present_trace.h"
 
 namespace brisquelle {
@@ -33,6 +34,20 @@ std::uint32_t to_u32_truncating(double value) {
         return std::numeric_limits<std::uint32_t>::max();
     }
     return static_cast<std::uint32_t>(value);
+}
+
+// The window as the frame-integrity captures read it: the image on screen, the video surface, the scale.
+CaptureWindow capture_window(MainWindow& main_window, QQuickWindow* window) {
+    return {window, [&main_window, window]() -> std::optional<CaptureWindowState> {
+                const double scale = window->effectiveDevicePixelRatio();
+                return CaptureWindowState{
+                    main_window.video_frame(),
+                    {main_window.video_display_x(), main_window.video_display_y(), main_window.video_display_width(),
+                     main_window.video_display_height()},
+                    static_cast<float>(scale), to_u32_truncating(window->width() * scale),
+                    to_u32_truncating(window->height() * scale)};
+            },
+            [window] { window->update(); }};
 }
 
 QString quality_text(StreamQuality quality) {
@@ -133,6 +148,10 @@ void App::tick_video_frame() {
         [](void* share) { delete static_cast<std::shared_ptr<const PixelBuffer>*>(share); },
         new std::shared_ptr<const PixelBuffer>(pixels));
     main_window_.set_video_frame(image);
+    if (trace_frame_capture_enabled()) {
+        frame_integrity_capture().remember_assigned_frame(taken->session, frame.width, frame.height, frame.pixels,
+                                                          frame.capture);
+    }
     trace_line_fmt("ui.frame.set.end session={}", taken->session);
     const Instant assigned = clock_.now();
     record_cadence("ui-assigned", taken->session, since(assign_start, assigned), false);
@@ -242,6 +261,9 @@ void App::apply_event(const PlaybackEvent& any) {
 
 void App::apply_status(const event::Status& status) {
     if (!state_.loaded) return;
+    if (trace_frame_capture_enabled()) {
+        frame_integrity_capture().track_pause(capture_window(main_window_, window_), state_.session, status.pause);
+    }
     main_window_.set_playback_position(static_cast<float>(status.time_pos));
     main_window_.set_playback_duration(static_cast<float>(status.duration));
     const bool window = main_window_.is_live() && status.live.has_value();

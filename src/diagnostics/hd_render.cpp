@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "diagnostics/output_guard.h"
+#include "platform/diagnostics_output.h"
 #include "platform/files.h"
 #include "playback/player.h"
 #include "playback/player_commands.h"

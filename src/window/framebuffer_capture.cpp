@@ -1,26 +1,19 @@
 #include "window/framebuffer_capture.h"
 
 #include <atomic>
-#include <ctime>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <fmt/format.h>
 
-#include "base/text.h"
-#include "platform/captured_run.h"
-#include "platform/process.h"
 #include "window/present_trace.h"
 
 namespace brisquelle {
 namespace {
-
-std::mutex guard_mutex;
-CaptureOutputGuard output_guard;
 
 std::mutex arm_mutex;
 bool armed = false;
@@ -33,25 +26,6 @@ std::mutex worker_mutex;
 std::unique_ptr<FramebufferCaptureWorker> worker;  // made on first use, released by stop_framebuffer_capture
 
 }  // namespace
-
-void set_capture_output_guard(CaptureOutputGuard guard) {
-    std::lock_guard lock(guard_mutex);
-    output_guard = std::move(guard);
-}
-
-bool capture_output_guard_passes(const CaptureOutputGuard& guard) {
-    const auto run = run_captured({.argv = {"findmnt", "-n", "-T", guard.base_folder.string(), "-o", "FSTYPE,UUID"}});
-    if (!run || exit_code_of(run->wait_status) != 0) return false;
-    return findmnt_output_matches(lossy_utf8(run->standard_output), guard.filesystem_type, guard.volume_id);
-}
-
-bool findmnt_output_matches(const std::string& output, const std::string& type, const std::string& id) {
-    std::istringstream words(output);
-    std::string first, second, third;
-    if (!(words >> first >> second)) return false;
-    if (words >> third) return false;
-    return first == type && second == id;
-}
 
 void arm_framebuffer_capture(std::uint64_t expected_session, std::uint64_t expected_frame,
                              std::uint64_t capture_number, std::uint32_t width, std::uint32_t height) {
@@ -77,7 +51,7 @@ bool take_framebuffer_capture_arm(std::uint32_t width, std::uint32_t height, Cap
     return true;
 }
 
-FramebufferCaptureWorker::FramebufferCaptureWorker(CaptureOutputGuard guard) : guard_(std::move(guard)) {}
+FramebufferCaptureWorker::FramebufferCaptureWorker(DiagnosticsOutput output) : output_(std::move(output)) {}
 
 FramebufferCaptureWorker::~FramebufferCaptureWorker() {
     {
@@ -120,17 +94,13 @@ void FramebufferCaptureWorker::run(std::stop_token stop) {
         receiver_gone_ = true;
         slot_.reset();
     };
-    if (!capture_output_guard_passes(guard_)) {
+    auto run_folder = open_guarded_folder(output_, {".build", "diagnostics", "window-framebuffer"},
+                                          fmt::format("run-{}-{}", unix_nanoseconds_text(), ::getpid()));
+    if (!run_folder) {
         print_present_trace("perf.present.capture-error montage ext4 non vérifié");
         close_receiver();
         return;
     }
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const auto stamp =
-        static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(now.tv_nsec);
-    const auto run_folder = guard_.base_folder / ".build/diagnostics/window-framebuffer" /
-                            fmt::format("run-{}-{}", stamp, ::getpid());
     while (true) {
         FramebufferCapture capture;
         {
@@ -141,7 +111,7 @@ void FramebufferCaptureWorker::run(std::stop_token stop) {
             capture = std::move(*slot_);
             slot_.reset();
         }
-        print_present_trace(save_one_framebuffer_capture(capture, run_folder));
+        print_present_trace(save_one_framebuffer_capture(capture, *run_folder));
     }
     close_receiver();
 }
@@ -151,14 +121,7 @@ void hand_off_framebuffer_capture(FramebufferCapture capture) {
     bool taken = false;
     {
         std::lock_guard lock(worker_mutex);
-        if (!worker) {
-            CaptureOutputGuard guard;
-            {
-                std::lock_guard guard_lock(guard_mutex);
-                guard = output_guard;
-            }
-            worker = std::make_unique<FramebufferCaptureWorker>(std::move(guard));
-        }
+        if (!worker) worker = std::make_unique<FramebufferCaptureWorker>(diagnostics_output());
         taken = worker->hand_off(std::move(capture));
     }
     if (!taken && !captures_disabled.load()) print_present_trace("perf.present.capture-skipped worker occupé");
@@ -188,14 +151,11 @@ std::string capture_metadata_line(const FramebufferCapture& c) {
         opaque ? "true" : "false");
 }
 
-std::string save_one_framebuffer_capture(const FramebufferCapture& c, const std::filesystem::path& run_folder) {
+std::string save_one_framebuffer_capture(const FramebufferCapture& c, const GuardedFolder& run_folder) {
     const std::uint32_t w = c.expected.width, h = c.expected.height;
     if (w < 1 || w > 7680 || h < 1 || h > 4320 || c.pixels.size() != static_cast<size_t>(w) * h) {
         return "perf.present.capture-error Dimensions framebuffer invalides";
     }
-    std::error_code ec;
-    std::filesystem::create_directories(run_folder, ec);
-    if (ec) return fmt::format("perf.present.capture-error {}", ec.message());
     const std::string stem = fmt::format("s{}-f{}-capture{}-observed-s{}-f{}", c.expected.session, c.expected.frame,
                                          c.expected.capture, c.observed_session, c.observed_frame);
     // Premultiplied values are written as they are, R G B A per pixel.
@@ -210,16 +170,23 @@ std::string save_one_framebuffer_capture(const FramebufferCapture& c, const std:
             row[4 * x + 3] = static_cast<uchar>(p >> 24);
         }
     }
-    const auto png = run_folder / (stem + ".png");
-    if (!image.save(QString::fromStdString(png.string()), "PNG")) {
-        return fmt::format("perf.present.capture-error Écriture PNG impossible : {}", png.string());
+    QByteArray png;
+    QBuffer device(&png);
+    device.open(QIODevice::WriteOnly);
+    QImageWriter writer(&device, "png");
+    if (!writer.write(image)) {
+        return fmt::format("perf.present.capture-error Écriture PNG impossible : {}", writer.errorString().toStdString());
     }
-    std::ofstream meta(run_folder / (stem + ".txt"), std::ios::binary | std::ios::trunc);
-    meta << capture_metadata_line(c);
-    meta.flush();
-    if (!meta) return fmt::format("perf.present.capture-error Écriture des métadonnées impossible : {}", stem);
+    const std::string png_name = stem + ".png";
+    if (auto written = run_folder.write_new_file(png_name, std::string_view(png.constData(), static_cast<size_t>(png.size())));
+        !written) {
+        return fmt::format("perf.present.capture-error Écriture PNG impossible : {}", written.error().message);
+    }
+    if (auto written = run_folder.write_new_file(stem + ".txt", capture_metadata_line(c)); !written) {
+        return fmt::format("perf.present.capture-error Écriture des métadonnées impossible : {}", written.error().message);
+    }
     const bool matching = c.expected.session == c.observed_session && c.expected.frame == c.observed_frame;
-    return fmt::format("perf.present.framebuffer-saved path={} matching-frame={}", png.string(),
+    return fmt::format("perf.present.framebuffer-saved path={} matching-frame={}", (run_folder.path() / png_name).string(),
                        matching ? "true" : "false");
 }
 

@@ -12,26 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/diagnostics_output.h"
 #include "platform/threads.h"
 
 namespace brisquelle {
-
-// Where captures may be written: the folder, and the file system that must hold it (checked once per run
-// with findmnt). Set by the diagnostics before the first capture; thread-safe.
-struct CaptureOutputGuard {
-    std::filesystem::path base_folder;
-    std::string filesystem_type = "ext4";
-    std::string volume_id;  // 36 characters
-};
-void set_capture_output_guard(CaptureOutputGuard guard);
-
-// The guard's check, run by the capture worker once before its first capture: findmnt (found on PATH) started
-// with "-n -T <base folder> -o FSTYPE,UUID" must exit with 0 and print the expected type and identity, within
-// the bounds of a captured run (output caps and a deadline).
-bool capture_output_guard_passes(const CaptureOutputGuard& guard);
-
-// True when findmnt's output is exactly the two words `type` then `id`.
-bool findmnt_output_matches(const std::string& output, const std::string& type, const std::string& id);
 
 struct CaptureArmValues {
     std::uint64_t session = 0, frame = 0, capture = 0;
@@ -54,11 +38,13 @@ struct FramebufferCapture {
     bool buffer_age_one = false;
 };
 
-// Owns the "window-frame-capture" thread, started by the first hand-off. Releasing it writes the capture that
-// waits, then stops the thread (through its stop token) and joins it. Methods: UI thread.
+// Owns the "window-frame-capture" thread, started by the first hand-off. The thread first makes its run folder
+// below the diagnostics output and checks that very folder's volume; it ends (and removes the folder) when the
+// check fails. Releasing the worker writes the capture that waits, then stops the thread (through its stop
+// token) and joins it. Methods: UI thread.
 class FramebufferCaptureWorker {
 public:
-    explicit FramebufferCaptureWorker(CaptureOutputGuard guard);
+    explicit FramebufferCaptureWorker(DiagnosticsOutput output);
     FramebufferCaptureWorker(const FramebufferCaptureWorker&) = delete;
     FramebufferCaptureWorker& operator=(const FramebufferCaptureWorker&) = delete;
     ~FramebufferCaptureWorker();
@@ -70,7 +56,7 @@ public:
 private:
     void run(std::stop_token stop);
 
-    const CaptureOutputGuard guard_;
+    const DiagnosticsOutput output_;
     std::mutex mutex_;
     std::condition_variable_any changed_;
     std::optional<FramebufferCapture> slot_;  // one waiting capture at most
@@ -80,7 +66,7 @@ private:
     ThreadHandle thread_;  // joined by the destructor, before the fields the thread uses go
 };
 
-// Hands a capture to the process's worker (made on first use, with the guard then set) without waiting; when it
+// Hands a capture to the process's worker (made on first use, writing to diagnostics_output()) without waiting; when it
 // cannot take it, writes "perf.present.capture-skipped worker occupé". UI thread.
 void hand_off_framebuffer_capture(FramebufferCapture capture);
 
@@ -88,8 +74,8 @@ void hand_off_framebuffer_capture(FramebufferCapture capture);
 void stop_framebuffer_capture();
 
 // The worker's steps for one capture, used by the thread (and directly by tests): writes "<stem>.png" and
-// "<stem>.txt" into `run_folder` and returns the present-trace line to write.
-std::string save_one_framebuffer_capture(const FramebufferCapture& capture, const std::filesystem::path& run_folder);
+// "<stem>.txt" as new files into `run_folder` and returns the present-trace line to write.
+std::string save_one_framebuffer_capture(const FramebufferCapture& capture, const GuardedFolder& run_folder);
 std::string capture_metadata_line(const FramebufferCapture& capture);
 
 }  // namespace brisquelle

@@ -85,12 +85,13 @@ TEST(Dispatch, ElevenModesInOrder) {
                                                "--diagnose-player", "--clean-thumbnail-cache"}));
 }
 
-// Until its self-test exists, the fullscreen mode answers like every mode not built and never starts the window.
-TEST(Dispatch, TheFullscreenModeIsNotBuilt) {
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(brisquelle::run_console_mode({"--diagnose-fullscreen", "aqz-KE-bpKQ", "5"}), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Le mode --diagnose-fullscreen n’est pas disponible dans cette version.\n");
+// The fullscreen mode checks its video id before it starts the window.
+TEST(Dispatch, TheFullscreenModeRefusesABadVideoIdWithoutAWindow) {
+    for (const char* id : {"aqz-KE-bpK", "aqz-KE-bpKQ?", ""}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(brisquelle::run_console_mode({"--diagnose-fullscreen", id, "5"}), 1);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Diagnostic plein écran : Identifiant vidéo invalide\n");
+    }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "diagnostics/output_guard.h"
+#include "platform/diagnostics_output.h"
 #include "diagnostics/window_comparison.h"
 
 namespace {

@@ -7,10 +7,10 @@ namespace diagnostics_tests {
 
 namespace t = brisquelle::testing;
 
-Ext4Volume::Ext4Volume() : root_(dir_ / "volume") {
+Ext4Volume::Ext4Volume(const std::string& size) : root_(dir_ / "volume") {
     fs::create_directories(root_);
     const fs::path image = dir_ / "volume.img";
-    const bool made = t::run_command({"truncate", "-s", "16M", image.string()}).exit_code == 0 &&
+    const bool made = t::run_command({"truncate", "-s", size, image.string()}).exit_code == 0 &&
                       t::run_command({"mkfs.ext4", "-q", "-F", "-U", kVolumeId, image.string()}).exit_code == 0;
     mounted_ = made && t::run_command({"mount", "-o", "loop", image.string(), root_.string()}).exit_code == 0;
     if (mounted_) {

@@ -16,7 +16,8 @@ inline const std::string kVolumeId = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
 
 class Ext4Volume {
 public:
-    Ext4Volume();
+    // `size` as truncate reads it; the image is sparse until written.
+    explicit Ext4Volume(const std::string& size = "16M");
     ~Ext4Volume();
     Ext4Volume(const Ext4Volume&) = delete;
     Ext4Volume& operator=(const Ext4Volume&) = delete;

@@ -34,11 +34,11 @@ private:
 };
 
 TEST(FramebufferCaptureWorker, AFindmntWithEndlessOutputFailsTheGuardInsteadOfHanging) {
-    const CaptureOutputGuard guard{"/srv/diagnostics", "ext4", kVolume};
+    const DiagnosticsOutput output{"/srv/diagnostics", "ext4", kVolume};
     for (const char* body : {"while :; do echo ext4; done", "while :; do echo ext4 >&2; done"}) {
         FindmntScript script(body);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(capture_output_guard_passes(guard)) << body;
+        EXPECT_NE(check_diagnostics_output_volume(output.root, output).outcome, GuardOutcome::Passed) << body;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << body;
     }
 }
@@ -52,7 +52,7 @@ TEST(FramebufferCaptureWorker, ReleaseWritesTheWaitingCaptureThenStopsAndJoins) 
     capture.observed_frame = 9;
     capture.pixels = {0xFF102030u, 0xFF405060u};
     {
-        FramebufferCaptureWorker worker(CaptureOutputGuard{base.path(), "ext4", kVolume});
+        FramebufferCaptureWorker worker(DiagnosticsOutput{base.path(), "ext4", kVolume});
         ASSERT_TRUE(worker.hand_off(capture));
         EXPECT_FALSE(worker.hand_off(capture));  // one waits already, or is being written
     }
@@ -66,7 +66,7 @@ TEST(FramebufferCaptureWorker, ReleaseWritesTheWaitingCaptureThenStopsAndJoins) 
 
     // An idle worker, its guard passed and its capture written (a second run folder: 3 more entries), ends at its
     // release too.
-    FramebufferCaptureWorker idle(CaptureOutputGuard{base.path(), "ext4", kVolume});
+    FramebufferCaptureWorker idle(DiagnosticsOutput{base.path(), "ext4", kVolume});
     ASSERT_TRUE(idle.hand_off(capture));
     while (std::distance(fs::recursive_directory_iterator(base.path()), fs::recursive_directory_iterator()) < 9) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -149,42 +149,6 @@ TEST(PresentTrace, HeadAndPeriodLine) {
     EXPECT_NE(quiet->find("n=2 window-s=2.601 redraw-hz=0.77 video-submit-hz=0.00"), std::string::npos) << *quiet;
 }
 
-TEST(FramebufferCapture, FilesMetadataAndRefusals) {
-    testing::TempDir dir;
-    FramebufferCapture capture;
-    capture.expected = {3, 120, 0, 2, 1};
-    capture.observed_session = 3;
-    capture.observed_frame = 119;
-    capture.pixels = {0xFF102030u, 0x80402010u};
-    EXPECT_EQ(save_one_framebuffer_capture(capture, dir.path() / "run"),
-              "perf.present.framebuffer-saved path=" + (dir.path() / "run/s3-f120-capture0-observed-s3-f119.png").string() +
-                  " matching-frame=false");
-    EXPECT_EQ(testing::read_file(dir.path() / "run/s3-f120-capture0-observed-s3-f119.txt"),
-              "expected-session=3 expected-frame=120 observed-session=3 observed-frame=119 capture=0 width=2 height=1 "
-              "stride=8 buffer-age=0 rgba-premultiplied=true opaque=false "
-              "scope=actual-software-window-buffer-before-submit\n");
-    QImage png(QString::fromStdString((dir.path() / "run/s3-f120-capture0-observed-s3-f119.png").string()));
-    ASSERT_EQ(png.size(), QSize(2, 1));
-    png = png.convertToFormat(QImage::Format_RGBA8888);
-    const uchar* row = png.constScanLine(0);
-    EXPECT_EQ(std::vector<int>(row, row + 8), (std::vector<int>{0x10, 0x20, 0x30, 0xFF, 0x40, 0x20, 0x10, 0x80}));
-
-    for (auto [w, h, n] : {std::tuple{7681u, 10u, 76810u}, std::tuple{100u, 100u, 9999u}}) {
-        FramebufferCapture bad;
-        bad.expected = {1, 1, 0, w, h};
-        bad.pixels.assign(n, 0xFF000000u);
-        EXPECT_EQ(save_one_framebuffer_capture(bad, dir.path() / "bad"),
-                  "perf.present.capture-error Dimensions framebuffer invalides");
-    }
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "bad"));
-
-    const std::string id = "0123456789abcdef0123456789abcdef0123";
-    EXPECT_TRUE(findmnt_output_matches("ext4 " + id + "\n", "ext4", id));
-    EXPECT_FALSE(findmnt_output_matches(id + " ext4\n", "ext4", id));
-    EXPECT_FALSE(findmnt_output_matches("ext4 " + id + " extra\n", "ext4", id));
-    EXPECT_FALSE(findmnt_output_matches("", "ext4", id));
-}
-
 // PATH holds only a folder with a findmnt script (or nothing) for the test's length.
 class FindmntShim {
 public:
@@ -209,28 +173,71 @@ private:
 
 TEST(FramebufferCapture, OutputGuardAsksFindmntForTypeAndIdentity) {
     const std::string id = "0123456789abcdef0123456789abcdef0123";
-    const CaptureOutputGuard guard{"/srv/diagnostics", "ext4", id};
+    const DiagnosticsOutput output{"/srv/diagnostics", "ext4", id};
     struct Case {
         const char* what;
         std::optional<std::string> output;  // absent: no findmnt on PATH
         int status;
-        bool passes;
+        GuardOutcome outcome;
     };
     const Case cases[] = {
-        {"right type and identity", "ext4 " + id + "\\n", 0, true},
-        {"other type", "xfs " + id + "\\n", 0, false},
-        {"other identity", "ext4 " + std::string(36, 'f') + "\\n", 0, false},
-        {"findmnt failing", "ext4 " + id + "\\n", 1, false},
-        {"findmnt missing", std::nullopt, 0, false},
+        {"right type and identity", "ext4 " + id + "\\n", 0, GuardOutcome::Passed},
+        {"other type", "xfs " + id + "\\n", 0, GuardOutcome::Refused},
+        {"other identity", "ext4 " + std::string(36, 'f') + "\\n", 0, GuardOutcome::Refused},
+        {"words swapped", id + " ext4\\n", 0, GuardOutcome::Refused},
+        {"a third word", "ext4 " + id + " extra\\n", 0, GuardOutcome::Refused},
+        {"nothing printed", "", 0, GuardOutcome::Refused},
+        {"findmnt failing", "ext4 " + id + "\\n", 1, GuardOutcome::Refused},
+        {"findmnt missing", std::nullopt, 0, GuardOutcome::NotRunnable},
     };
     FindmntShim shim;
     for (const Case& c : cases) {
         shim.install(c.output, c.status);
-        EXPECT_EQ(capture_output_guard_passes(guard), c.passes) << c.what;
+        const GuardVerdict verdict = check_diagnostics_output_volume(output.root, output);
+        EXPECT_EQ(verdict.outcome, c.outcome) << c.what;
+        if (c.outcome == GuardOutcome::NotRunnable) {
+            EXPECT_FALSE(verdict.error_text.empty()) << c.what;
+        }
     }
     shim.install("ext4 " + id + "\\n", 0);
-    ASSERT_TRUE(capture_output_guard_passes(guard));
+    ASSERT_EQ(check_diagnostics_output_volume(output.root, output).outcome, GuardOutcome::Passed);
     EXPECT_EQ(shim.arguments(), "-n\n-T\n/srv/diagnostics\n-o\nFSTYPE,UUID\n");
+}
+
+TEST(FramebufferCapture, FilesMetadataAndRefusals) {
+    const std::string id = "0123456789abcdef0123456789abcdef0123";
+    testing::TempDir dir;
+    FindmntShim shim;
+    shim.install("ext4 " + id + "\\n", 0);
+    auto run = open_guarded_folder({dir.path(), "ext4", id}, {"diagnostics"}, "run");
+    ASSERT_TRUE(run) << run.error().message;
+    FramebufferCapture capture;
+    capture.expected = {3, 120, 0, 2, 1};
+    capture.observed_session = 3;
+    capture.observed_frame = 119;
+    capture.pixels = {0xFF102030u, 0x80402010u};
+    const auto png_path = dir.path() / "diagnostics/run/s3-f120-capture0-observed-s3-f119.png";
+    EXPECT_EQ(save_one_framebuffer_capture(capture, *run),
+              "perf.present.framebuffer-saved path=" + png_path.string() + " matching-frame=false");
+    EXPECT_EQ(testing::read_file(dir.path() / "diagnostics/run/s3-f120-capture0-observed-s3-f119.txt"),
+              "expected-session=3 expected-frame=120 observed-session=3 observed-frame=119 capture=0 width=2 height=1 "
+              "stride=8 buffer-age=0 rgba-premultiplied=true opaque=false "
+              "scope=actual-software-window-buffer-before-submit\n");
+    QImage png(QString::fromStdString(png_path.string()));
+    ASSERT_EQ(png.size(), QSize(2, 1));
+    png = png.convertToFormat(QImage::Format_RGBA8888);
+    const uchar* row = png.constScanLine(0);
+    EXPECT_EQ(std::vector<int>(row, row + 8), (std::vector<int>{0x10, 0x20, 0x30, 0xFF, 0x40, 0x20, 0x10, 0x80}));
+    // The same capture again finds its files in place: they are never replaced.
+    EXPECT_EQ(save_one_framebuffer_capture(capture, *run).rfind("perf.present.capture-error Écriture PNG impossible : ", 0),
+              0u);
+
+    for (auto [w, h, n] : {std::tuple{7681u, 10u, 76810u}, std::tuple{100u, 100u, 9999u}}) {
+        FramebufferCapture bad;
+        bad.expected = {1, 1, 0, w, h};
+        bad.pixels.assign(n, 0xFF000000u);
+        EXPECT_EQ(save_one_framebuffer_capture(bad, *run), "perf.present.capture-error Dimensions framebuffer invalides");
+    }
 }
 
 TEST(EventLoopProxy, ClosuresBeforeDuringAndAfterTheRun) {

@@ -29,9 +29,6 @@ std::optional<int> dispatch_console_mode(std::span<const ConsoleMode> modes, con
 // dispatch_console_mode over the program's own modes.
 std::optional<int> run_console_mode(const std::vector<std::string>& arguments);
 
-// Ends a mode whose body this build does not have: one French line, status 1.
-int mode_not_built(std::string_view mode);
-
 // Writes one failure line on standard error and yields status 1.
 int fail_mode(std::string_view line);
 

@@ -10,7 +10,7 @@
 
 #include "core/console/console_modes.h"
 #include "diagnostics/hd_render.h"
-#include "diagnostics/output_guard.h"
+#include "platform/diagnostics_output.h"
 #include "diagnostics/rgb_png.h"
 #include "diagnostics/window_comparison.h"
 #include "platform/files.h"

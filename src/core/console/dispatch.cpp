@@ -3,7 +3,10 @@
 
 #include <fmt/format.h>
 
+#include "base/ids.h"
 #include "core/console/console_modes.h"
+#include "core/console/fullscreen_diagnostic.h"
+#include "core/startup.h"
 
 namespace brisquelle {
 namespace {
@@ -45,10 +48,18 @@ int fail_mode(std::string_view line) {
     return 1;
 }
 
-int mode_not_built(std::string_view mode) {
-    return fail_mode(fmt::format("Le mode {} n’est pas disponible dans cette version.", mode));
+int run_diagnose_fullscreen(ModeArgs args) {
+    auto fail = [](std::string_view text) { return fail_mode(fmt::format("Diagnostic plein écran : {}", text)); };
+    FullscreenArguments parsed = parse_fullscreen_arguments(args);
+    if (!is_video_id(parsed.video_id)) return fail("Identifiant vidéo invalide");
+    arm_fullscreen_diagnostic(std::move(parsed));
+    std::vector<std::string> arguments{"--diagnose-fullscreen"};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    // Qt's messages still go to the trace: standard error keeps the one failure line.
+    int copy_status = -1;
+    Status run = start_gui(arguments, &copy_status);
+    if (!run) return fail(run.error().message);
+    return copy_status >= 0 ? copy_status : 0;
 }
-
-int run_diagnose_fullscreen(ModeArgs) { return mode_not_built("--diagnose-fullscreen"); }
 
 }  // namespace brisquelle

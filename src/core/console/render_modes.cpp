@@ -6,7 +6,6 @@
 
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -14,6 +13,7 @@
 
 #include "base/trace.h"
 #include "core/console/console_modes.h"
+#include "platform/diagnostics_output.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "playback/playback_service.h"
@@ -25,12 +25,11 @@ namespace fs = std::filesystem;
 
 constexpr int kProbeWidth = 64, kProbeHeight = 36, kProbeFrames = 60;
 
-// The developer workspace: BRISQUELLE_WORKSPACE_DIR when it names an absolute folder, else the local data folder.
+// The developer workspace of the diagnostics output, else the local data folder: the probe's clip is a
+// temporary input, not an output behind the volume check.
 fs::path workspace_folder() {
-    if (const char* dir = std::getenv("BRISQUELLE_WORKSPACE_DIR"); dir != nullptr && fs::path(dir).is_absolute()) {
-        return dir;
-    }
-    return local_data_dir();
+    const fs::path& root = diagnostics_output().root;
+    return root.empty() ? local_data_dir() : root;
 }
 
 std::string probe_clip_bytes() {

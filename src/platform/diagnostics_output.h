@@ -1,7 +1,11 @@
 #pragma once
 // The one diagnostics output: the workspace folder and the volume it must lie on, read once from the
 // environment; the findmnt check of a folder; and output folders that are created, checked and written through
-// their own descriptors, so the folder that passed the check is the one written to.
+// their own descriptors, so the folder that passed the check is the one written to. Every diagnostic that
+// writes files (frame-integrity captures, the window comparison, the window framebuffer capture) goes through
+// open_guarded_folder.
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <initializer_list>
@@ -49,12 +53,15 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // Creates `name` (it must not exist, links are not followed) and writes all of `bytes`.
     Status write_new_file(std::string_view name, std::string_view bytes) const;
+    // Creates the folder `name` inside (it must not exist) on the same file system and opens it the same way.
+    Result<GuardedFolder> make_subfolder(std::string_view name) const;
 
 private:
     friend Result<GuardedFolder> open_guarded_folder(const DiagnosticsOutput&, std::initializer_list<std::string_view>,
                                                      std::string_view);
     std::filesystem::path path_;
     UniqueFd fd_;
+    dev_t device_ = 0;
 };
 
 // Creates root/<parents...>/<leaf> without following a link at any step and without leaving the root's file

@@ -1,4 +1,4 @@
-#include "diagnostics/output_guard.h"
+#include "platform/diagnostics_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,11 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 
-#include "base/text.h"
 #include "platform/captured_run.h"
 #include "platform/process.h"
-#include "window/framebuffer_capture.h"
 
 namespace brisquelle {
 namespace {
@@ -47,8 +46,13 @@ const DiagnosticsOutput& diagnostics_output() {
 }
 
 bool volume_words_match(std::string_view findmnt_output, std::string_view fstype, std::string_view volume_id) {
-    return volume_id.size() == 36 &&
-           findmnt_output_matches(lossy_utf8(findmnt_output), std::string(fstype), std::string(volume_id));
+    if (volume_id.size() != 36) return false;
+    // Split on ASCII white space: a word holding bytes that are not UTF-8 equals neither expected word, before
+    // or after their replacement, so the bytes are compared as they came.
+    std::istringstream words{std::string(findmnt_output)};
+    std::string first, second, third;
+    if (!(words >> first >> second) || (words >> third)) return false;
+    return first == fstype && second == volume_id;
 }
 
 GuardVerdict check_diagnostics_output_volume(const fs::path& folder, const DiagnosticsOutput& output) {
@@ -70,6 +74,22 @@ Status GuardedFolder::write_new_file(std::string_view name, std::string_view byt
     if (auto written = write_all_bytes(out.get(), bytes); !written) return written;
     if (::close(out.release()) != 0) return system_error(errno);
     return {};
+}
+
+Result<GuardedFolder> GuardedFolder::make_subfolder(std::string_view name) const {
+    if (!fd_.valid()) return error("Dossier de sortie fermé");
+    const std::string folder(name);
+    if (::mkdirat(fd_.get(), folder.c_str(), 0755) != 0) return system_error(errno);
+    UniqueFd inner(::openat(fd_.get(), folder.c_str(), O_DIRECTORY | O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!inner.valid()) return system_error(errno);
+    struct stat info {};
+    if (::fstat(inner.get(), &info) != 0) return system_error(errno);
+    if (info.st_dev != device_) return refused();
+    GuardedFolder sub;
+    sub.path_ = path_ / folder;
+    sub.fd_ = std::move(inner);
+    sub.device_ = device_;
+    return sub;
 }
 
 Status write_all_bytes(int fd, std::string_view bytes) {
@@ -134,6 +154,7 @@ Result<GuardedFolder> open_guarded_folder(const DiagnosticsOutput& output,
     GuardedFolder folder;
     folder.path_ = std::move(path);
     folder.fd_ = std::move(levels.back());
+    folder.device_ = held.st_dev;
     return folder;
 }
 

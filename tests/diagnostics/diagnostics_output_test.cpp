@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "diagnostics/output_guard.h"
+#include "platform/diagnostics_output.h"
 #include "fixtures/fixtures.h"
 
 namespace {
