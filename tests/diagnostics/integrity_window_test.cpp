@@ -3,6 +3,8 @@
 // capture of the paused frame equals an X screenshot of the window inside the video rectangle, and the seventh
 // request is refused with its trace line.
 
+#include <QCursor>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -116,8 +118,10 @@ TEST_P(IntegrityWindow, PausesCaptureEqualStagesAndTheWindowShowsTheFramebuffer)
     ASSERT_TRUE(process_until([&] { return mw.playback_started() && !mw.video_frame().isNull(); }, 60s))
         << mw.status_text().toStdString();
     ASSERT_TRUE(process_until([&] { return mw.playback_position() > 0.5f; }, 30s));
-    // The watch page keeps no room for the player: on another page the video plays in the mini-player.
+    // On another page the video plays in the mini-player, which shows no controls while the pointer is away
+    // from it: the picture is all its rectangle holds.
     emit mw.navigate(QStringLiteral("Recherche"));
+    QCursor::setPos(app.window()->mapToGlobal(QPoint(100, 100)));
     ASSERT_TRUE(process_until([&] { return mw.video_display_width() > 0; }));
 
     std::optional<StderrToFile> traced(std::in_place, work / "trace.txt");

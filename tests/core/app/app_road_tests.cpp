@@ -111,10 +111,11 @@ TEST_P(AppRoad, SearchPlayHistoryFramesPauseStopReopenAndClose) {
     } else {
         ASSERT_TRUE(process_until([&] { return mw.video_texture().texture != 0; }));
     }
-    // The watch page keeps no room for the player yet: on another page the video goes on in the mini-player,
-    // placed by the window's layout, whose rectangle is what the window wrote back.
-    emit mw.navigate(QStringLiteral("Recherche"));
+    // The picture in the watch page's player box, whose rectangle is what the window wrote back.
     ASSERT_TRUE(process_until([&] { return mw.video_display_width() > 0; }));
+    EXPECT_EQ(QRectF(mw.video_display_x(), mw.video_display_y(), mw.video_display_width(),
+                     mw.video_display_height()),
+              QRectF(24, 80, 852, 479.25));
     const QRect area(mw.video_display_x() + 8, mw.video_display_y() + 8, mw.video_display_width() - 16,
                      mw.video_display_height() - 16);
     ASSERT_GT(area.width(), 0);
