@@ -179,7 +179,9 @@ TEST_P(IntegrityWindow, PausesCaptureEqualStagesAndTheWindowShowsTheFramebuffer)
     const auto x = static_cast<std::uint32_t>(std::ceil(mw.video_display_x() * scale));
     const auto y = static_cast<std::uint32_t>(std::ceil(mw.video_display_y() * scale));
     const auto w = static_cast<std::uint32_t>(std::floor(mw.video_display_width() * scale));
-    const auto h = static_cast<std::uint32_t>(std::floor(mw.video_display_height() * scale));
+    // Without the mini-player's 3-px progress line along the bottom: it follows the position that the player
+    // reports after the pause, which may land after the capture.
+    const auto h = static_cast<std::uint32_t>(std::floor((mw.video_display_height() - 3) * scale));
     ASSERT_GT(w, 0u);
     std::set<QRgb> colours;  // the rectangle shows the picture, not an empty surface
     for (std::uint32_t py = y; py < y + h; py += 4) {
