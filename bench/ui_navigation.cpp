@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -16,9 +15,8 @@
 #include <vector>
 
 #include "core/models/list_models.h"
-#include "core/main_window/window_view.h"
 #include "fixtures/fixtures.h"
-#include "window/event_loop.h"
+#include "fixtures/gui/gui_session.h"
 
 namespace {
 
@@ -28,22 +26,11 @@ constexpr int kChannels = 500;
 
 struct Gui {
     Gui() {
-        ::setenv("DISPLAY", x.display().c_str(), 1);
-        ::setenv("QT_QUICK_BACKEND", "software", 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        prepare_window_rendering(false);
-        app.emplace(argc, argv);
-        loop.emplace();
         engine.emplace();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     }
     testing::Xvfb x;
-    testing::TempDir runtime;
-    int argc = 1;
-    char name[8] = "bench";
-    char* argv[2] = {name, nullptr};
-    std::optional<QApplication> app;
-    std::optional<UiEventLoop> loop;
+    testing::GuiSession session{x, false, testing::QuickBackend::Software, "bench"};
     std::optional<QQmlEngine> engine;
 };
 
@@ -73,20 +60,7 @@ QQuickWindow* window_of(const QByteArray& qml, const QVariantMap& inputs) {
     return qobject_cast<QQuickWindow*>(component.createWithInitialProperties(inputs));
 }
 
-// Waits for the next presented frame; returns the seconds from `change` to it.
-template <typename Change>
-double until_presented(QQuickWindow& window, Change change) {
-    bool presented = false;
-    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { presented = true; });
-    const auto start = std::chrono::steady_clock::now();
-    change();
-    window.requestUpdate();
-    const auto deadline = start + std::chrono::seconds(5);
-    while (!presented && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QObject::disconnect(connection);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using testing::seconds_until_presented;
 
 QQuickItem* named(QQuickItem* root, const QString& name) {
     for (QQuickItem* child : root->childItems()) {
@@ -102,12 +76,12 @@ void scroll_loop(benchmark::State& state, QQuickWindow* window, QQuickItem* flic
         state.SkipWithError("the window did not load");
         return;
     }
-    until_presented(*window, [] {});
+    seconds_until_presented(*window, [] {});
     const qreal end = flickable->property("contentHeight").toReal() - flickable->height();
     int step = 0;
     for (auto _ : state) {
         const qreal y = (step++ * 97) % static_cast<int>(end);
-        state.SetIterationTime(until_presented(*window, [&] { flickable->setProperty("contentY", y); }));
+        state.SetIterationTime(seconds_until_presented(*window, [&] { flickable->setProperty("contentY", y); }));
     }
 }
 
@@ -158,7 +132,7 @@ void logo_loop(benchmark::State& state, bool reset) {
     for (auto _ : state) {
         with_logo = !with_logo;
         std::vector<ChannelItem> rows = channels(with_logo);
-        state.SetIterationTime(until_presented(*n.window, [&] {
+        state.SetIterationTime(seconds_until_presented(*n.window, [&] {
             if (reset) n.model.replace_rows(std::move(rows));
             else n.model.update_rows(std::move(rows));
         }));

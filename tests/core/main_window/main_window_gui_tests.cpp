@@ -2,7 +2,7 @@
 // libmpv draws on the OpenGL video path into the player surface, full screen under a window manager, the
 // application font, QML code using the window's interface, and the warning guard that every test here runs under.
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFont>
 #include <QImage>
 #include <QQmlComponent>
@@ -25,11 +25,12 @@
 #include "core/main_window/main_window.h"
 #include "core/models/row_models.h"
 #include "core/main_window/window_view.h"
+#include "fixtures/event_loop_wait.h"
 #include "fixtures/fixtures.h"
+#include "fixtures/gui/gui_session.h"
 #include "fixtures/warning_guard.h"
 #include "playback/player.h"
 #include "playback/player_commands.h"
-#include "window/event_loop.h"
 #include "window/window_properties.h"
 
 namespace brisquelle {
@@ -37,39 +38,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until `done` holds, at most `bound`.
-bool process_until(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// The window's pixels as the X server holds them.
-QImage screenshot(const testing::Xvfb& x, const QWindow& window, const testing::TempDir& dir) {
-    const std::string file = (dir / "shot.png").string();
-    const auto shot = testing::run_command(
-        {"import", "-display", x.display(), "-window", std::to_string(window.winId()), file}, {}, 20s);
-    if (shot.exit_code != 0) return {};
-    return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
-}
+using testing::process_until;
+using testing::screenshot;
 
 // One process-wide start of the window on the OpenGL renderer, as the graphical start does it.
 class OpenGlMainWindow {
 public:
     explicit OpenGlMainWindow(const testing::Xvfb& x) {
         testing::install_warning_guard();
-        // A session's private runtime folder, which Qt asks for (and warns about when missing).
-        std::filesystem::permissions(runtime_dir_.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        ::setenv("XDG_RUNTIME_DIR", runtime_dir_.path().c_str(), 1);
-        ::setenv("DISPLAY", x.display().c_str(), 1);
-        for (const char* name : {"QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "WAYLAND_DISPLAY"}) ::unsetenv(name);
-        prepare_window_rendering(true);
-        app_.emplace(argc_, argv_);
-        event_loop_.emplace();
+        session_.emplace(x, true, testing::QuickBackend::Cleared, "gui_tests");
         engine_.emplace();
         auto shown = show_main_window(*engine_, main_window_, scene_error_);
         if (shown) window_ = *shown;
@@ -77,8 +54,7 @@ public:
     }
     ~OpenGlMainWindow() {
         engine_.reset();
-        event_loop_.reset();
-        app_.reset();
+        session_.reset();
     }
     QQuickWindow* window() const { return window_; }
     MainWindow& main_window() { return main_window_; }
@@ -87,12 +63,7 @@ public:
     const std::optional<std::string>& scene_error() const { return scene_error_; }
 
 private:
-    testing::TempDir runtime_dir_;
-    int argc_ = 1;
-    char name_[16] = "gui_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::optional<QApplication> app_;
-    std::optional<UiEventLoop> event_loop_;
+    std::optional<testing::GuiSession> session_;
     MainWindow main_window_;
     std::optional<std::string> scene_error_;
     std::optional<QQmlApplicationEngine> engine_;
