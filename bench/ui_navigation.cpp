@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,11 +33,15 @@ struct Gui {
     testing::Xvfb x;
     testing::GuiSession session{x, false, testing::QuickBackend::Software, "bench"};
     std::optional<QQmlEngine> engine;
+    std::vector<std::unique_ptr<QQuickWindow>> windows;  // before the engine that made them
 };
 
+// Made on first use, torn down by main() before static destruction (the application must go while Qt's own
+// statics are whole).
+std::unique_ptr<Gui> the_gui;
 Gui& gui() {
-    static Gui g;
-    return g;
+    if (!the_gui) the_gui = std::make_unique<Gui>();
+    return *the_gui;
 }
 
 std::vector<ChannelItem> channels(bool first_has_logo) {
@@ -54,10 +59,13 @@ std::vector<ChannelItem> channels(bool first_has_logo) {
     return rows;
 }
 
+// A window made from `qml`, kept by the Gui.
 QQuickWindow* window_of(const QByteArray& qml, const QVariantMap& inputs) {
     QQmlComponent component(&*gui().engine);
     component.setData(qml, QUrl(QStringLiteral("qrc:/bench.qml")));
-    return qobject_cast<QQuickWindow*>(component.createWithInitialProperties(inputs));
+    auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(inputs));
+    if (window != nullptr) gui().windows.emplace_back(window);
+    return window;
 }
 
 using testing::seconds_until_presented;
@@ -100,9 +108,10 @@ struct NavigationWindow {
     QQuickWindow* window = nullptr;
 };
 
+std::unique_ptr<NavigationWindow> the_navigation;
 NavigationWindow& navigation() {
-    static NavigationWindow n;
-    return n;
+    if (!the_navigation) the_navigation = std::make_unique<NavigationWindow>();
+    return *the_navigation;
 }
 
 void BM_NavMenuScrollFrame(benchmark::State& state) {
@@ -148,3 +157,13 @@ BENCHMARK(BM_NavMenuLogoArrivesInPlace)->UseManualTime()->Iterations(40)->Unit(b
 BENCHMARK(BM_NavMenuLogoArrivesByReset)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    the_gui.reset();  // the windows first, then the model they show
+    the_navigation.reset();
+    benchmark::Shutdown();
+    return 0;
+}
