@@ -390,6 +390,12 @@ TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
     input_->double_click();
     EXPECT_TRUE(wait_until([&] { return fullscreen(); }, 5s)) << "a double click did not enter cinema mode";
     EXPECT_TRUE(sounding(*sound_)) << "the double click paused";
+    const auto screen = input_->screen_size();
+    EXPECT_TRUE(wait_until([&] {
+        const auto rect = input_->screen_rect(window_);
+        return rect && rect->width == screen.width && rect->height == screen.height;
+    }, 5s)) << "the window does not cover the screen in cinema mode";
+    EXPECT_TRUE(picture_moves(QRect(0, 0, screen.width, screen.height), 5s)) << "no moving picture in cinema mode";
 
     // In cinema the controls and the pointer hide 3 s after the last move, and a move shows them again.
     input_->move_pointer(960, 540);

@@ -28,6 +28,7 @@
 #include "fixtures/event_loop_wait.h"
 #include "fixtures/fixtures.h"
 #include "fixtures/gui/gui_session.h"
+#include "fixtures/gui/x_input.h"
 #include "fixtures/warning_guard.h"
 #include "playback/player.h"
 #include "playback/player_commands.h"
@@ -130,11 +131,6 @@ TEST(MainWindowGui, OpenGlVideoIsShownUprightInItsColours) {
     notifier->state->release_gl_video_context();
 }
 
-std::string net_wm_state(const testing::Xvfb& x, const QWindow& window) {
-    return testing::run_command({"xprop", "-display", x.display(), "-id", std::to_string(window.winId()),
-                                 "_NET_WM_STATE"}, {}, 10s).out;
-}
-
 TEST(MainWindowGui, FullScreenUnderAWindowManagerAndBack) {
     testing::Xvfb x;
     x.start_window_manager();
@@ -142,22 +138,20 @@ TEST(MainWindowGui, FullScreenUnderAWindowManagerAndBack) {
     ASSERT_NE(gui.window(), nullptr) << gui.error();
     QQuickWindow& window = *gui.window();
     ASSERT_TRUE(process_until([&] { return window.isExposed(); }));
-    EXPECT_EQ(net_wm_state(x, window).find("_NET_WM_STATE_FULLSCREEN"), std::string::npos);
+    testing::XInput display(x.display());
+    ASSERT_TRUE(display.ok()) << display.error();
+    const auto fullscreen = [&] {
+        return display.has_atom(window.winId(), "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
+    };
+    EXPECT_FALSE(fullscreen());
 
     set_window_fullscreen(window, true);
-    std::string state;
-    EXPECT_TRUE(process_until([&] {
-        state = net_wm_state(x, window);
-        return state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos && window.width() == 1920 &&
-               window.height() == 1080;
-    })) << state << window.width() << "x" << window.height();
+    EXPECT_TRUE(process_until([&] { return fullscreen() && window.width() == 1920 && window.height() == 1080; }))
+        << window.width() << "x" << window.height();
 
     set_window_fullscreen(window, false);
-    EXPECT_TRUE(process_until([&] {
-        state = net_wm_state(x, window);
-        return state.find("_NET_WM_STATE_FULLSCREEN") == std::string::npos && window.width() == 1320 &&
-               window.height() == 780;
-    })) << state << window.width() << "x" << window.height();
+    EXPECT_TRUE(process_until([&] { return !fullscreen() && window.width() == 1320 && window.height() == 780; }))
+        << window.width() << "x" << window.height();
 }
 
 // Builds a QML document; `errors` receives the component's errors, which leave nothing built.
