@@ -322,6 +322,12 @@ TEST_P(WatchRoad, SearchPlaysTheFirstResultWithPictureSoundAndHistory) {
 
 TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     ASSERT_NO_FATAL_FAILURE(play_first_result());
+    // A click on the picture gives the player's keys the focus (and pauses); Space plays again.
+    click_at(kWatchBox.center());
+    EXPECT_TRUE(wait_until([&] { return silent(*sound_); }, 3s)) << "a click did not pause";
+    key("space");
+    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 5s)) << "Space did not resume";
+
     // Space pauses, and the position is saved.
     std::string saved = progress_position();
     key("space");
@@ -342,19 +348,15 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     EXPECT_NEAR(*after_seek, kClipSeconds / 2, 1.5);
     saved = progress_position();
 
-    // Down lowers libmpv's volume, Up raises it: the sound's level follows.
+    // Up and Down move libmpv's volume by 5 from the window's 70: the tone's level follows its cubic gain.
     key("space");
     ASSERT_TRUE(wait_until([&] { return sounding(*sound_); }, 5s));
-    std::this_thread::sleep_for(1000ms);
-    const double start_level = sound_->level();
     for (int step = 0; step < 2; ++step) key("Down");
     std::this_thread::sleep_for(1200ms);
-    const double lowered = sound_->level();
-    EXPECT_LT(lowered, start_level * 0.9) << start_level << " → " << lowered;
+    EXPECT_NEAR(sound_->level() / kToneLevel, std::pow(0.60, 3), 0.03) << "after Down twice";
     for (int step = 0; step < 4; ++step) key("Up");
     std::this_thread::sleep_for(1200ms);
-    const double raised = sound_->level();
-    EXPECT_GT(raised, lowered * 1.1) << lowered << " → " << raised;
+    EXPECT_NEAR(sound_->level() / kToneLevel, std::pow(0.80, 3), 0.03) << "after Up four times";
 
     // ">" makes it play faster: more clip time passes than wall time between two saved pauses. "0" first, so
     // that the clip does not end meanwhile.
