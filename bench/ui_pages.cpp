@@ -103,7 +103,8 @@ void scroll_loop(benchmark::State& state, QQuickWindow& window, QObject* view) {
     std::vector<double> frames;
     int screen = 0;
     for (auto _ : state) {
-        const double seconds = seconds_until_presented(window, [&] { view->setProperty("contentY", (screen % 20) * 700); });
+        const double seconds =
+            seconds_until_presented(window, [&] { view->setProperty("contentY", (screen % 20) * 700); });
         state.SetIterationTime(seconds);
         frames.push_back(seconds);
         ++screen;

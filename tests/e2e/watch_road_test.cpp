@@ -77,7 +77,9 @@ double changed_share(const QImage& a, const QImage& b, const QRect& area) {
     for (int y = area.top(); y <= area.bottom(); y += 2) {
         for (int x = area.left(); x <= area.right(); x += 2) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            changed += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 24;
+            const int difference =
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            changed += difference > 24;
             ++total;
         }
     }
@@ -236,8 +238,9 @@ protected:
         return wait_until([&] {
             std::this_thread::sleep_for(300ms);
             const QImage after = shot();
-            const bool moving = !before.isNull() && !after.isNull() && distinct_colours(after, inner) >= 8 &&
-                                changed_share(before, after, inner) > 0.01;
+            // A window smaller than the area (cinema mode not entered) shows no picture there.
+            const bool moving = before.rect().contains(inner) && after.rect().contains(inner) &&
+                                distinct_colours(after, inner) >= 8 && changed_share(before, after, inner) > 0.01;
             before = after;
             return moving;
         }, bound);
@@ -373,18 +376,38 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     const double wall = std::chrono::duration<double>(Clock::now() - resumed).count();
     const auto after_speed = next_saved_position(saved);
     ASSERT_TRUE(after_speed);
-    EXPECT_GT((*after_speed - *before_speed) / wall, 1.12) << *before_speed << " → " << *after_speed << " in " << wall;
+    EXPECT_GT((*after_speed - *before_speed) / wall, 1.12)
+        << *before_speed << " → " << *after_speed << " in " << wall << " s";
 }
 
 TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
     ASSERT_NO_FATAL_FAILURE(play_first_result());
     const QPoint centre = kWatchBox.center();
 
-    // One click pauses once the double-click interval has passed; the next one plays again.
+    // One click pauses 240 ms later (a double click may still follow); the next one plays again. Space pauses
+    // at once: the sound falls silent about 240 ms later after a click than after Space, whatever the output's
+    // own delay.
+    const auto seconds_to_silence = [&] {
+        const auto start = Clock::now();
+        const bool paused = wait_until([&] { return silent(*sound_); }, 3s);
+        return paused ? std::chrono::duration<double>(Clock::now() - start).count() : -1.0;
+    };
     click_at(centre);
-    EXPECT_TRUE(wait_until([&] { return silent(*sound_); }, 3s)) << "a click did not pause";
+    const double after_click = seconds_to_silence();
+    EXPECT_GT(after_click, 0) << "a click did not pause";
     click_at(centre);
     EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 3s)) << "a second click did not resume";
+    key("space");
+    const double after_space = seconds_to_silence();
+    EXPECT_GT(after_space, 0) << "Space did not pause";
+    if (after_click > 0 && after_space > 0) {
+        const std::string both =
+            fmt::format("{:.3f} s after the click, {:.3f} s after Space", after_click, after_space);
+        EXPECT_GT(after_click - after_space, 0.12) << both;
+        EXPECT_LT(after_click - after_space, 0.6) << both;
+    }
+    key("space");
+    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 3s)) << "Space did not resume";
     std::this_thread::sleep_for(600ms);  // apart from the next double click
 
     // A double click enters cinema mode (the window full screen) without pausing.
