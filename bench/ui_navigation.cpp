@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -12,13 +11,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/models/list_models.h"
-#include "core/main_window/window_view.h"
 #include "fixtures/fixtures.h"
-#include "window/event_loop.h"
+#include "fixtures/gui/gui_session.h"
 
 namespace {
 
@@ -28,28 +27,21 @@ constexpr int kChannels = 500;
 
 struct Gui {
     Gui() {
-        ::setenv("DISPLAY", x.display().c_str(), 1);
-        ::setenv("QT_QUICK_BACKEND", "software", 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        prepare_window_rendering(false);
-        app.emplace(argc, argv);
-        loop.emplace();
         engine.emplace();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     }
     testing::Xvfb x;
-    testing::TempDir runtime;
-    int argc = 1;
-    char name[8] = "bench";
-    char* argv[2] = {name, nullptr};
-    std::optional<QApplication> app;
-    std::optional<UiEventLoop> loop;
+    testing::GuiSession session{x, false, testing::QuickBackend::Software, "bench"};
     std::optional<QQmlEngine> engine;
+    std::vector<std::unique_ptr<QQuickWindow>> windows;  // before the engine that made them
 };
 
+// Made on first use, torn down by main() before static destruction (the application must go while Qt's own
+// statics are whole).
+std::unique_ptr<Gui> the_gui;
 Gui& gui() {
-    static Gui g;
-    return g;
+    if (!the_gui) the_gui = std::make_unique<Gui>();
+    return *the_gui;
 }
 
 std::vector<ChannelItem> channels(bool first_has_logo) {
@@ -67,26 +59,16 @@ std::vector<ChannelItem> channels(bool first_has_logo) {
     return rows;
 }
 
+// A window made from `qml`, kept by the Gui.
 QQuickWindow* window_of(const QByteArray& qml, const QVariantMap& inputs) {
     QQmlComponent component(&*gui().engine);
     component.setData(qml, QUrl(QStringLiteral("qrc:/bench.qml")));
-    return qobject_cast<QQuickWindow*>(component.createWithInitialProperties(inputs));
+    auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(inputs));
+    if (window != nullptr) gui().windows.emplace_back(window);
+    return window;
 }
 
-// Waits for the next presented frame; returns the seconds from `change` to it.
-template <typename Change>
-double until_presented(QQuickWindow& window, Change change) {
-    bool presented = false;
-    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { presented = true; });
-    const auto start = std::chrono::steady_clock::now();
-    change();
-    window.requestUpdate();
-    const auto deadline = start + std::chrono::seconds(5);
-    while (!presented && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QObject::disconnect(connection);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using testing::seconds_until_presented;
 
 QQuickItem* named(QQuickItem* root, const QString& name) {
     for (QQuickItem* child : root->childItems()) {
@@ -102,12 +84,12 @@ void scroll_loop(benchmark::State& state, QQuickWindow* window, QQuickItem* flic
         state.SkipWithError("the window did not load");
         return;
     }
-    until_presented(*window, [] {});
+    seconds_until_presented(*window, [] {});
     const qreal end = flickable->property("contentHeight").toReal() - flickable->height();
     int step = 0;
     for (auto _ : state) {
         const qreal y = (step++ * 97) % static_cast<int>(end);
-        state.SetIterationTime(until_presented(*window, [&] { flickable->setProperty("contentY", y); }));
+        state.SetIterationTime(seconds_until_presented(*window, [&] { flickable->setProperty("contentY", y); }));
     }
 }
 
@@ -126,9 +108,10 @@ struct NavigationWindow {
     QQuickWindow* window = nullptr;
 };
 
+std::unique_ptr<NavigationWindow> the_navigation;
 NavigationWindow& navigation() {
-    static NavigationWindow n;
-    return n;
+    if (!the_navigation) the_navigation = std::make_unique<NavigationWindow>();
+    return *the_navigation;
 }
 
 void BM_NavMenuScrollFrame(benchmark::State& state) {
@@ -158,7 +141,7 @@ void logo_loop(benchmark::State& state, bool reset) {
     for (auto _ : state) {
         with_logo = !with_logo;
         std::vector<ChannelItem> rows = channels(with_logo);
-        state.SetIterationTime(until_presented(*n.window, [&] {
+        state.SetIterationTime(seconds_until_presented(*n.window, [&] {
             if (reset) n.model.replace_rows(std::move(rows));
             else n.model.update_rows(std::move(rows));
         }));
@@ -174,3 +157,13 @@ BENCHMARK(BM_NavMenuLogoArrivesInPlace)->UseManualTime()->Iterations(40)->Unit(b
 BENCHMARK(BM_NavMenuLogoArrivesByReset)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    the_gui.reset();  // the windows first, then the model they show
+    the_navigation.reset();
+    benchmark::Shutdown();
+    return 0;
+}

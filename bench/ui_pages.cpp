@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -23,7 +22,7 @@
 #include "core/main_window/window_view.h"
 #include "core/models/row_models.h"
 #include "fixtures/fixtures.h"
-#include "window/event_loop.h"
+#include "fixtures/gui/gui_session.h"
 
 namespace {
 
@@ -31,12 +30,6 @@ using namespace brisquelle;
 
 struct Gui {
     Gui() {
-        ::setenv("DISPLAY", x.display().c_str(), 1);
-        ::setenv("QT_QUICK_BACKEND", "software", 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        prepare_window_rendering(false);
-        app.emplace(argc, argv);
-        loop.emplace();
         // The main window brings the engine its module; the pages under test are made in the same engine.
         main_window.emplace();
         engine.emplace();
@@ -44,12 +37,7 @@ struct Gui {
         if (shown) (*shown)->hide();
     }
     testing::Xvfb x;
-    testing::TempDir runtime;
-    int argc = 1;
-    char name[8] = "bench";
-    char* argv[2] = {name, nullptr};
-    std::optional<QApplication> app;
-    std::optional<UiEventLoop> loop;
+    testing::GuiSession session{x, false, testing::QuickBackend::Software, "bench"};
     std::optional<MainWindow> main_window;
     std::optional<QQmlApplicationEngine> engine;
     std::optional<std::string> scene_error;
@@ -93,20 +81,7 @@ std::unique_ptr<QQuickWindow> make_window(const QByteArray& body, QObject* model
     return std::unique_ptr<QQuickWindow>(window);
 }
 
-// Runs `change` and returns the seconds until the next frame has been presented.
-template <class Change>
-double until_presented(QQuickWindow& window, Change change) {
-    bool presented = false;
-    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { presented = true; });
-    const auto start = std::chrono::steady_clock::now();
-    change();
-    window.contentItem()->update();
-    const auto deadline = start + std::chrono::seconds(5);
-    while (!presented && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    QObject::disconnect(connection);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using testing::seconds_until_presented;
 
 QQuickItem* named(QQuickItem* root, const QString& name) {
     if (root->objectName() == name) return root;
@@ -124,11 +99,12 @@ void settle() {
 void scroll_loop(benchmark::State& state, QQuickWindow& window, QObject* view) {
     // One pass first, so that every row's text has been laid out once.
     for (int screen = 0; screen < 20; ++screen)
-        until_presented(window, [&] { view->setProperty("contentY", screen * 700); });
+        seconds_until_presented(window, [&] { view->setProperty("contentY", screen * 700); });
     std::vector<double> frames;
     int screen = 0;
     for (auto _ : state) {
-        const double seconds = until_presented(window, [&] { view->setProperty("contentY", (screen % 20) * 700); });
+        const double seconds =
+            seconds_until_presented(window, [&] { view->setProperty("contentY", (screen % 20) * 700); });
         state.SetIterationTime(seconds);
         frames.push_back(seconds);
         ++screen;
@@ -168,7 +144,7 @@ void refill(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         std::vector<VideoItem> next = rows(500, round++ % 2 == 0 ? 3 : -1);
-        state.SetIterationTime(until_presented(*window, [&] {
+        state.SetIterationTime(seconds_until_presented(*window, [&] {
             if (reset) model.replace_rows(std::move(next));
             else model.update_rows(std::move(next));
         }));
@@ -184,7 +160,7 @@ void create_loop(benchmark::State& state, const QByteArray& delegate) {
         const auto start = std::chrono::steady_clock::now();
         auto window = make_window("Repeater { model: w.model\n" + delegate + " }", &model);
         if (!window) return state.SkipWithError("the cards did not load");
-        until_presented(*window, [] {});
+        seconds_until_presented(*window, [] {});
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }

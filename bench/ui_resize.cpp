@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -20,7 +19,7 @@
 #include "core/main_window/main_window.h"
 #include "core/main_window/window_view.h"
 #include "fixtures/fixtures.h"
-#include "window/event_loop.h"
+#include "fixtures/gui/gui_session.h"
 
 namespace {
 
@@ -30,26 +29,16 @@ using namespace brisquelle;
 constexpr int widths[] = {640, 719, 720, 759, 760, 791, 792, 1311, 1312, 1320, 1000};
 
 struct Gui {
-    Gui() {
-        ::setenv("DISPLAY", x.display().c_str(), 1);
-        ::setenv("QT_QUICK_BACKEND", "software", 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        prepare_window_rendering(false);
-        app.emplace(argc, argv);
-        loop.emplace();
-    }
     testing::Xvfb x;
-    testing::TempDir runtime;
-    int argc = 1;
-    char name[8] = "bench";
-    char* argv[2] = {name, nullptr};
-    std::optional<QApplication> app;
-    std::optional<UiEventLoop> loop;
+    testing::GuiSession session{x, false, testing::QuickBackend::Software, "bench"};
 };
 
+// Made on first use, torn down by main() before static destruction (the application must go while Qt's own
+// statics are whole).
+std::unique_ptr<Gui> the_gui;
 Gui& gui() {
-    static Gui g;
-    return g;
+    if (!the_gui) the_gui = std::make_unique<Gui>();
+    return *the_gui;
 }
 
 int count_items(QQuickItem* item) {
@@ -94,9 +83,10 @@ struct MainWindowUnderBench {
     QQuickWindow* window = nullptr;
 };
 
+std::unique_ptr<MainWindowUnderBench> the_main_window;
 MainWindowUnderBench& main_window() {
-    static MainWindowUnderBench m;
-    return m;
+    if (!the_main_window) the_main_window = std::make_unique<MainWindowUnderBench>();
+    return *the_main_window;
 }
 
 void BM_MainWindowResizeFrame(benchmark::State& state) {
@@ -110,10 +100,8 @@ void BM_MainWindowResizeFrame(benchmark::State& state) {
 }
 
 // A window of `items` rectangles whose geometry binds to the window's width, as many as the main window has.
-void BM_BareWindowResizeFrame(benchmark::State& state) {
-    const int items = count_items(main_window().window->contentItem());
-    static QQmlApplicationEngine engine;
-    static QQuickWindow* window = [&] {
+struct BareWindow {
+    explicit BareWindow(int items) {
         QQmlComponent component(&engine);
         component.setData(QByteArray("import QtQuick\nWindow {\n id: w; visible: true; width: 1320; height: 780;"
                                      " color: '#0E1014'\n Repeater { model: ") +
@@ -121,8 +109,18 @@ void BM_BareWindowResizeFrame(benchmark::State& state) {
                               "\n  Rectangle { x: (index * 7) % w.width; y: (index * 3) % w.height;"
                               " width: w.width / 20; height: 10; color: '#21252D' } } }",
                           QUrl());
-        return qobject_cast<QQuickWindow*>(component.create());
-    }();
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+    }
+    QQmlApplicationEngine engine;
+    std::unique_ptr<QQuickWindow> window;  // before its engine
+};
+std::unique_ptr<BareWindow> the_bare_window;
+
+void BM_BareWindowResizeFrame(benchmark::State& state) {
+    if (!the_bare_window) {
+        the_bare_window = std::make_unique<BareWindow>(count_items(main_window().window->contentItem()));
+    }
+    QQuickWindow* window = the_bare_window->window.get();
     if (window == nullptr) {
         state.SkipWithError("the bare window did not load");
         return;
@@ -135,3 +133,14 @@ BENCHMARK(BM_MainWindowResizeFrame)->UseManualTime()->Iterations(110)->Unit(benc
 BENCHMARK(BM_BareWindowResizeFrame)->UseManualTime()->Iterations(110)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    the_bare_window.reset();
+    the_main_window.reset();
+    the_gui.reset();
+    benchmark::Shutdown();
+    return 0;
+}

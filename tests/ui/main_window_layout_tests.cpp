@@ -14,16 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class MainWindowLayout : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(w.ok()) << w.error(); }
-    QRectF rect(const char* name) {
-        QQuickItem* item = w.find(name);
-        EXPECT_NE(item, nullptr) << name;
-        return item != nullptr ? WindowUnderTest::scene_rect(*item) : QRectF();
-    }
-    WindowUnderTest w;
-};
+class MainWindowLayout : public MainWindowTest {};
 
 TEST_F(MainWindowLayout, DefaultsAt1320By780) {
     EXPECT_EQ(w.window().width(), 1320);

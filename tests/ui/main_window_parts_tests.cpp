@@ -16,21 +16,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class MainWindowParts : public ::testing::Test {
+class MainWindowParts : public MainWindowTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(w.ok()) << w.error(); }
-    QRectF rect(const char* name) {
-        QQuickItem* item = w.find(name);
-        EXPECT_NE(item, nullptr) << name;
-        return item != nullptr ? WindowUnderTest::scene_rect(*item) : QRectF();
-    }
     qreal advance(const QString& text, int pixel_size = 14, int weight = 400) {
         QFont font = w.window_font();
         font.setPixelSize(pixel_size);
         font.setWeight(QFont::Weight(weight));
         return QFontMetricsF(font).horizontalAdvance(text);
     }
-    WindowUnderTest w;
 };
 
 TEST_F(MainWindowParts, ToastFitsItsTextAndDialogTakesPrecedence) {

@@ -1,6 +1,5 @@
 #include "window_under_test.h"
 
-#include <QApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QTest>
@@ -12,43 +11,30 @@
 
 #include "core/main_window/window_view.h"
 #include "fixtures/fixtures.h"
+#include "fixtures/gui/gui_session.h"
 #include "fixtures/warning_guard.h"
-#include "window/event_loop.h"
 
 namespace brisquelle::testing {
 namespace {
 
-// The X server, the application and the UI event loop, shared by every test of the program.
+// The X server and the Qt application, shared by every test of the program.
 class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         x_ = std::make_unique<Xvfb>();
-        runtime_ = std::make_unique<TempDir>();
-        ::setenv("DISPLAY", x_->display().c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime_->path().c_str(), 1);
-        for (const char* name : {"QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "WAYLAND_DISPLAY"}) ::unsetenv(name);
         const bool opengl = renderer_name() == "opengl";
-        if (!opengl) ::setenv("QT_QUICK_BACKEND", "software", 1);
-        prepare_window_rendering(opengl);
         install_warning_guard();
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-        loop_ = std::make_unique<UiEventLoop>();
+        session_ = std::make_unique<GuiSession>(*x_, opengl, opengl ? QuickBackend::Cleared : QuickBackend::Software,
+                                                "ui_tests");
     }
     void TearDown() override {
-        loop_.reset();
-        app_.reset();
-        runtime_.reset();
+        session_.reset();
         x_.reset();
     }
 
 private:
-    int argc_ = 1;
-    char name_[16] = "ui_tests";
-    char* argv_[2] = {name_, nullptr};
     std::unique_ptr<Xvfb> x_;
-    std::unique_ptr<TempDir> runtime_;
-    std::unique_ptr<QApplication> app_;
-    std::unique_ptr<UiEventLoop> loop_;
+    std::unique_ptr<GuiSession> session_;
 };
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
@@ -58,20 +44,6 @@ private:
 std::string renderer_name() {
     const char* name = std::getenv("BRISQUELLE_TEST_RENDERER");
     return name != nullptr ? name : "opengl";
-}
-
-bool process_until(const std::function<bool()>& done, std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-void process_for(std::chrono::milliseconds span) {
-    const auto deadline = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 WindowUnderTest::WindowUnderTest() {
@@ -146,6 +118,12 @@ QFont WindowUnderTest::window_font() const {
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(14);
     return font;
+}
+
+QRectF MainWindowTest::rect(const char* name) {
+    QQuickItem* item = w.find(name);
+    EXPECT_NE(item, nullptr) << name;
+    return item != nullptr ? WindowUnderTest::scene_rect(*item) : QRectF();
 }
 
 bool near(QRgb pixel, QColor expected, int tolerance) {

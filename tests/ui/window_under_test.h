@@ -17,18 +17,15 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "core/main_window/main_window.h"
+#include "fixtures/event_loop_wait.h"
 
 namespace brisquelle::testing {
 
 // "opengl" or "software".
 std::string renderer_name();
-
-// Runs the event loop until `done` holds, at most `bound`.
-bool process_until(const std::function<bool()>& done,
-                   std::chrono::milliseconds bound = std::chrono::milliseconds(10000));
-// Runs the event loop for `span`.
-void process_for(std::chrono::milliseconds span);
 
 class WindowUnderTest {
 public:
@@ -63,6 +60,15 @@ private:
     QQuickWindow* window_ = nullptr;
     std::optional<std::string> scene_error_;
     std::string error_;
+};
+
+// A test on a fresh main window; it stops at once when the window did not come up.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(w.ok()) << w.error(); }
+    // The named item's rectangle in window coordinates; a missing item fails the test and gives an empty one.
+    QRectF rect(const char* name);
+    WindowUnderTest w;
 };
 
 // Pixel colours within a small tolerance (antialiasing, dithering).

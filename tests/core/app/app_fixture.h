@@ -3,7 +3,6 @@
 // curl routed to the loopback site server), with private data folders and a clock the test moves. Any Qt or
 // QML warning fails the test.
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QQuickWindow>
@@ -21,8 +20,9 @@
 
 #include "core/app.h"
 #include "core/main_window/window_view.h"
+#include "fixtures/event_loop_wait.h"
 #include "fixtures/fixtures.h"
-#include "window/event_loop.h"
+#include "fixtures/gui/gui_session.h"
 
 namespace brisquelle::app_test {
 
@@ -32,10 +32,11 @@ using namespace std::chrono_literals;
 // Warnings and worse that Qt reported in this process.
 std::vector<std::string>& qt_warnings();
 
-// Runs the event loop (timers included) until `done` holds, at most `bound`.
-bool process_until(const std::function<bool()>& done, std::chrono::milliseconds bound = 30s);
-// Runs the event loop for `span`.
-void process_for(std::chrono::milliseconds span);
+// The shared harness's waits, library reads and screenshots, under the names these tests use.
+using t::process_for;
+using t::process_until;
+using t::query_text;
+using t::screenshot;
 
 // The names of this process's threads as the kernel keeps them (15 bytes at most).
 std::multiset<std::string> thread_names();
@@ -44,16 +45,12 @@ bool thread_running(const std::string& prefix);
 // The command names of this process's children, the display server and its window manager aside.
 std::vector<std::string> child_processes();
 
-// One SQL value of the library, as text ("" when there is no row).
-std::string query_text(const std::filesystem::path& library, const std::string& sql);
-
-// The window's pixels as the X server holds them.
-QImage screenshot(const t::Xvfb& x, const QWindow& window, const t::TempDir& dir);
-
 class AppFixture : public ::testing::Test {
 protected:
     // In the parent: runs the test in a program folder and returns false. In the child: returns true.
     bool enter(const t::ProgramFolderSetup& setup, std::vector<std::string> env = {});
+    // enter() with a stub yt-dlp answering by `rules` (only the parent's count) and the software video output.
+    bool enter_with_stub(std::vector<t::StubRule> rules);
     // The display, the application object and the event loop's proxy end, with `opengl` rendering.
     void bring_up(bool opengl);
     // A configuration on the fixture's clock.
@@ -67,11 +64,7 @@ protected:
     t::TempDir data_;
     t::ManualClock clock_;
     std::optional<t::Xvfb> x_;
-    int argc_ = 1;
-    char name_[16] = "app_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::optional<QApplication> qapp_;
-    std::optional<UiEventLoop> loop_;
+    std::optional<t::GuiSession> session_;
 };
 
 }  // namespace brisquelle::app_test

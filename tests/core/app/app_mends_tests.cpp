@@ -19,12 +19,6 @@ std::string search_answer() { return t::read_file(t::source_dir() / "tests/tools
 
 class AppMends : public AppFixture {
 protected:
-    bool enter_with(std::vector<t::StubRule> rules) {
-        t::ProgramFolderSetup setup;
-        setup.stub_engine = true;
-        if (!t::in_program_folder()) setup.stub_rules = std::move(rules);
-        return enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"});
-    }
     bool ran(const std::vector<std::string>& arguments) {
         const auto runs = t::stub_runs_in_child();
         return std::find(runs.begin(), runs.end(), arguments) != runs.end();
@@ -32,7 +26,7 @@ protected:
 };
 
 TEST_F(AppMends, MoreResultsWhileASearchRunsAsksTheSamePageAgainLater) {
-    if (!enter_with({{.when = "ytsearch24:lent", .stdout_bytes = search_answer(), .sleep_ms = 1500},
+    if (!enter_with_stub({{.when = "ytsearch24:lent", .stdout_bytes = search_answer(), .sleep_ms = 1500},
                      {.when = "ytsearch48:lent", .stdout_bytes = search_answer()}})) {
         return;
     }
@@ -54,7 +48,7 @@ TEST_F(AppMends, MoreResultsWhileASearchRunsAsksTheSamePageAgainLater) {
 }
 
 TEST_F(AppMends, ExtractionThreadThatCannotStartIsAStreamFailure) {
-    if (!enter_with({{.when = "ytsearch", .stdout_bytes = search_answer()}})) return;
+    if (!enter_with_stub({{.when = "ytsearch", .stdout_bytes = search_answer()}})) return;
     bring_up(false);
     AppConfig cfg = config();
     cfg.spawn = [](std::string name, ThreadHandle::Body body) -> Result<ThreadHandle> {
@@ -80,7 +74,7 @@ TEST_F(AppMends, ExtractionThreadThatCannotStartIsAStreamFailure) {
 }
 
 TEST_F(AppMends, ShutdownCancelsRunningSearchesAndLeavesNoChild) {
-    if (!enter_with({{.when = "ytsearch", .stdout_bytes = search_answer(), .sleep_ms = 30000}})) return;
+    if (!enter_with_stub({{.when = "ytsearch", .stdout_bytes = search_answer(), .sleep_ms = 30000}})) return;
     bring_up(false);
     App app(config());
     ASSERT_TRUE(app.start());
@@ -94,7 +88,7 @@ TEST_F(AppMends, ShutdownCancelsRunningSearchesAndLeavesNoChild) {
 }
 
 TEST_F(AppMends, MenuOfARowThatNamesNothingOffersNoLink) {
-    if (!enter_with({{.when = "ytsearch", .stdout_bytes = search_answer()}})) return;
+    if (!enter_with_stub({{.when = "ytsearch", .stdout_bytes = search_answer()}})) return;
     bring_up(false);
     App app(config());
     ASSERT_TRUE(app.start());
@@ -112,7 +106,7 @@ TEST_F(AppMends, MenuOfARowThatNamesNothingOffersNoLink) {
 }
 
 TEST_F(AppMends, RowWithAnInvalidIdBuildsNoLinkAndNoLibraryRow) {
-    if (!enter_with({})) return;
+    if (!enter_with_stub({})) return;
     bring_up(false);
     {
         auto db = open_library(library_file());
@@ -134,7 +128,7 @@ TEST_F(AppMends, RowWithAnInvalidIdBuildsNoLinkAndNoLibraryRow) {
 }
 
 TEST_F(AppMends, RemovedFavouriteIsNotShownAsOneWhenTheListCannotBeReadAgain) {
-    if (!enter_with({})) return;
+    if (!enter_with_stub({})) return;
     bring_up(false);
     {
         auto db = open_library(library_file());
@@ -161,7 +155,7 @@ TEST_F(AppMends, RemovedFavouriteIsNotShownAsOneWhenTheListCannotBeReadAgain) {
 }
 
 TEST_F(AppMends, SwitchWhoseWriteFailsShowsTheStoredValue) {
-    if (!enter_with({})) return;
+    if (!enter_with_stub({})) return;
     bring_up(false);
     App app(config());
     ASSERT_TRUE(app.start());

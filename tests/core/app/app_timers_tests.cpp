@@ -5,18 +5,10 @@
 namespace brisquelle::app_test {
 namespace {
 
-class AppTimers : public AppFixture {
-protected:
-    bool enter_with(std::vector<t::StubRule> rules) {
-        t::ProgramFolderSetup setup;
-        setup.stub_engine = true;
-        if (!t::in_program_folder()) setup.stub_rules = std::move(rules);
-        return enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"});
-    }
-};
+class AppTimers : public AppFixture {};
 
 TEST_F(AppTimers, NoticeLivesFourSecondsFromWhenTheTickFirstSawIt) {
-    if (!enter_with({})) return;
+    if (!enter_with_stub({})) return;
     bring_up(false);
     App app(config());
     ASSERT_TRUE(app.start());
@@ -34,7 +26,7 @@ TEST_F(AppTimers, NoticeLivesFourSecondsFromWhenTheTickFirstSawIt) {
 }
 
 TEST_F(AppTimers, WatchdogCancelsASearchAfterFiftyFiveSeconds) {
-    if (!enter_with({{.when = "ytsearch", .stdout_bytes = "{}", .sleep_ms = 30000}})) return;
+    if (!enter_with_stub({{.when = "ytsearch", .stdout_bytes = "{}", .sleep_ms = 30000}})) return;
     bring_up(false);
     App app(config());
     ASSERT_TRUE(app.start());

@@ -2,7 +2,7 @@
 // swap interval the driver really applies, the release at the end of the run, and the start-up warning
 // collector. Qt's backend and render-loop choices are made once per process: each case runs alone under ctest.
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -22,12 +22,13 @@
 #include "core/main_window/gl_video_notifier.h"
 #include "core/main_window/main_window.h"
 #include "core/main_window/window_view.h"
+#include "fixtures/event_loop_wait.h"
 #include "fixtures/fixtures.h"
+#include "fixtures/gui/gui_session.h"
 #include "playback/playback_messages.h"
 #include "playback/playback_service.h"
 #include "playback/player.h"
 #include "playback/player_commands.h"
-#include "window/event_loop.h"
 #include "window/swap_interval.h"
 
 namespace brisquelle {
@@ -36,14 +37,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-bool process_until(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testing::process_until;
 
 // Any Qt or QML warning fails the test, from whichever thread it comes.
 void fail_on_warning(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -55,15 +49,8 @@ void fail_on_warning(QtMsgType type, const QMessageLogContext&, const QString& m
 class ShownWindow {
 public:
     ShownWindow(const testing::Xvfb& x, bool opengl) {
-        ::setenv("DISPLAY", x.display().c_str(), 1);
-        for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"}) ::unsetenv(name);
-        // A private runtime folder, which Qt otherwise warns about.
-        fs::permissions(runtime_.path(), fs::perms::owner_all, fs::perm_options::replace);
-        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
         previous_ = qInstallMessageHandler(fail_on_warning);
-        prepare_window_rendering(opengl);
-        app_.emplace(argc_, argv_);
-        event_loop_.emplace();
+        session_.emplace(x, opengl, testing::QuickBackend::AsSet, "gl_notifier");
         engine_.emplace();
         auto shown = show_main_window(*engine_, main_window_, scene_error_);
         if (shown) window_ = *shown;
@@ -71,8 +58,7 @@ public:
     }
     ~ShownWindow() {
         engine_.reset();
-        event_loop_.reset();
-        app_.reset();
+        session_.reset();
         qInstallMessageHandler(previous_);
     }
     QQuickWindow* window() const { return window_; }
@@ -81,13 +67,8 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    testing::TempDir runtime_;
     QtMessageHandler previous_ = nullptr;
-    int argc_ = 1;
-    char name_[16] = "gl_notifier";
-    char* argv_[2] = {name_, nullptr};
-    std::optional<QApplication> app_;
-    std::optional<UiEventLoop> event_loop_;
+    std::optional<testing::GuiSession> session_;
     MainWindow main_window_;
     std::optional<std::string> scene_error_;
     std::optional<QQmlApplicationEngine> engine_;

@@ -2,7 +2,7 @@
 // libmpv draws on the OpenGL video path into the player surface, full screen under a window manager, the
 // application font, QML code using the window's interface, and the warning guard that every test here runs under.
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFont>
 #include <QImage>
@@ -26,11 +26,13 @@
 #include "core/main_window/main_window.h"
 #include "core/models/row_models.h"
 #include "core/main_window/window_view.h"
+#include "fixtures/event_loop_wait.h"
 #include "fixtures/fixtures.h"
+#include "fixtures/gui/gui_session.h"
+#include "fixtures/gui/x_input.h"
 #include "fixtures/warning_guard.h"
 #include "playback/player.h"
 #include "playback/player_commands.h"
-#include "window/event_loop.h"
 #include "window/window_properties.h"
 
 namespace brisquelle {
@@ -38,39 +40,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until `done` holds, at most `bound`.
-bool process_until(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// The window's pixels as the X server holds them.
-QImage screenshot(const testing::Xvfb& x, const QWindow& window, const testing::TempDir& dir) {
-    const std::string file = (dir / "shot.png").string();
-    const auto shot = testing::run_command(
-        {"import", "-display", x.display(), "-window", std::to_string(window.winId()), file}, {}, 20s);
-    if (shot.exit_code != 0) return {};
-    return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
-}
+using testing::process_until;
+using testing::screenshot;
 
 // One process-wide start of the window on the OpenGL renderer, as the graphical start does it.
 class OpenGlMainWindow {
 public:
     explicit OpenGlMainWindow(const testing::Xvfb& x) {
         testing::install_warning_guard();
-        // A session's private runtime folder, which Qt asks for (and warns about when missing).
-        std::filesystem::permissions(runtime_dir_.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        ::setenv("XDG_RUNTIME_DIR", runtime_dir_.path().c_str(), 1);
-        ::setenv("DISPLAY", x.display().c_str(), 1);
-        for (const char* name : {"QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "WAYLAND_DISPLAY"}) ::unsetenv(name);
-        prepare_window_rendering(true);
-        app_.emplace(argc_, argv_);
-        event_loop_.emplace();
+        session_.emplace(x, true, testing::QuickBackend::Cleared, "gui_tests");
         engine_.emplace();
         auto shown = show_main_window(*engine_, main_window_, scene_error_);
         if (shown) window_ = *shown;
@@ -78,8 +56,7 @@ public:
     }
     ~OpenGlMainWindow() {
         engine_.reset();
-        event_loop_.reset();
-        app_.reset();
+        session_.reset();
     }
     QQuickWindow* window() const { return window_; }
     MainWindow& main_window() { return main_window_; }
@@ -88,12 +65,7 @@ public:
     const std::optional<std::string>& scene_error() const { return scene_error_; }
 
 private:
-    testing::TempDir runtime_dir_;
-    int argc_ = 1;
-    char name_[16] = "gui_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::optional<QApplication> app_;
-    std::optional<UiEventLoop> event_loop_;
+    std::optional<testing::GuiSession> session_;
     MainWindow main_window_;
     std::optional<std::string> scene_error_;
     std::optional<QQmlApplicationEngine> engine_;
@@ -162,11 +134,6 @@ TEST(MainWindowGui, OpenGlVideoIsShownUprightInItsColours) {
     notifier->state->release_gl_video_context();
 }
 
-std::string net_wm_state(const testing::Xvfb& x, const QWindow& window) {
-    return testing::run_command({"xprop", "-display", x.display(), "-id", std::to_string(window.winId()),
-                                 "_NET_WM_STATE"}, {}, 10s).out;
-}
-
 TEST(MainWindowGui, FullScreenUnderAWindowManagerAndBack) {
     testing::Xvfb x;
     x.start_window_manager();
@@ -174,22 +141,20 @@ TEST(MainWindowGui, FullScreenUnderAWindowManagerAndBack) {
     ASSERT_NE(gui.window(), nullptr) << gui.error();
     QQuickWindow& window = *gui.window();
     ASSERT_TRUE(process_until([&] { return window.isExposed(); }));
-    EXPECT_EQ(net_wm_state(x, window).find("_NET_WM_STATE_FULLSCREEN"), std::string::npos);
+    testing::XInput display(x.display());
+    ASSERT_TRUE(display.ok()) << display.error();
+    const auto fullscreen = [&] {
+        return display.has_atom(window.winId(), "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
+    };
+    EXPECT_FALSE(fullscreen());
 
     set_window_fullscreen(window, true);
-    std::string state;
-    EXPECT_TRUE(process_until([&] {
-        state = net_wm_state(x, window);
-        return state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos && window.width() == 1920 &&
-               window.height() == 1080;
-    })) << state << window.width() << "x" << window.height();
+    EXPECT_TRUE(process_until([&] { return fullscreen() && window.width() == 1920 && window.height() == 1080; }))
+        << window.width() << "x" << window.height();
 
     set_window_fullscreen(window, false);
-    EXPECT_TRUE(process_until([&] {
-        state = net_wm_state(x, window);
-        return state.find("_NET_WM_STATE_FULLSCREEN") == std::string::npos && window.width() == 1320 &&
-               window.height() == 780;
-    })) << state << window.width() << "x" << window.height();
+    EXPECT_TRUE(process_until([&] { return !fullscreen() && window.width() == 1320 && window.height() == 780; }))
+        << window.width() << "x" << window.height();
 }
 
 // Builds a QML document; `errors` receives the component's errors, which leave nothing built.

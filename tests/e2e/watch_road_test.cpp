@@ -1,0 +1,494 @@
+// The watch page's whole road in the built program, driven by real X input (XTest) under a private X server with
+// a window manager, on the OpenGL and the software paths: search, the first result played from a 20 s clip that
+// the loopback site server serves over HTTPS, the sound reaching the output, the history row, then the player's
+// keys, clicks, cinema mode, the mini-player, the controls' auto-hide and the replay at the end of the clip.
+// The sound goes to a private sound server whose output is recorded, so the test hears what libmpv plays: the
+// tone or silence shows playing or paused, its level shows libmpv's volume.
+
+#include <QImage>
+#include <QRect>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <ctime>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "fixtures/fixtures.h"
+#include "fixtures/gui/gui_session.h"
+#include "fixtures/gui/x_input.h"
+
+namespace {
+
+namespace t = brisquelle::testing;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kFirstId = "x1Fh-zm9tbR";  // the first entry of search_24.json
+constexpr double kClipSeconds = 20;
+
+// Window coordinates of the 1320 × 780 layout.
+const QRect kWatchBox(24, 80, 852, 479);    // the surface on the watch page (852 × 479.25)
+const QRect kMiniPlayer(904, 479, 400, 225);
+const QRect kHeaderBand(0, 0, 1320, 52);    // the header above the loading line
+const QPoint kSearchField(600, 28);
+const QPoint kFirstResult(400, 150);        // inside the first row's thumbnail, navigation open or closed
+const QRect kFirstTitle(700, 60, 580, 50);  // where the first row's title is drawn
+
+std::string youtube_data(const std::string& name) {
+    return t::read_file(t::source_dir() / "tests/tools/youtube/data" / name);
+}
+
+// Polls `done` every 50 ms until it holds, at most `bound`.
+template <class Done>
+bool wait_until(Done done, std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// Distinct colours of an area, quantised to 32 levels per channel, sampled every 4 pixels.
+std::size_t distinct_colours(const QImage& shot, const QRect& area) {
+    std::set<QRgb> colours;
+    for (int y = area.top(); y <= area.bottom(); y += 4) {
+        for (int x = area.left(); x <= area.right(); x += 4) colours.insert(shot.pixel(x, y) & 0xE0E0E0);
+    }
+    return colours.size();
+}
+
+// The share of sampled pixels of an area that differ between two pictures by more than a small tolerance.
+double changed_share(const QImage& a, const QImage& b, const QRect& area) {
+    int changed = 0, total = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int difference =
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            changed += difference > 24;
+            ++total;
+        }
+    }
+    return total == 0 ? 0 : static_cast<double>(changed) / total;
+}
+
+bool bright(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200; }
+
+// The clip's tone at full volume: a sine of amplitude 1/8 (ffmpeg's default), as a root mean square.
+constexpr double kToneLevel = 32768.0 / 8 / 1.41421356;
+
+// The played sound: the clip's tone, or silence.
+bool sounding(const t::SoundServer& sound) { return sound.level() > 200; }
+bool silent(const t::SoundServer& sound) { return sound.level() < 30; }
+
+// The clip, its server and the stub's answers; they live in the test process.
+struct Site {
+    t::TempDir media;
+    fs::path clip = t::make_clip(media.path(), {.width = 320, .height = 240, .fps = 30, .seconds = kClipSeconds});
+    std::string clip_path =
+        fmt::format("/clip.mp4?expire={}", static_cast<std::int64_t>(std::time(nullptr)) + 3600);
+    t::SiteServer server{{.path = clip_path, .content_type = "video/mp4", .body = t::read_file(clip)}};
+
+    // The recorded combined-stream answer, pointed at the clip.
+    std::string extraction_answer() const {
+        auto root = nlohmann::json::parse(youtube_data("extraction_combined.json"));
+        root["url"] = fmt::format("https://127.0.0.1:{}{}", server.port(), clip_path);
+        root["id"] = kFirstId;
+        root["width"] = 320;
+        root["height"] = 240;
+        root["duration"] = kClipSeconds;
+        return root.dump();
+    }
+    // The watch page's suggestions are the same 24 entries, or none (nothing follows the clip at its end).
+    t::ProgramFolderSetup setup(bool up_next) const {
+        auto suggestions = nlohmann::json::parse(youtube_data("search_24.json"));
+        if (!up_next) {
+            suggestions["entries"] = nlohmann::json::array();
+            suggestions["playlist_count"] = 0;
+        }
+        t::ProgramFolderSetup s;
+        s.site = &server;
+        s.stub_engine = true;
+        s.stub_rules = {
+            {.when = "ytsearch24:jazz", .stdout_bytes = youtube_data("search_24.json")},
+            {.when = "ytsearch16:", .stdout_bytes = suggestions.dump()},
+            {.when = kFirstId, .stdout_bytes = extraction_answer()},
+        };
+        return s;
+    }
+};
+
+class WatchRoad : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        x_.emplace();
+        x_->start_window_manager();
+        input_.emplace(x_->display());
+        ASSERT_TRUE(input_->ok()) << input_->error();
+        site_.emplace();
+        folder_.emplace(t::built_program(), site_->setup(up_next_));
+        fs::create_directories(data_ / "home");
+        fs::create_directories(data_ / "runtime");
+        fs::permissions(data_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        sound_.emplace(data_ / "sound");
+
+        std::vector<std::string> argv = {folder_->executable().string()};
+        if (!GetParam()) argv.push_back("--software");
+        program_.emplace(argv,
+                         std::vector<std::string>{
+                             "DISPLAY=" + x_->display(), "HOME=" + (data_ / "home").string(),
+                             "APPDATA=" + (data_ / "roaming").string(), "LOCALAPPDATA=" + (data_ / "local").string(),
+                             "XDG_RUNTIME_DIR=" + (data_ / "runtime").string(), sound_->client_environment(),
+                             "BRISQUELLE_PLAYER_TRACE=1",
+                             "QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "WAYLAND_DISPLAY", "BRISQUELLE_VIDEO_OUTPUT"},
+                         log_file());
+        ASSERT_TRUE(wait_until([&] {
+            const auto windows = input_->windows_of_process(program_->pid());
+            if (windows.empty()) return false;
+            const auto rect = input_->screen_rect(windows.front());
+            if (!rect || rect->width != 1320 || rect->height != 780) return false;
+            window_ = windows.front();
+            return true;
+        }, 30s)) << "the program showed no 1320 × 780 window";
+        // The first frames are drawn once the window is shown.
+        ASSERT_TRUE(wait_until([&] { return distinct_colours(shot(), kHeaderBand) > 2; }, 15s));
+    }
+
+    void TearDown() override {
+        const bool ended_early = program_ && !program_->running();
+        // On failure the window as it was is kept beside the test logs.
+        std::string kept;
+        if (HasFailure() && x_ && window_ != 0) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::string name = fmt::format("{}.{}", info->test_suite_name(), info->name());
+            std::replace(name.begin(), name.end(), '/', '_');
+            const fs::path file = t::binary_dir() / "Testing" / (name + ".png");
+            const QImage last = shot();
+            if (!last.isNull() && last.save(QString::fromStdString(file.string()))) kept = file.string();
+        }
+        program_.reset();
+        if (HasFailure() || ended_early) {
+            ADD_FAILURE() << (ended_early ? "the program ended during the test; " : "")
+                          << (kept.empty() ? "" : "the window at the end: " + kept + "; ") << "its last output:\n"
+                          << log_tail();
+        }
+    }
+
+    // The program's last output lines, less the per-tick ones.
+    std::string log_tail() const {
+        std::istringstream lines(t::read_file(log_file()));
+        std::deque<std::string> kept;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("] ui.tick.") != std::string::npos || line.find("] ui.thumbnails.") != std::string::npos ||
+                line.find("] ui.render ") != std::string::npos || line.find("] render.") != std::string::npos) {
+                continue;
+            }
+            kept.push_back(line);
+            if (kept.size() > 60) kept.pop_front();
+        }
+        std::string text;
+        for (const std::string& line : kept) text += line + "\n";
+        return text;
+    }
+
+    fs::path log_file() const { return data_ / "program.log"; }
+    fs::path library() const { return data_ / "roaming" / "Brisquelle" / "library.sqlite"; }
+
+    // The window's pixels now (window coordinates), null when the capture failed.
+    QImage shot() { return t::screenshot(*x_, window_, shots_); }
+
+    // A window point on the screen.
+    QPoint on_screen(QPoint point) {
+        const auto rect = input_->screen_rect(window_);
+        return rect ? QPoint(rect->x + point.x(), rect->y + point.y()) : point;
+    }
+    void move_to(QPoint point) {
+        const QPoint at = on_screen(point);
+        input_->move_pointer(at.x(), at.y());
+    }
+    void click_at(QPoint point) {
+        move_to(point);
+        input_->click();
+    }
+    void type(const std::string& text) {
+        for (const char c : text) ASSERT_TRUE(input_->key(std::string(1, c))) << c;
+    }
+    void key(const std::string& keysym) { ASSERT_TRUE(input_->key(keysym)) << keysym; }
+
+    bool fullscreen() { return input_->has_atom(window_, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"); }
+
+    // Frames that change inside `area` (inset by 8 px against the rounded corners), within `bound`.
+    bool picture_moves(const QRect& area, std::chrono::milliseconds bound = 20s) {
+        const QRect inner = area.adjusted(8, 8, -8, -8);
+        QImage before = shot();
+        return wait_until([&] {
+            std::this_thread::sleep_for(300ms);
+            const QImage after = shot();
+            // A window smaller than the area (cinema mode not entered) shows no picture there.
+            const bool moving = before.rect().contains(inner) && after.rect().contains(inner) &&
+                                distinct_colours(after, inner) >= 8 && changed_share(before, after, inner) > 0.01;
+            before = after;
+            return moving;
+        }, bound);
+    }
+
+    std::string progress_position() {
+        return t::query_text(library(),
+                             std::string("SELECT position FROM playback_progress WHERE video_id='") + kFirstId + "'");
+    }
+    // The position saved once the next save lands (a change of the stored value), or nullopt. The bound stays well
+    // under the 10 s of the periodic save, so that the save seen is the pause's own.
+    std::optional<double> next_saved_position(const std::string& previous, std::chrono::milliseconds bound = 3s) {
+        std::string now;
+        if (!wait_until([&] { return !(now = progress_position()).empty() && now != previous; }, bound)) {
+            return std::nullopt;
+        }
+        return std::stod(now);
+    }
+
+    // Search "jazz" through the search box, click the first result, and wait until it plays with sound and the
+    // history row is written.
+    void play_first_result() {
+        click_at(kSearchField);
+        // The window manager hands the focus over on the click; keys sent before that go elsewhere.
+        ASSERT_TRUE(wait_until([&] { return input_->has_focus(window_); }, 5s)) << "the window did not take the focus";
+        // Qt activates the window a moment after the X focus arrives; a key before that is lost.
+        std::this_thread::sleep_for(300ms);
+        type("jazz");
+        key("Return");
+        ASSERT_TRUE(wait_until([&] {
+            for (const auto& run : folder_->stub()->recorded_runs()) {
+                for (const auto& word : run) {
+                    if (word.find("ytsearch24:jazz") != std::string::npos) return true;
+                }
+            }
+            return false;
+        }, 20s)) << "typing in the search box and Enter ran no search";
+        ASSERT_TRUE(wait_until([&] {
+            const QImage picture = shot();
+            if (picture.isNull()) return false;
+            for (int y = kFirstTitle.top(); y <= kFirstTitle.bottom(); ++y) {
+                for (int x = kFirstTitle.left(); x <= kFirstTitle.right(); ++x) {
+                    if (bright(picture.pixel(x, y))) return true;
+                }
+            }
+            return false;
+        }, 20s)) << "the results list shows no first title";
+
+        click_at(kFirstResult);
+        ASSERT_TRUE(wait_until([&] {
+            return t::query_text(library(),
+                                 std::string("SELECT COUNT(*) FROM history WHERE id='") + kFirstId + "'") == "1";
+        }, 60s)) << "no history row after clicking the first result";
+        ASSERT_TRUE(wait_until([&] { return sounding(*sound_); }, 30s)) << "no sound reached the output";
+    }
+
+    t::TempDir data_;
+    t::TempDir shots_;
+    std::optional<t::Xvfb> x_;
+    std::optional<t::XInput> input_;
+    std::optional<Site> site_;
+    std::optional<t::TestProgramFolder> folder_;
+    std::optional<t::SoundServer> sound_;
+    std::optional<t::BackgroundProgram> program_;
+    unsigned long window_ = 0;
+    bool up_next_ = true;
+};
+
+// Without suggestions, so that the end of the clip plays nothing next.
+class WatchRoadToTheEnd : public WatchRoad {
+protected:
+    WatchRoadToTheEnd() { up_next_ = false; }
+};
+
+TEST_P(WatchRoad, SearchPlaysTheFirstResultWithPictureSoundAndHistory) {
+    ASSERT_NO_FATAL_FAILURE(play_first_result());
+    // The player opened one stream on the sound server, at the window's volume of 70 (libmpv's gain is cubic).
+    EXPECT_EQ(sound_->streams(), 1);
+    EXPECT_NEAR(sound_->level() / kToneLevel, std::pow(0.70, 3), 0.03);
+    EXPECT_TRUE(picture_moves(kWatchBox)) << "no moving picture in the watch box";
+}
+
+TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
+    ASSERT_NO_FATAL_FAILURE(play_first_result());
+    // A click on the picture gives the player's keys the focus (and pauses); Space plays again.
+    click_at(kWatchBox.center());
+    EXPECT_TRUE(wait_until([&] { return silent(*sound_); }, 3s)) << "a click did not pause";
+    key("space");
+    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 5s)) << "Space did not resume";
+
+    // Space pauses, and the position is saved.
+    std::string saved = progress_position();
+    key("space");
+    EXPECT_TRUE(wait_until([&] { return silent(*sound_); }, 5s)) << "Space did not pause";
+    const auto paused_at = next_saved_position(saved);
+    ASSERT_TRUE(paused_at) << "the pause saved no position";
+    EXPECT_GT(*paused_at, 0.0);
+    saved = progress_position();
+
+    // "5" seeks to the middle of the clip.
+    key("space");
+    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 5s)) << "Space did not resume";
+    key("5");
+    std::this_thread::sleep_for(400ms);
+    key("space");
+    const auto after_seek = next_saved_position(saved);
+    ASSERT_TRUE(after_seek) << "the pause after the seek saved no position";
+    EXPECT_NEAR(*after_seek, kClipSeconds / 2, 1.5);
+    saved = progress_position();
+
+    // Up and Down move libmpv's volume by 5 from the window's 70: the tone's level follows its cubic gain.
+    key("space");
+    ASSERT_TRUE(wait_until([&] { return sounding(*sound_); }, 5s));
+    for (int step = 0; step < 2; ++step) key("Down");
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_NEAR(sound_->level() / kToneLevel, std::pow(0.60, 3), 0.03) << "after Down twice";
+    for (int step = 0; step < 4; ++step) key("Up");
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_NEAR(sound_->level() / kToneLevel, std::pow(0.80, 3), 0.03) << "after Up four times";
+
+    // ">" makes it play faster: more clip time passes than wall time between two saved pauses. "0" first, so
+    // that the clip does not end meanwhile.
+    key("0");
+    key("space");
+    const auto before_speed = next_saved_position(saved);
+    ASSERT_TRUE(before_speed);
+    saved = progress_position();
+    key("greater");
+    key("space");
+    const auto resumed = Clock::now();
+    std::this_thread::sleep_for(4s);
+    key("space");
+    const double wall = std::chrono::duration<double>(Clock::now() - resumed).count();
+    const auto after_speed = next_saved_position(saved);
+    ASSERT_TRUE(after_speed);
+    EXPECT_GT((*after_speed - *before_speed) / wall, 1.12)
+        << *before_speed << " → " << *after_speed << " in " << wall << " s";
+}
+
+TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
+    ASSERT_NO_FATAL_FAILURE(play_first_result());
+    const QPoint centre = kWatchBox.center();
+
+    // One click pauses 240 ms later (a double click may still follow); the next one plays again. Space pauses
+    // at once: the sound falls silent about 240 ms later after a click than after Space, whatever the output's
+    // own delay.
+    const auto seconds_to_silence = [&] {
+        const auto start = Clock::now();
+        const bool paused = wait_until([&] { return silent(*sound_); }, 3s);
+        return paused ? std::chrono::duration<double>(Clock::now() - start).count() : -1.0;
+    };
+    click_at(centre);
+    const double after_click = seconds_to_silence();
+    EXPECT_GT(after_click, 0) << "a click did not pause";
+    click_at(centre);
+    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 3s)) << "a second click did not resume";
+    key("space");
+    const double after_space = seconds_to_silence();
+    EXPECT_GT(after_space, 0) << "Space did not pause";
+    if (after_click > 0 && after_space > 0) {
+        const std::string both =
+            fmt::format("{:.3f} s after the click, {:.3f} s after Space", after_click, after_space);
+        EXPECT_GT(after_click - after_space, 0.12) << both;
+        EXPECT_LT(after_click - after_space, 0.6) << both;
+    }
+    key("space");
+    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 3s)) << "Space did not resume";
+    std::this_thread::sleep_for(600ms);  // apart from the next double click
+
+    // A double click enters cinema mode (the window full screen) without pausing.
+    move_to(centre);
+    input_->double_click();
+    EXPECT_TRUE(wait_until([&] { return fullscreen(); }, 5s)) << "a double click did not enter cinema mode";
+    EXPECT_TRUE(sounding(*sound_)) << "the double click paused";
+    const auto screen = input_->screen_size();
+    EXPECT_TRUE(wait_until([&] {
+        const auto rect = input_->screen_rect(window_);
+        return rect && rect->width == screen.width && rect->height == screen.height;
+    }, 5s)) << "the window does not cover the screen in cinema mode";
+    EXPECT_TRUE(picture_moves(QRect(0, 0, screen.width, screen.height), 5s)) << "no moving picture in cinema mode";
+
+    // In cinema the controls and the pointer hide 3 s after the last move, and a move shows them again.
+    input_->move_pointer(960, 540);
+    input_->move_pointer(980, 560);
+    const auto moved = Clock::now();
+    EXPECT_EQ(input_->cursor_visible(), std::optional<bool>(true));
+    std::this_thread::sleep_for(2200ms);
+    EXPECT_EQ(input_->cursor_visible(), std::optional<bool>(true)) << "the pointer hid before 3 s";
+    EXPECT_TRUE(wait_until([&] { return input_->cursor_visible() == std::optional<bool>(false); }, 2500ms))
+        << "the pointer still shows "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - moved).count() << " ms after the move";
+    input_->move_pointer(900, 500);
+    EXPECT_TRUE(wait_until([&] { return input_->cursor_visible() == std::optional<bool>(true); }, 2s));
+
+    // Escape leaves cinema mode.
+    key("Escape");
+    EXPECT_TRUE(wait_until([&] { return !fullscreen(); }, 5s)) << "Escape did not leave cinema mode";
+    ASSERT_TRUE(wait_until([&] {
+        const auto rect = input_->screen_rect(window_);
+        return rect && rect->width == 1320 && rect->height == 780;
+    }, 5s));
+
+    // Escape outside cinema gives the mini-player; the header stays as it was.
+    const QImage watching = shot();
+    key("Escape");
+    EXPECT_TRUE(picture_moves(kMiniPlayer, 5s)) << "no moving picture in the mini-player";
+    const QImage mini = shot();
+    ASSERT_FALSE(mini.isNull() || watching.isNull());
+    EXPECT_LT(changed_share(watching, mini, kHeaderBand), 0.005) << "the header changed under the mini-player";
+
+    // A click on the mini-player brings the video back to the watch box.
+    click_at(kMiniPlayer.center());
+    EXPECT_TRUE(picture_moves(kWatchBox, 5s)) << "the click on the mini-player did not restore the watch box";
+}
+
+TEST_P(WatchRoadToTheEnd, TheEndShowsTheReplayDiscAndAClickReplays) {
+    ASSERT_NO_FATAL_FAILURE(play_first_result());
+    key("9");  // 90 %: the end is two seconds away
+    ASSERT_TRUE(wait_until([&] { return silent(*sound_); }, 15s)) << "the clip did not end";
+
+    // A dark disc 64 across at the surface's centre, with the white replay arrow inside.
+    const QPoint centre = kWatchBox.center();
+    QImage ended;
+    EXPECT_TRUE(wait_until([&] {
+        ended = shot();
+        if (ended.isNull()) return false;
+        bool ring_dark = true;
+        for (int i = 0; i < 8; ++i) {
+            const double angle = i * M_PI / 4;
+            const QRgb p = ended.pixel(centre.x() + static_cast<int>(28 * std::cos(angle)),
+                                       centre.y() + static_cast<int>(28 * std::sin(angle)));
+            ring_dark = ring_dark && std::max({qRed(p), qGreen(p), qBlue(p)}) < 100;
+        }
+        bool arrow = false;
+        for (int y = centre.y() - 12; y <= centre.y() + 12 && !arrow; ++y) {
+            for (int x = centre.x() - 12; x <= centre.x() + 12 && !arrow; ++x) arrow = bright(ended.pixel(x, y));
+        }
+        return ring_dark && arrow;
+    }, 5s)) << "no replay disc at the centre of the watch box";
+
+    // A click on it plays the clip again from the start.
+    click_at(centre);
+    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 30s)) << "the click on the replay disc did not replay";
+    EXPECT_TRUE(picture_moves(kWatchBox, 10s));
+}
+
+std::string path_name(const ::testing::TestParamInfo<bool>& info) { return info.param ? "OpenGl" : "Software"; }
+INSTANTIATE_TEST_SUITE_P(Paths, WatchRoad, ::testing::Values(true, false), path_name);
+INSTANTIATE_TEST_SUITE_P(Paths, WatchRoadToTheEnd, ::testing::Values(true, false), path_name);
+
+}  // namespace
