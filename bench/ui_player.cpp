@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -28,7 +27,7 @@
 #include "core/main_window/main_window.h"
 #include "core/main_window/window_view.h"
 #include "fixtures/fixtures.h"
-#include "window/event_loop.h"
+#include "fixtures/gui/gui_session.h"
 
 namespace {
 
@@ -36,21 +35,8 @@ using namespace brisquelle;
 using Clock = std::chrono::steady_clock;
 
 struct Gui {
-    Gui() {
-        ::setenv("DISPLAY", x.display().c_str(), 1);
-        ::setenv("QT_QUICK_BACKEND", "software", 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        prepare_window_rendering(false);
-        app.emplace(argc, argv);
-        loop.emplace();
-    }
     testing::Xvfb x;
-    testing::TempDir runtime;
-    int argc = 1;
-    char name[8] = "bench";
-    char* argv[2] = {name, nullptr};
-    std::optional<QApplication> app;
-    std::optional<UiEventLoop> loop;
+    testing::GuiSession session{x, false, testing::QuickBackend::Software, "bench"};
 };
 
 Gui& gui() {
