@@ -24,12 +24,7 @@ using namespace std::chrono_literals;
 constexpr const char* kVideoId = "x1Fh-zm9tbR";
 
 std::string extraction_answer(int port, const std::string& clip_path) {
-    auto root = nlohmann::json::parse(t::read_file(t::source_dir() / "tests/tools/youtube/data/extraction_combined.json"));
-    root["url"] = fmt::format("https://127.0.0.1:{}{}", port, clip_path);
-    root["id"] = kVideoId;
-    root["width"] = 320;
-    root["height"] = 240;
-    return root.dump();
+    return t::combined_extraction(fmt::format("https://127.0.0.1:{}{}", port, clip_path), 320, 240, kVideoId);
 }
 
 // Whether the active window of the display holds the full-screen state, as the window manager set it.

@@ -12,17 +12,11 @@
 namespace brisquelle::app_test {
 namespace {
 
-std::string youtube_data(const std::string& name) {
-    return t::read_file(t::source_dir() / "tests/tools/youtube/data" / name);
-}
+using t::youtube_data;
 
 // Any extraction answers the combined stream at `path` of the site server.
 std::string extraction_answer(int port, const std::string& path) {
-    auto root = nlohmann::json::parse(youtube_data("extraction_combined.json"));
-    root["url"] = fmt::format("https://127.0.0.1:{}{}", port, path);
-    root["height"] = 240;
-    root["width"] = 320;
-    return root.dump();
+    return t::combined_extraction(fmt::format("https://127.0.0.1:{}{}", port, path), 320, 240);
 }
 
 struct ClipSite {

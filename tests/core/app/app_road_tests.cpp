@@ -17,18 +17,11 @@ namespace {
 
 constexpr const char* kFirstId = "x1Fh-zm9tbR";  // the first entry of search_24.json
 
-std::string youtube_data(const std::string& name) {
-    return t::read_file(t::source_dir() / "tests/tools/youtube/data" / name);
-}
+using t::youtube_data;
 
 // The recorded combined-stream answer, pointed at the clip on the site server.
 std::string extraction_answer(int port, const std::string& clip_path) {
-    auto root = nlohmann::json::parse(youtube_data("extraction_combined.json"));
-    root["url"] = fmt::format("https://127.0.0.1:{}{}", port, clip_path);
-    root["id"] = kFirstId;
-    root["height"] = 240;
-    root["width"] = 320;
-    return root.dump();
+    return t::combined_extraction(fmt::format("https://127.0.0.1:{}{}", port, clip_path), 320, 240, kFirstId);
 }
 
 struct Road {

@@ -15,9 +15,7 @@
 namespace brisquelle::app_test {
 namespace {
 
-std::string youtube_data(const std::string& name) {
-    return t::read_file(t::source_dir() / "tests/tools/youtube/data" / name);
-}
+using t::youtube_data;
 
 // The channels of a playback service that the test plays itself.
 struct FakeService {
