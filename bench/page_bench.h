@@ -121,6 +121,20 @@ inline void scroll_loop(benchmark::State& state, QQuickWindow& window, QObject* 
     if (!frames.empty()) state.counters["p95_ms"] = frames[frames.size() * 95 / 100] * 1000;
 }
 
+// Each iteration refills `model` with `rows(round)` until the window has presented the change: in place
+// (`update_rows`) or by a reset (`replace_rows`).
+template <class Model, class Rows>
+void refill_loop(benchmark::State& state, QQuickWindow& window, Model& model, bool reset, Rows rows) {
+    int round = 0;
+    for (auto _ : state) {
+        auto next = rows(round++);
+        state.SetIterationTime(testing::seconds_until_presented(window, [&] {
+            if (reset) model.replace_rows(std::move(next));
+            else model.update_rows(std::move(next));
+        }));
+    }
+}
+
 // The benchmarks' main: the window set-up goes before the exit handlers run.
 inline int run_page_benchmarks(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -49,14 +49,8 @@ void refill(benchmark::State& state) {
                               " videos: w.model }", &model);
     if (!window) return state.SkipWithError("the list page did not load");
     settle();
-    int round = 0;
-    for (auto _ : state) {
-        std::vector<VideoItem> next = rows(500, round++ % 2 == 0 ? 3 : -1);
-        state.SetIterationTime(seconds_until_presented(*window, [&] {
-            if (reset) model.replace_rows(std::move(next));
-            else model.update_rows(std::move(next));
-        }));
-    }
+    // Every other round changes row 3.
+    bench::refill_loop(state, *window, model, reset, [](int round) { return rows(500, round % 2 == 0 ? 3 : -1); });
 }
 void BM_ListPageRefillOneChanged(benchmark::State& state) { refill<false>(state); }
 void BM_ListPageReset(benchmark::State& state) { refill<true>(state); }

@@ -62,14 +62,9 @@ void refill(benchmark::State& state) {
     auto window = make_window("SubscriptionsPage { width: 1000; height: 700; latest_videos: w.model }", &model);
     if (!window) return state.SkipWithError("the subscriptions page did not load");
     settle();
-    int round = 0;
-    for (auto _ : state) {
-        std::vector<ResumeItem> next = latest_rows(60, round++ % 2 == 0 ? 3 : -1);
-        state.SetIterationTime(seconds_until_presented(*window, [&] {
-            if (reset) model.replace_rows(std::move(next));
-            else model.update_rows(std::move(next));
-        }));
-    }
+    // Every other round changes row 3.
+    bench::refill_loop(state, *window, model, reset,
+                       [](int round) { return latest_rows(60, round % 2 == 0 ? 3 : -1); });
 }
 void BM_Latest60UpdateInPlace(benchmark::State& state) { refill<false>(state); }
 void BM_Latest60Reset(benchmark::State& state) { refill<true>(state); }
