@@ -42,6 +42,8 @@ constexpr double kClipSeconds = 20;
 // Window coordinates of the 1320 × 780 layout.
 const QRect kWatchBox(24, 80, 852, 479);    // the surface on the watch page (852 × 479.25)
 const QRect kMiniPlayer(904, 479, 400, 225);
+// A point of the mini-player's picture away from its three buttons (expand, close, and play at the centre).
+const QPoint kMiniPlayerPicture(904 + 100, 479 + 150);
 const QRect kHeaderBand(0, 0, 1320, 52);    // the header above the loading line
 const QPoint kSearchField(600, 28);
 const QPoint kFirstResult(400, 150);        // inside the first row's thumbnail, navigation open or closed
@@ -113,18 +115,22 @@ struct Site {
         root["duration"] = kClipSeconds;
         return root.dump();
     }
-    // The watch page's suggestions are the same 24 entries, or none (nothing follows the clip at its end).
+    // The watch page's suggestions are the same 24 entries. Without up-next, nothing follows the clip at its end:
+    // no suggestions, and the search finds the clip alone (the results after the one played come next).
     t::ProgramFolderSetup setup(bool up_next) const {
-        auto suggestions = nlohmann::json::parse(youtube_data("search_24.json"));
+        auto results = nlohmann::json::parse(youtube_data("search_24.json"));
+        auto suggestions = results;
         if (!up_next) {
             suggestions["entries"] = nlohmann::json::array();
             suggestions["playlist_count"] = 0;
+            results["entries"] = nlohmann::json::array({results["entries"][0]});
+            results["playlist_count"] = 1;
         }
         t::ProgramFolderSetup s;
         s.site = &server;
         s.stub_engine = true;
         s.stub_rules = {
-            {.when = "ytsearch24:jazz", .stdout_bytes = youtube_data("search_24.json")},
+            {.when = "ytsearch24:jazz", .stdout_bytes = results.dump()},
             {.when = "ytsearch16:", .stdout_bytes = suggestions.dump()},
             {.when = kFirstId, .stdout_bytes = extraction_answer()},
         };
@@ -330,6 +336,9 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     EXPECT_TRUE(wait_until([&] { return silent(*sound_); }, 3s)) << "a click did not pause";
     key("space");
     EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 5s)) << "Space did not resume";
+    // The pause is saved when the player's status reports it after playing: a pause within the same status
+    // period as the resume is not a new one.
+    std::this_thread::sleep_for(1s);
 
     // Space pauses, and the position is saved.
     std::string saved = progress_position();
@@ -370,6 +379,8 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     saved = progress_position();
     key("greater");
     key("space");
+    // Wall time runs from the sound's return to the pause, so that the output's delay falls on both ends.
+    ASSERT_TRUE(wait_until([&] { return sounding(*sound_); }, 5s)) << "Space did not resume";
     const auto resumed = Clock::now();
     std::this_thread::sleep_for(4s);
     key("space");
@@ -426,7 +437,8 @@ TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
     input_->move_pointer(960, 540);
     input_->move_pointer(980, 560);
     const auto moved = Clock::now();
-    EXPECT_EQ(input_->cursor_visible(), std::optional<bool>(true));
+    EXPECT_TRUE(wait_until([&] { return input_->cursor_visible() == std::optional<bool>(true); }, 1s))
+        << "a move in cinema mode did not show the pointer";
     std::this_thread::sleep_for(2200ms);
     EXPECT_EQ(input_->cursor_visible(), std::optional<bool>(true)) << "the pointer hid before 3 s";
     EXPECT_TRUE(wait_until([&] { return input_->cursor_visible() == std::optional<bool>(false); }, 2500ms))
@@ -451,8 +463,9 @@ TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
     ASSERT_FALSE(mini.isNull() || watching.isNull());
     EXPECT_LT(changed_share(watching, mini, kHeaderBand), 0.005) << "the header changed under the mini-player";
 
-    // A click on the mini-player brings the video back to the watch box.
-    click_at(kMiniPlayer.center());
+    // A click on the mini-player's picture brings the video back to the watch box; its centre holds the play
+    // button, which pauses instead.
+    click_at(kMiniPlayerPicture);
     EXPECT_TRUE(picture_moves(kWatchBox, 5s)) << "the click on the mini-player did not restore the watch box";
 }
 
