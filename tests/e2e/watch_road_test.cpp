@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -256,9 +257,12 @@ protected:
         return t::query_text(library(),
                              std::string("SELECT position FROM playback_progress WHERE video_id='") + kFirstId + "'");
     }
-    // The position saved once the next save lands (a change of the stored value), or nullopt. The bound stays well
-    // under the 10 s of the periodic save, so that the save seen is the pause's own.
-    std::optional<double> next_saved_position(const std::string& previous, std::chrono::milliseconds bound = 3s) {
+    // Space, while playing, pauses: the position saved once that pause's save lands (a change of the stored
+    // value), or nullopt. The stored value is read just before the key, so that a periodic save during the play
+    // before is not taken for it; the bound stays well under the 10 s of the periodic save.
+    std::optional<double> pause_and_saved_position(std::chrono::milliseconds bound = 3s) {
+        const std::string previous = progress_position();
+        key("space");
         std::string now;
         if (!wait_until([&] { return !(now = progress_position()).empty() && now != previous; }, bound)) {
             return std::nullopt;
@@ -341,24 +345,37 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     std::this_thread::sleep_for(1s);
 
     // Space pauses, and the position is saved.
-    std::string saved = progress_position();
-    key("space");
+    const auto paused_at = pause_and_saved_position();
     EXPECT_TRUE(wait_until([&] { return silent(*sound_); }, 5s)) << "Space did not pause";
-    const auto paused_at = next_saved_position(saved);
     ASSERT_TRUE(paused_at) << "the pause saved no position";
     EXPECT_GT(*paused_at, 0.0);
-    saved = progress_position();
+
+    // ">" makes it play faster: between two saved pauses 3 s apart more of the clip passes after ">" than before
+    // it. Each span starts when the sound returns, and both carry the same delays of a resume and of a save.
+    double last_saved = *paused_at;
+    const auto span = [&]() -> std::optional<double> {
+        key("space");
+        if (!wait_until([&] { return sounding(*sound_); }, 5s)) return std::nullopt;
+        std::this_thread::sleep_for(3s);
+        const auto now = pause_and_saved_position();
+        if (!now) return std::nullopt;
+        return *now - std::exchange(last_saved, *now);
+    };
+    const auto normal = span();
+    ASSERT_TRUE(normal) << "the span at normal speed saved no position";
+    key("greater");
+    const auto faster = span();
+    ASSERT_TRUE(faster) << "the span after \">\" saved no position";
+    EXPECT_GT(*faster / *normal, 1.12) << *normal << " s of the clip, then " << *faster << " s after \">\"";
 
     // "5" seeks to the middle of the clip.
     key("space");
     EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 5s)) << "Space did not resume";
     key("5");
     std::this_thread::sleep_for(400ms);
-    key("space");
-    const auto after_seek = next_saved_position(saved);
+    const auto after_seek = pause_and_saved_position();
     ASSERT_TRUE(after_seek) << "the pause after the seek saved no position";
     EXPECT_NEAR(*after_seek, kClipSeconds / 2, 1.5);
-    saved = progress_position();
 
     // Up and Down move libmpv's volume by 5 from the window's 70: the tone's level follows its cubic gain.
     key("space");
@@ -370,25 +387,6 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     std::this_thread::sleep_for(1200ms);
     EXPECT_NEAR(sound_->level() / kToneLevel, std::pow(0.80, 3), 0.03) << "after Up four times";
 
-    // ">" makes it play faster: more clip time passes than wall time between two saved pauses. "0" first, so
-    // that the clip does not end meanwhile.
-    key("0");
-    key("space");
-    const auto before_speed = next_saved_position(saved);
-    ASSERT_TRUE(before_speed);
-    saved = progress_position();
-    key("greater");
-    key("space");
-    // Wall time runs from the sound's return to the pause, so that the output's delay falls on both ends.
-    ASSERT_TRUE(wait_until([&] { return sounding(*sound_); }, 5s)) << "Space did not resume";
-    const auto resumed = Clock::now();
-    std::this_thread::sleep_for(4s);
-    key("space");
-    const double wall = std::chrono::duration<double>(Clock::now() - resumed).count();
-    const auto after_speed = next_saved_position(saved);
-    ASSERT_TRUE(after_speed);
-    EXPECT_GT((*after_speed - *before_speed) / wall, 1.12)
-        << *before_speed << " → " << *after_speed << " in " << wall << " s";
 }
 
 TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
