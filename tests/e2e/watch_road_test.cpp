@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -42,6 +43,8 @@ constexpr double kClipSeconds = 20;
 // Window coordinates of the 1320 × 780 layout.
 const QRect kWatchBox(24, 80, 852, 479);    // the surface on the watch page (852 × 479.25)
 const QRect kMiniPlayer(904, 479, 400, 225);
+// A point of the mini-player's picture away from its three buttons (expand, close, and play at the centre).
+const QPoint kMiniPlayerPicture(904 + 100, 479 + 150);
 const QRect kHeaderBand(0, 0, 1320, 52);    // the header above the loading line
 const QPoint kSearchField(600, 28);
 const QPoint kFirstResult(400, 150);        // inside the first row's thumbnail, navigation open or closed
@@ -113,18 +116,22 @@ struct Site {
         root["duration"] = kClipSeconds;
         return root.dump();
     }
-    // The watch page's suggestions are the same 24 entries, or none (nothing follows the clip at its end).
+    // The watch page's suggestions are the same 24 entries. Without up-next, nothing follows the clip at its end:
+    // no suggestions, and the search finds the clip alone (the results after the one played come next).
     t::ProgramFolderSetup setup(bool up_next) const {
-        auto suggestions = nlohmann::json::parse(youtube_data("search_24.json"));
+        auto results = nlohmann::json::parse(youtube_data("search_24.json"));
+        auto suggestions = results;
         if (!up_next) {
             suggestions["entries"] = nlohmann::json::array();
             suggestions["playlist_count"] = 0;
+            results["entries"] = nlohmann::json::array({results["entries"][0]});
+            results["playlist_count"] = 1;
         }
         t::ProgramFolderSetup s;
         s.site = &server;
         s.stub_engine = true;
         s.stub_rules = {
-            {.when = "ytsearch24:jazz", .stdout_bytes = youtube_data("search_24.json")},
+            {.when = "ytsearch24:jazz", .stdout_bytes = results.dump()},
             {.when = "ytsearch16:", .stdout_bytes = suggestions.dump()},
             {.when = kFirstId, .stdout_bytes = extraction_answer()},
         };
@@ -250,9 +257,12 @@ protected:
         return t::query_text(library(),
                              std::string("SELECT position FROM playback_progress WHERE video_id='") + kFirstId + "'");
     }
-    // The position saved once the next save lands (a change of the stored value), or nullopt. The bound stays well
-    // under the 10 s of the periodic save, so that the save seen is the pause's own.
-    std::optional<double> next_saved_position(const std::string& previous, std::chrono::milliseconds bound = 3s) {
+    // Space, while playing, pauses: the position saved once that pause's save lands (a change of the stored
+    // value), or nullopt. The stored value is read just before the key, so that a periodic save during the play
+    // before is not taken for it; the bound stays well under the 10 s of the periodic save.
+    std::optional<double> pause_and_saved_position(std::chrono::milliseconds bound = 3s) {
+        const std::string previous = progress_position();
+        key("space");
         std::string now;
         if (!wait_until([&] { return !(now = progress_position()).empty() && now != previous; }, bound)) {
             return std::nullopt;
@@ -330,26 +340,42 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     EXPECT_TRUE(wait_until([&] { return silent(*sound_); }, 3s)) << "a click did not pause";
     key("space");
     EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 5s)) << "Space did not resume";
+    // The pause is saved when the player's status reports it after playing: a pause within the same status
+    // period as the resume is not a new one.
+    std::this_thread::sleep_for(1s);
 
     // Space pauses, and the position is saved.
-    std::string saved = progress_position();
-    key("space");
+    const auto paused_at = pause_and_saved_position();
     EXPECT_TRUE(wait_until([&] { return silent(*sound_); }, 5s)) << "Space did not pause";
-    const auto paused_at = next_saved_position(saved);
     ASSERT_TRUE(paused_at) << "the pause saved no position";
     EXPECT_GT(*paused_at, 0.0);
-    saved = progress_position();
+
+    // ">" makes it play faster: between two saved pauses 3 s apart more of the clip passes after ">" than before
+    // it. Each span starts when the sound returns, and both carry the same delays of a resume and of a save.
+    double last_saved = *paused_at;
+    const auto span = [&]() -> std::optional<double> {
+        key("space");
+        if (!wait_until([&] { return sounding(*sound_); }, 5s)) return std::nullopt;
+        std::this_thread::sleep_for(3s);
+        const auto now = pause_and_saved_position();
+        if (!now) return std::nullopt;
+        return *now - std::exchange(last_saved, *now);
+    };
+    const auto normal = span();
+    ASSERT_TRUE(normal) << "the span at normal speed saved no position";
+    key("greater");
+    const auto faster = span();
+    ASSERT_TRUE(faster) << "the span after \">\" saved no position";
+    EXPECT_GT(*faster / *normal, 1.12) << *normal << " s of the clip, then " << *faster << " s after \">\"";
 
     // "5" seeks to the middle of the clip.
     key("space");
     EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 5s)) << "Space did not resume";
     key("5");
     std::this_thread::sleep_for(400ms);
-    key("space");
-    const auto after_seek = next_saved_position(saved);
+    const auto after_seek = pause_and_saved_position();
     ASSERT_TRUE(after_seek) << "the pause after the seek saved no position";
     EXPECT_NEAR(*after_seek, kClipSeconds / 2, 1.5);
-    saved = progress_position();
 
     // Up and Down move libmpv's volume by 5 from the window's 70: the tone's level follows its cubic gain.
     key("space");
@@ -361,23 +387,6 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     std::this_thread::sleep_for(1200ms);
     EXPECT_NEAR(sound_->level() / kToneLevel, std::pow(0.80, 3), 0.03) << "after Up four times";
 
-    // ">" makes it play faster: more clip time passes than wall time between two saved pauses. "0" first, so
-    // that the clip does not end meanwhile.
-    key("0");
-    key("space");
-    const auto before_speed = next_saved_position(saved);
-    ASSERT_TRUE(before_speed);
-    saved = progress_position();
-    key("greater");
-    key("space");
-    const auto resumed = Clock::now();
-    std::this_thread::sleep_for(4s);
-    key("space");
-    const double wall = std::chrono::duration<double>(Clock::now() - resumed).count();
-    const auto after_speed = next_saved_position(saved);
-    ASSERT_TRUE(after_speed);
-    EXPECT_GT((*after_speed - *before_speed) / wall, 1.12)
-        << *before_speed << " → " << *after_speed << " in " << wall << " s";
 }
 
 TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
@@ -426,7 +435,8 @@ TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
     input_->move_pointer(960, 540);
     input_->move_pointer(980, 560);
     const auto moved = Clock::now();
-    EXPECT_EQ(input_->cursor_visible(), std::optional<bool>(true));
+    EXPECT_TRUE(wait_until([&] { return input_->cursor_visible() == std::optional<bool>(true); }, 1s))
+        << "a move in cinema mode did not show the pointer";
     std::this_thread::sleep_for(2200ms);
     EXPECT_EQ(input_->cursor_visible(), std::optional<bool>(true)) << "the pointer hid before 3 s";
     EXPECT_TRUE(wait_until([&] { return input_->cursor_visible() == std::optional<bool>(false); }, 2500ms))
@@ -451,8 +461,9 @@ TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
     ASSERT_FALSE(mini.isNull() || watching.isNull());
     EXPECT_LT(changed_share(watching, mini, kHeaderBand), 0.005) << "the header changed under the mini-player";
 
-    // A click on the mini-player brings the video back to the watch box.
-    click_at(kMiniPlayer.center());
+    // A click on the mini-player's picture brings the video back to the watch box; its centre holds the play
+    // button, which pauses instead.
+    click_at(kMiniPlayerPicture);
     EXPECT_TRUE(picture_moves(kWatchBox, 5s)) << "the click on the mini-player did not restore the watch box";
 }
 
