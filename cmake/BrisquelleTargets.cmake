@@ -21,9 +21,9 @@ function(brisquelle_library name)
 endfunction()
 
 # A GoogleTest binary registered with ctest under the given labels; ENV adds "NAME=value" entries to its tests'
-# environment.
+# environment. SERIAL runs its tests with nothing else beside them, for tests that measure real time or sound.
 function(brisquelle_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} brisquelle_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_TIMEOUT)
@@ -34,8 +34,12 @@ function(brisquelle_gtest name)
   # The environment goes through `env` as the tests' launcher: a list-valued ENVIRONMENT property given to
   # gtest_discover_tests keeps only its first entry.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${test_env}")
+  set(serial)
+  if(ARG_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${serial})
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt.
