@@ -1,5 +1,8 @@
 #include "children.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -28,8 +31,15 @@ namespace {
 
 // State letter and process group of /proc/<pid>/stat; false when the process is gone.
 bool read_stat(pid_t pid, char& state, pid_t& group) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read with plain read(2): a process that ends between the open and the read fails it with ESRCH, which a
+    // stream would throw.
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[1024];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (got <= 0) return false;
+    const std::string text(buffer, static_cast<std::size_t>(got));
     const auto close = text.rfind(')');
     if (close == std::string::npos) return false;
     std::istringstream rest(text.substr(close + 2));
