@@ -121,6 +121,15 @@ inline void scroll_loop(benchmark::State& state, QQuickWindow& window, QObject* 
     if (!frames.empty()) state.counters["p95_ms"] = frames[frames.size() * 95 / 100] * 1000;
 }
 
+// The scroll loop over a window made from `body`, scrolling its item named `view`.
+inline void scroll_benchmark(benchmark::State& state, const QByteArray& body, QObject* model, const QString& view,
+                             int positions, int step, int width = 1000, int height = 700) {
+    auto window = make_page_window(body, model, width, height);
+    if (!window) return state.SkipWithError("the window did not load");
+    settle();
+    scroll_loop(state, *window, named(window->contentItem(), view), positions, step);
+}
+
 // Each iteration refills `model` with `rows(round)` until the window has presented the change: in place
 // (`update_rows`) or by a reset (`replace_rows`).
 template <class Model, class Rows>

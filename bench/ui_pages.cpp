@@ -8,7 +8,6 @@ namespace {
 
 using namespace brisquelle;
 using bench::make_page_window;
-using bench::named;
 using bench::settle;
 using testing::seconds_until_presented;
 
@@ -16,30 +15,22 @@ std::vector<VideoItem> rows(int count, int changed = -1) { return bench::video_r
 std::unique_ptr<QQuickWindow> make_window(const QByteArray& body, QObject* model) {
     return make_page_window(body, model);
 }
-// 20 screens of 700.
-void scroll_loop(benchmark::State& state, QQuickWindow& window, QObject* view) {
-    bench::scroll_loop(state, window, view, 20, 700);
-}
 
 void BM_ListPageScroll(benchmark::State& state) {
     VideoItemModel model(rows(500));
-    auto window = make_window("VideoListPage { objectName: 'page'; width: 1000; height: 700;"
-                              " thumbnail_max_width: 280; videos: w.model }", &model);
-    if (!window) return state.SkipWithError("the list page did not load");
-    settle();
-    scroll_loop(state, *window, named(window->contentItem(), QStringLiteral("list_view")));
+    bench::scroll_benchmark(state, "VideoListPage { objectName: 'page'; width: 1000; height: 700;"
+                            " thumbnail_max_width: 280; videos: w.model }", &model,
+                            QStringLiteral("list_view"), 20, 700);
 }
 
 void BM_BareListViewScroll(benchmark::State& state) {
     VideoItemModel model(rows(500));
-    auto window = make_window("ListView { objectName: 'view'; width: 1000; height: 700; model: w.model\n"
-                              " delegate: Item { required property string title; required property string channel;"
-                              " width: 980; height: 173.5\n Rectangle { width: 280; height: 157.5; radius: 12;"
-                              " color: '#171A20' }\n Text { x: 296; text: parent.title; color: '#F3F5F7' }\n"
-                              " Text { x: 296; y: 80; text: parent.channel; color: '#A6ADB9' } } }", &model);
-    if (!window) return state.SkipWithError("the list view did not load");
-    settle();
-    scroll_loop(state, *window, named(window->contentItem(), QStringLiteral("view")));
+    bench::scroll_benchmark(state, "ListView { objectName: 'view'; width: 1000; height: 700; model: w.model\n"
+                            " delegate: Item { required property string title; required property string channel;"
+                            " width: 980; height: 173.5\n Rectangle { width: 280; height: 157.5; radius: 12;"
+                            " color: '#171A20' }\n Text { x: 296; text: parent.title; color: '#F3F5F7' }\n"
+                            " Text { x: 296; y: 80; text: parent.channel; color: '#A6ADB9' } } }", &model,
+                            QStringLiteral("view"), 20, 700);
 }
 
 template <bool reset>

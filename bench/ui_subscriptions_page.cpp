@@ -8,9 +8,7 @@ namespace {
 
 using namespace brisquelle;
 using bench::make_page_window;
-using bench::named;
 using bench::settle;
-using testing::seconds_until_presented;
 
 std::vector<ResumeItem> latest_rows(int count, int changed = -1) {
     std::vector<ResumeItem> list;
@@ -32,28 +30,21 @@ std::unique_ptr<QQuickWindow> make_window(const QByteArray& body, QObject* model
 
 // 67 tiles in three columns are 23 rows of 309.75 from y 248: about 7400 high, ten screens of 700.
 constexpr int kScreens = 10;
-void scroll_loop(benchmark::State& state, QQuickWindow& window, QObject* view) {
-    bench::scroll_loop(state, window, view, kScreens, 700);
-}
 
 void BM_SubscriptionsPageScroll67Tiles(benchmark::State& state) {
     ResumeItemModel model(latest_rows(67));
-    auto window = make_window("SubscriptionsPage { width: 1000; height: 700; latest_videos: w.model }", &model);
-    if (!window) return state.SkipWithError("the subscriptions page did not load");
-    settle();
-    scroll_loop(state, *window, named(window->contentItem(), QStringLiteral("subscriptions_view")));
+    bench::scroll_benchmark(state, "SubscriptionsPage { width: 1000; height: 700; latest_videos: w.model }", &model,
+                            QStringLiteral("subscriptions_view"), kScreens, 700);
 }
 
 void BM_BareRepeaterScroll67Rectangles(benchmark::State& state) {
     ResumeItemModel model(latest_rows(67));
-    auto window = make_window("Flickable { objectName: 'view'; width: 1000; height: 700; contentHeight: 7400;"
-                              " interactive: false; clip: true\n Repeater { model: w.model\n"
-                              " Rectangle { required property int index; x: (index % 3) * 332;"
-                              " y: 248 + Math.floor(index / 3) * 309.75; width: 316; height: 281.75;"
-                              " color: '#171A20' } } }", &model);
-    if (!window) return state.SkipWithError("the bare repeater did not load");
-    settle();
-    scroll_loop(state, *window, named(window->contentItem(), QStringLiteral("view")));
+    bench::scroll_benchmark(state, "Flickable { objectName: 'view'; width: 1000; height: 700; contentHeight: 7400;"
+                            " interactive: false; clip: true\n Repeater { model: w.model\n"
+                            " Rectangle { required property int index; x: (index % 3) * 332;"
+                            " y: 248 + Math.floor(index / 3) * 309.75; width: 316; height: 281.75;"
+                            " color: '#171A20' } } }", &model,
+                            QStringLiteral("view"), kScreens, 700);
 }
 
 template <bool reset>

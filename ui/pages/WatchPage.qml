@@ -143,6 +143,7 @@ Item {
                 width: page.up_next_width
                 height: 60
                 text: "Aucune suggestion pour cette vidéo."
+                textFormat: Text.PlainText
                 color: "#A6ADB9"
                 wrapMode: Text.WordWrap
                 Accessible.role: Accessible.StaticText

@@ -61,6 +61,7 @@ Rectangle {
             width: stack.width
             sourceComponent: Text {
                 text: card.expanded ? "Afficher moins" : "Afficher plus"
+                textFormat: Text.PlainText
                 color: "#55DEC5"
                 font.pixelSize: 13
                 font.weight: 600
@@ -81,6 +82,7 @@ Rectangle {
             visible: active
             sourceComponent: Text {
                 text: "Les informations de la vidéo arrivent…"
+                textFormat: Text.PlainText
                 color: "#A6ADB9"
                 font.pixelSize: 13
                 Accessible.role: Accessible.StaticText

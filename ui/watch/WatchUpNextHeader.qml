@@ -15,6 +15,7 @@ Item {
     Text {
         height: 36
         text: "À suivre"
+        textFormat: Text.PlainText
         color: "#F3F5F7"
         font.pixelSize: 16
         font.weight: 600
@@ -27,6 +28,7 @@ Item {
         width: 104
         height: 36
         text: "Lecture auto"
+        textFormat: Text.PlainText
         color: "#A6ADB9"
         font.pixelSize: 12
         horizontalAlignment: Text.AlignRight
