@@ -208,7 +208,7 @@ void App::tick_engine_report() {
 
 void App::set_video_rows(const std::vector<VideoEntry>& entries) {
     thumbnails_->set_list_thumbnails(ThumbnailListKind::VideoGrid, std::span<const VideoEntry>(entries));
-    main_window_.video_list()->replace_rows(video_items_from_entries(entries, thumbnail_lookup(), &*db_));
+    main_window_.video_list()->refill_rows(video_items_from_entries(entries, thumbnail_lookup(), &*db_));
 }
 
 ThumbnailLookup App::thumbnail_lookup() const {

@@ -1,0 +1,132 @@
+// The list page across the run's refills of its rows, in the shown window: more results of the same search keep
+// the page's scroll and its focused row, a new search opens at the top, and the history shown again after the
+// home page gets its scroll back while the hidden pages make no row.
+
+#include "app_fixture.h"
+
+#include <QQuickItem>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <functional>
+
+#include "core/library/database.h"
+#include "core/library/history.h"
+
+namespace brisquelle::app_test {
+namespace {
+
+QQuickItem* named(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name) return child;
+        if (QQuickItem* found = named(child, name)) return found;
+    }
+    return nullptr;
+}
+
+QQuickItem* cell_at(QQuickItem* view, int index) {
+    QQuickItem* cell = nullptr;
+    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, cell), Q_ARG(int, index));
+    return cell;
+}
+
+// Lets the window draw what the last change asked for.
+void draw() { process_for(60ms); }
+
+class AppLists : public AppFixture {
+protected:
+    // The window shown, its list and grid views found.
+    void show(App& app) {
+        app.window()->show();
+        ASSERT_TRUE(process_until([&] { return app.window()->isExposed(); }));
+        list_view = named(app.window()->contentItem(), QStringLiteral("list_view"));
+        grid_view = named(app.window()->contentItem(), QStringLiteral("grid_view"));
+        ASSERT_NE(list_view, nullptr);
+        ASSERT_NE(grid_view, nullptr);
+    }
+    qreal offset() const { return list_view->property("contentY").toReal(); }
+
+    QQuickItem* list_view = nullptr;
+    QQuickItem* grid_view = nullptr;
+};
+
+TEST_F(AppLists, MoreResultsKeepTheScrollAndTheFocusAndANewSearchOpensAtTheTop) {
+    const std::string answer = t::youtube_data("search_24.json");
+    auto reversed = nlohmann::json::parse(answer);
+    std::reverse(reversed["entries"].begin(), reversed["entries"].end());
+    if (!enter_with_stub({{.when = "ytsearch24:jazz", .stdout_bytes = answer},
+                          {.when = "ytsearch48:jazz", .stdout_bytes = answer},
+                          {.when = "ytsearch24:blues", .stdout_bytes = reversed.dump()}})) {
+        return;
+    }
+    bring_up(false);
+    App app(config());
+    ASSERT_TRUE(app.start());
+    ASSERT_NO_FATAL_FAILURE(show(app));
+    MainWindow& mw = app.main_window();
+    emit mw.search_requested(QStringLiteral("jazz"));
+    ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
+    draw();
+    ASSERT_EQ(mw.video_list()->count(), 24);
+    list_view->setProperty("contentY", 1000);
+    draw();
+    QQuickItem* row6 = cell_at(list_view, 6);
+    ASSERT_NE(row6, nullptr);
+    row6->forceActiveFocus();
+    int resets = 0;
+    QObject::connect(mw.video_list(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+
+    // "Afficher plus de résultats": the same 24 videos come back, in their places.
+    emit mw.search_with_count();
+    ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
+    draw();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(offset(), 1000);
+    EXPECT_EQ(cell_at(list_view, 6), row6);
+    EXPECT_TRUE(row6->hasActiveFocus());
+
+    emit mw.search_requested(QStringLiteral("blues"));
+    ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
+    draw();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(offset(), 0);
+    EXPECT_EQ(app.shown_entries().front().id, nlohmann::json::parse(answer)["entries"].back()["id"]);
+}
+
+TEST_F(AppLists, HistoryShownAgainGetsItsScrollBackAndHiddenPagesMakeNoRow) {
+    if (!enter_with_stub({})) return;
+    bring_up(false);
+    {
+        auto db = open_library(library_file());
+        ASSERT_TRUE(db);
+        for (int i = 0; i < 40; ++i) {
+            const std::string id = fmt::format("video{:06}", i);
+            ASSERT_TRUE(record_history_view(*db, VideoEntry{.id = id, .title = "Titre", .channel = "Chaîne"}));
+        }
+    }
+    App app(config());
+    ASSERT_TRUE(app.start());
+    ASSERT_NO_FATAL_FAILURE(show(app));
+    MainWindow& mw = app.main_window();
+    emit mw.navigate(QStringLiteral("Historique"));
+    draw();
+    ASSERT_EQ(mw.video_list()->count(), 40);
+    EXPECT_EQ(grid_view->property("count").toInt(), 0);
+    list_view->setProperty("contentY", 1200);
+    draw();
+
+    // The home page empties the list; the history comes back as a new list, after the page shows again.
+    emit mw.navigate(QStringLiteral("Accueil"));
+    draw();
+    EXPECT_EQ(list_view->property("count").toInt(), 0);
+    EXPECT_EQ(grid_view->property("count").toInt(), 0);
+    emit mw.navigate(QStringLiteral("Historique"));
+    draw();
+    EXPECT_EQ(offset(), 1200);
+    EXPECT_NE(cell_at(list_view, 7), nullptr);  // 7 × 173.5 = 1214.5, at the top of the viewport
+}
+
+}  // namespace
+}  // namespace brisquelle::app_test
