@@ -76,6 +76,20 @@ TEST_F(GridPage, DrawsOneGridRowAroundTheViewport) {
     EXPECT_LT(made.last(), 30) << ::testing::PrintToString(made);
 }
 
+// Tab goes through the tiles in model order, row after row, and scrolls the focused one into view.
+TEST_F(GridPage, TabGoesThroughTheTilesInOrder) {
+    model.update_rows(video_rows(30));
+    w.grab();
+    tile_at(0)->forceActiveFocus();
+    for (int i = 0; i < 13; ++i) QTest::keyClick(&w.window(), Qt::Key_Tab);
+    QQuickItem* tile = tile_at(13);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->hasActiveFocus());
+    // Tile 13 is the second of grid row 4, at 1255 in the content: the view ends with its row (to the pixel).
+    EXPECT_EQ(QPointF(tile->x(), tile->y()), QPointF(332, 4 * 313.75));
+    EXPECT_NEAR(num(view(), "contentY"), 5 * 313.75 - 700, 0.5);
+}
+
 TEST_F(GridPage, EmptyStateAndPlaceholders) {
     w.grab();
     QQuickItem* empty = first_below(page, QStringLiteral("empty_state"));

@@ -162,6 +162,28 @@ TEST_F(ListPage, RefillWithTheSameIdsKeepsRowsFocusAndScroll) {
                   model.rows()[static_cast<std::size_t>(i)].title);
 }
 
+// Past the last row Tab leaves the list, and Shift+Tab from outside comes back to the row that had the focus;
+// Shift+Tab from the first row leaves it too.
+TEST_F(ListPage, TabLeavesTheListAtEitherEndAndComesBackToItsRow) {
+    model.update_rows(video_rows(3));
+    w.grab();
+    const auto in_page = [&] {
+        for (QQuickItem* item = w.window().activeFocusItem(); item != nullptr; item = item->parentItem())
+            if (item == page) return true;
+        return false;
+    };
+    row_at(1)->forceActiveFocus();
+    QTest::keyClick(&w.window(), Qt::Key_Tab);
+    EXPECT_TRUE(row_at(2)->hasActiveFocus());
+    QTest::keyClick(&w.window(), Qt::Key_Tab);
+    EXPECT_FALSE(in_page());
+    QTest::keyClick(&w.window(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(row_at(2)->hasActiveFocus());
+    row_at(0)->forceActiveFocus();
+    QTest::keyClick(&w.window(), Qt::Key_Backtab);
+    EXPECT_FALSE(in_page());
+}
+
 TEST_F(ListPage, RowPointerKeysAndPlainText) {
     std::vector<VideoItem> list = video_rows(2);
     list[0].title = QStringLiteral("<b>gras</b><img src=\"http://127.0.0.1:9/x.png\">");
