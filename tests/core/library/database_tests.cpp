@@ -351,3 +351,47 @@ TEST(LibraryOpen, WritesWaitForTheBusyTimeOutThenReportTheLock) {
 }
 
 }  // namespace
+
+namespace {
+
+using brisquelle::Statement;
+
+// A released statement serves the same SQL again, reset and with its parameters cleared; one in use is not
+// handed out twice; a table renamed under a kept statement fails it as it would fail a new one; a statement may
+// outlive its connection.
+TEST(LibraryStatements, KeptBetweenUsesResetAndClearedAndNeverShared) {
+    fx::TempDir dir;
+    auto db = open_library(dir / "library.sqlite");
+    ASSERT_TRUE(db) << db.error().message;
+    const char* const sql = "SELECT ?1";
+    {
+        auto first = Statement::prepare(*db, sql);
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(first->bind_int(1, 7));
+        ASSERT_TRUE(first->step_to_row());
+        // The same SQL while the first is out: a statement of its own.
+        auto second = Statement::prepare(*db, sql);
+        ASSERT_TRUE(second);
+        ASSERT_TRUE(second->bind_int(1, 8));
+        ASSERT_TRUE(second->step_to_row());
+        EXPECT_EQ(*first->column_int(0), 7);
+        EXPECT_EQ(*second->column_int(0), 8);
+    }
+    auto again = Statement::prepare(*db, sql);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->step_to_row());
+    EXPECT_FALSE(again->column_int(0)) << "the parameter of the last use is kept";
+
+    ASSERT_TRUE(db->execute("CREATE TABLE t(x INTEGER); INSERT INTO t VALUES (1)"));
+    { ASSERT_TRUE(Statement::prepare(*db, "SELECT x FROM t")); }
+    ASSERT_TRUE(db->execute("ALTER TABLE t RENAME TO u"));
+    auto gone = Statement::prepare(*db, "SELECT x FROM t");
+    EXPECT_TRUE(!gone || !gone->step());
+
+    auto outliving = Statement::prepare(*db, "SELECT x FROM u");
+    ASSERT_TRUE(outliving);
+    db = brisquelle::Error{"fermée"};
+    EXPECT_FALSE(db);
+}
+
+}  // namespace
