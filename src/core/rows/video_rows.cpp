@@ -1,5 +1,7 @@
 #include "core/rows/video_rows.h"
 
+#include <optional>
+
 #include "base/dates.h"
 #include "core/rows/channel_logos.h"
 #include "core/rows/labels.h"
@@ -49,6 +51,11 @@ VideoItem video_item_from_entry(const VideoEntry& entry, const ThumbnailLookup& 
 
 std::vector<VideoItem> video_items_from_entries(const std::vector<VideoEntry>& entries,
                                                 const ThumbnailLookup& thumbnails, const LibraryConnection* db) {
+    // One read transaction for the whole list: the rows' few reads each would take and drop the file's locks.
+    std::optional<Transaction> reading;
+    if (db && entries.size() > 1 && sqlite3_get_autocommit(db->get())) {
+        if (auto begun = Transaction::begin(*db)) reading.emplace(std::move(begun).value());
+    }
     std::vector<VideoItem> rows;
     rows.reserve(entries.size());
     for (const VideoEntry& entry : entries) rows.push_back(video_item_from_entry(entry, thumbnails, db));
