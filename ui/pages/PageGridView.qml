@@ -18,30 +18,40 @@ GridView {
     required property VideoItemModel rows
     // The room under the last row of cells, so that the content is as high as the page's viewport.
     required property real footer_height
-    // The offset when the page was hidden, -1 once restored. The window fills the rows right after it shows the
-    // page: the offset goes back at the next frame, once they are in, before the page is drawn.
+    // How far above and below the viewport rows are made, in pixels.
+    required property int band
+    // The offset when the page was hidden, -1 once restored.
     property real kept_offset: -1
-    property bool restore_pending: false
+    // From a show or a new list to the next frame. The window fills the rows right after it shows the page: the
+    // kept offset goes back at that frame, once they are in, before the page is drawn. That frame makes only the
+    // rows in view; the band around them is made after it.
+    property bool next_frame_pending: false
+    property bool band_ready: false
 
     interactive: false
     boundsBehavior: Flickable.StopAtBounds
     reuseItems: true
     currentIndex: -1
+    cacheBuffer: band_ready ? band : 0
     activeFocusOnTab: count > 0
     footer: Item { height: view.footer_height }
 
     function attach() {
         if (view.shown && view.model !== view.rows) {
             view.model = view.rows
-            view.currentIndex = -1
-            view.restore_pending = view.kept_offset >= 0
+            view.new_list()
         } else if (!view.shown && view.model !== null) {
             view.kept_offset = view.contentY
             view.model = null
         }
     }
+    function new_list() {
+        view.currentIndex = -1
+        view.band_ready = false
+        view.next_frame_pending = true
+    }
     function restore_offset() {
-        if (!view.shown) return
+        if (!view.shown || view.kept_offset < 0) return
         view.contentY = Math.max(0, Math.min(view.kept_offset, view.contentHeight - view.height))
         view.kept_offset = -1
     }
@@ -72,17 +82,18 @@ GridView {
     Keys.onTabPressed: event => view.step_focus(event, (event.modifiers & Qt.ShiftModifier) ? -1 : 1)
     Keys.onBacktabPressed: event => view.step_focus(event, -1)
 
-    // Another list: it opens at the top, its first rows made, whichever row had the focus.
+    // Another list: it opens at the top, whichever row had the focus.
     Connections {
         target: view.model as QtObject
-        function onModelAboutToBeReset() { view.currentIndex = -1 }
+        function onModelAboutToBeReset() { view.new_list() }
     }
     Connections {
         target: view.Window.window
-        enabled: view.restore_pending
+        enabled: view.next_frame_pending
         function onAfterAnimating() {
-            view.restore_pending = false
+            view.next_frame_pending = false
             view.restore_offset()
+            view.band_ready = true
         }
     }
     ScrollBar.vertical: PageScrollBar {

@@ -90,7 +90,7 @@ Item {
             height: page.height
             cellWidth: page.tile_width + 16
             cellHeight: page.row_pitch
-            cacheBuffer: Math.floor(page.row_pitch)
+            band: Math.floor(page.row_pitch)
             footer_height: Math.max(page.height, page.content_height + 16)
                 - page.row_pitch * Math.ceil(page.row_count / page.columns)
 

@@ -89,7 +89,7 @@ Item {
             height: page.height
             cellWidth: width
             cellHeight: page.row_pitch
-            cacheBuffer: Math.floor(2 * page.row_pitch)
+            band: Math.floor(2 * page.row_pitch)
             footer_height: Math.max(page.height, page.content_height + 16) - page.content_height
 
             delegate: VideoListRow {
