@@ -52,7 +52,9 @@ TEST_F(ListPage, HistoryGeometryAndDrawnRowsWhileScrolling) {
     EXPECT_EQ(row1->width(), 980);
     EXPECT_FALSE(row1->property("compact").toBool());
     EXPECT_EQ(num(view(), "contentHeight"), 5221);
-    EXPECT_EQ(made_cells(view()), index_range(0, 6));
+    // The band is made after the rows on screen are drawn.
+    EXPECT_TRUE(process_until([&] { return made_cells(view()) == index_range(0, 6); }))
+        << ::testing::PrintToString(made_cells(view()));
 
     scroll_to(1000);
     EXPECT_EQ(num(page, "first_visible_row"), 5);
