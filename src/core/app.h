@@ -171,8 +171,11 @@ private:
     void on_flag_setting(std::string_view key, bool on);
     void on_play_result(int index);
 
-    // Rows.
-    void set_video_rows(const std::vector<VideoEntry>& entries);
+    // Rows of `video_list`. Another list replaces the rows, unless the rows shown keep their places (more results
+    // of the same search); the same list read again (the favourites after a change) is refilled in place, so
+    // that the page keeps its scroll and its focused row.
+    enum class RowsRead { AnotherList, SameListAgain };
+    void set_video_rows(const std::vector<VideoEntry>& entries, RowsRead read = RowsRead::AnotherList);
     ThumbnailLookup thumbnail_lookup() const;
     void update_quality_options(const std::optional<std::vector<std::string>>& labels);
 

@@ -1,6 +1,6 @@
-// The list page across the run's refills of its rows, in the shown window: more results of the same search keep
-// the page's scroll and its focused row, a new search opens at the top, and the history shown again after the
-// home page gets its scroll back while the hidden pages make no row.
+// The list page across the run's refills of its rows, in the shown window: more results of the same search and
+// the favourites read again after a change keep the page's scroll and its focused row, a new search opens at the
+// top, and the history shown again after the home page gets its scroll back while the hidden pages make no row.
 
 #include "app_fixture.h"
 
@@ -14,6 +14,7 @@
 
 #include "core/library/database.h"
 #include "core/library/history.h"
+#include "core/library/queries.h"
 
 namespace brisquelle::app_test {
 namespace {
@@ -95,6 +96,46 @@ TEST_F(AppLists, MoreResultsKeepTheScrollAndTheFocusAndANewSearchOpensAtTheTop) 
     EXPECT_EQ(app.shown_entries().front().id, nlohmann::json::parse(answer)["entries"].back()["id"]);
 }
 
+// A favourite removed from the favourites page: the list read again loses that row in place.
+TEST_F(AppLists, FavouriteRemovedOnItsPageKeepsTheScrollAndTheFocus) {
+    if (!enter_with_stub({})) return;
+    bring_up(false);
+    {
+        auto db = open_library(library_file());
+        ASSERT_TRUE(db);
+        for (int i = 0; i < 30; ++i) {
+            const std::string id = fmt::format("video{:06}", i);
+            ASSERT_TRUE(upsert_video(*db, VideoEntry{.id = id, .title = "Titre", .channel = "Chaîne"}));
+            ASSERT_TRUE(db->execute(fmt::format("INSERT INTO favorites(id, saved) VALUES ('{}', {})", id, 1000 - i)
+                                        .c_str()));
+        }
+    }
+    App app(config());
+    ASSERT_TRUE(app.start());
+    ASSERT_NO_FATAL_FAILURE(show(app));
+    MainWindow& mw = app.main_window();
+    emit mw.navigate(QStringLiteral("Favoris"));
+    draw();
+    ASSERT_EQ(mw.video_list()->count(), 30);
+    list_view->setProperty("contentY", 1000);
+    draw();
+    QQuickItem* row6 = cell_at(list_view, 6);
+    ASSERT_NE(row6, nullptr);
+    row6->forceActiveFocus();
+    const QString removed = mw.video_list()->rows()[8].id;
+    int resets = 0;
+    QObject::connect(mw.video_list(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+
+    emit mw.tile_favorite_toggled(8);
+    draw();
+    EXPECT_EQ(mw.notice_text().toStdString(), "Retirée des favoris");
+    ASSERT_EQ(mw.video_list()->count(), 29);
+    EXPECT_NE(mw.video_list()->rows()[8].id, removed);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(offset(), 1000);
+    EXPECT_TRUE(row6->hasActiveFocus());
+}
+
 TEST_F(AppLists, HistoryShownAgainGetsItsScrollBackAndHiddenPagesMakeNoRow) {
     if (!enter_with_stub({})) return;
     bring_up(false);
@@ -126,6 +167,9 @@ TEST_F(AppLists, HistoryShownAgainGetsItsScrollBackAndHiddenPagesMakeNoRow) {
     draw();
     EXPECT_EQ(offset(), 1200);
     EXPECT_NE(cell_at(list_view, 7), nullptr);  // 7 × 173.5 = 1214.5, at the top of the viewport
+    // The thumbnails follow the rows in view: 1200 / 173.5 and (1200 + 660) / 173.5.
+    EXPECT_EQ(mw.first_visible_row(), 6);
+    EXPECT_EQ(mw.visible_row_end(), 11);
 }
 
 }  // namespace
