@@ -68,7 +68,8 @@ Item {
             VideoGridPage {
                 id: grid_page
                 objectName: "grid_page"
-                shown: area.layout.grid_page_shown
+                // On "Réglages" the grid page is the page the title leaves, but the settings page covers them all.
+                shown: area.layout.grid_page_shown && !area.mainWindow.settings_open
                 width: parent.width
                 height: parent.height
                 videos: area.mainWindow.video_list

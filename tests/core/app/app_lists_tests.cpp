@@ -170,6 +170,13 @@ TEST_F(AppLists, HistoryShownAgainGetsItsScrollBackAndHiddenPagesMakeNoRow) {
     // The thumbnails follow the rows in view: 1200 / 173.5 and (1200 + 660) / 173.5.
     EXPECT_EQ(mw.first_visible_row(), 6);
     EXPECT_EQ(mw.visible_row_end(), 11);
+
+    // The settings page covers every page: none makes a row, though the list keeps the history.
+    emit mw.navigate(QStringLiteral("Réglages"));
+    draw();
+    EXPECT_EQ(mw.video_list()->count(), 40);
+    EXPECT_EQ(list_view->property("count").toInt(), 0);
+    EXPECT_EQ(grid_view->property("count").toInt(), 0);
 }
 
 }  // namespace
