@@ -138,6 +138,10 @@ TEST_F(ListPage, RefillWithTheSameIdsKeepsRowsFocusAndScroll) {
     ASSERT_NE(row6, nullptr);
     row6->forceActiveFocus();
     ASSERT_TRUE(row6->hasActiveFocus());
+    QQuickItem* item6 = first_below(row6, QStringLiteral("list_item"));
+    QTest::mouseMove(&w.window(), WindowUnderTest::scene_rect(*row6).center().toPoint());
+    w.grab();
+    ASSERT_TRUE(item6->property("hovered").toBool());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -150,6 +154,7 @@ TEST_F(ListPage, RefillWithTheSameIdsKeepsRowsFocusAndScroll) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(row_at(6), row6);
     EXPECT_TRUE(row6->hasActiveFocus());
+    EXPECT_TRUE(item6->property("hovered").toBool());
     EXPECT_EQ(num(view(), "contentY"), 1000);
     EXPECT_EQ(first_below(row_at(7), QStringLiteral("row_title"))->property("text").toString(),
               QStringLiteral("Nouveau titre"));
