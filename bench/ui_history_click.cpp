@@ -50,19 +50,12 @@ struct HistoryRun {
         app.emplace(std::move(config));
         if (!app->start()) std::abort();
         app->window()->show();
-        history_button = named(app->window()->contentItem(), QStringLiteral("menu_history"));
+        history_button = testing::named_item(app->window()->contentItem(), QStringLiteral("menu_history"));
         seconds_until_presented(*app->window(), [] {});
     }
     ~HistoryRun() {
         app.reset();
         session.reset();
-    }
-    static QQuickItem* named(QQuickItem* root, const QString& name) {
-        for (QQuickItem* child : root->childItems()) {
-            if (child->objectName() == name) return child;
-            if (QQuickItem* found = named(child, name)) return found;
-        }
-        return nullptr;
     }
     std::filesystem::path library() const { return data / "roaming" / "Brisquelle" / kLibraryFileName; }
     // The history as `rows` views of distinct videos, written through a second connection.
@@ -79,7 +72,7 @@ struct HistoryRun {
     }
     // A press and a release at the middle of the "Historique" entry.
     void click_history() const {
-        const QPointF at = history_button->mapToScene(QPointF(history_button->width() / 2, history_button->height() / 2));
+        const QPointF at = history_button->mapToScene(history_button->boundingRect().center());
         const QPointF global = app->window()->mapToGlobal(at);
         QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(app->window(), &press);

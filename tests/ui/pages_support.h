@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QList>
-#include <QMetaObject>
 #include <QString>
 
 #include <functional>
@@ -14,6 +13,7 @@
 
 #include "core/models/row_models.h"
 #include "core/rows/video_item.h"
+#include "fixtures/gui/gui_session.h"
 #include "window_under_test.h"
 
 namespace brisquelle::testing {
@@ -68,11 +68,7 @@ inline QQuickItem* first_below(QQuickItem* root, const QString& name) {
 inline qreal num(const QObject* object, const char* property) { return object->property(property).toReal(); }
 
 // The delegate a page's lazy view holds for row `index`, null when it made none.
-inline QQuickItem* cell_at(QQuickItem* view, int index) {
-    QQuickItem* cell = nullptr;
-    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, cell), Q_ARG(int, index));
-    return cell;
-}
+inline QQuickItem* cell_at(QQuickItem* view, int index) { return view_delegate(view, index); }
 
 // The rows for which a page's lazy view holds a delegate, in model order.
 inline QList<int> made_cells(QQuickItem* view) {

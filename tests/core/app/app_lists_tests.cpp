@@ -19,19 +19,9 @@
 namespace brisquelle::app_test {
 namespace {
 
-QQuickItem* named(QQuickItem* root, const QString& name) {
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name) return child;
-        if (QQuickItem* found = named(child, name)) return found;
-    }
-    return nullptr;
-}
+using t::named_item;
 
-QQuickItem* cell_at(QQuickItem* view, int index) {
-    QQuickItem* cell = nullptr;
-    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, cell), Q_ARG(int, index));
-    return cell;
-}
+QQuickItem* cell_at(QQuickItem* view, int index) { return t::view_delegate(view, index); }
 
 // Lets the window draw what the last change asked for.
 void draw() { process_for(60ms); }
@@ -42,12 +32,21 @@ protected:
     void show(App& app) {
         app.window()->show();
         ASSERT_TRUE(process_until([&] { return app.window()->isExposed(); }));
-        list_view = named(app.window()->contentItem(), QStringLiteral("list_view"));
-        grid_view = named(app.window()->contentItem(), QStringLiteral("grid_view"));
+        list_view = named_item(app.window()->contentItem(), QStringLiteral("list_view"));
+        grid_view = named_item(app.window()->contentItem(), QStringLiteral("grid_view"));
         ASSERT_NE(list_view, nullptr);
         ASSERT_NE(grid_view, nullptr);
     }
     qreal offset() const { return list_view->property("contentY").toReal(); }
+    // Videos "video000000", "video000001"… given to `write` (with their number) before the run opens the library.
+    void write_videos(int count, const std::function<Status(const LibraryConnection&, const VideoEntry&, int)>& write) {
+        auto db = open_library(library_file());
+        ASSERT_TRUE(db) << db.error().message;
+        for (int i = 0; i < count; ++i) {
+            const VideoEntry video{.id = fmt::format("video{:06}", i), .title = "Titre", .channel = "Chaîne"};
+            ASSERT_TRUE(write(*db, video, i)) << i;
+        }
+    }
 
     QQuickItem* list_view = nullptr;
     QQuickItem* grid_view = nullptr;
@@ -100,16 +99,11 @@ TEST_F(AppLists, MoreResultsKeepTheScrollAndTheFocusAndANewSearchOpensAtTheTop) 
 TEST_F(AppLists, FavouriteRemovedOnItsPageKeepsTheScrollAndTheFocus) {
     if (!enter_with_stub({})) return;
     bring_up(false);
-    {
-        auto db = open_library(library_file());
-        ASSERT_TRUE(db);
-        for (int i = 0; i < 30; ++i) {
-            const std::string id = fmt::format("video{:06}", i);
-            ASSERT_TRUE(upsert_video(*db, VideoEntry{.id = id, .title = "Titre", .channel = "Chaîne"}));
-            ASSERT_TRUE(db->execute(fmt::format("INSERT INTO favorites(id, saved) VALUES ('{}', {})", id, 1000 - i)
-                                        .c_str()));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(write_videos(30, [](const LibraryConnection& db, const VideoEntry& video, int i) {
+        if (Status stored = upsert_video(db, video); !stored) return stored;
+        return db.execute(
+            fmt::format("INSERT INTO favorites(id, saved) VALUES ('{}', {})", video.id, 1000 - i).c_str());
+    }));
     App app(config());
     ASSERT_TRUE(app.start());
     ASSERT_NO_FATAL_FAILURE(show(app));
@@ -139,14 +133,9 @@ TEST_F(AppLists, FavouriteRemovedOnItsPageKeepsTheScrollAndTheFocus) {
 TEST_F(AppLists, HistoryShownAgainGetsItsScrollBackAndHiddenPagesMakeNoRow) {
     if (!enter_with_stub({})) return;
     bring_up(false);
-    {
-        auto db = open_library(library_file());
-        ASSERT_TRUE(db);
-        for (int i = 0; i < 40; ++i) {
-            const std::string id = fmt::format("video{:06}", i);
-            ASSERT_TRUE(record_history_view(*db, VideoEntry{.id = id, .title = "Titre", .channel = "Chaîne"}));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(write_videos(40, [](const LibraryConnection& db, const VideoEntry& video, int) {
+        return record_history_view(db, video);
+    }));
     App app(config());
     ASSERT_TRUE(app.start());
     ASSERT_NO_FATAL_FAILURE(show(app));
