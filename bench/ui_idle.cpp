@@ -1,0 +1,151 @@
+// The idle main window beside a bare Qt Quick window program of the same kind, both under a private X server:
+// each program is started and left alone after its first frame; its resident set is read from /proc two seconds
+// after that frame (software renderer), and its CPU time over the ten seconds that follow (both renderers), as a
+// share of one core, with the frames it presented meanwhile.
+
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "fixtures/fixtures.h"
+#include "platform/process.h"
+
+namespace {
+
+using namespace brisquelle;
+using namespace std::chrono_literals;
+
+testing::Xvfb& display() {
+    static testing::Xvfb x;
+    return x;
+}
+
+long resident_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// User and system time of the whole process (every thread), in clock ticks.
+long cpu_ticks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto end_of_name = text.rfind(')');
+    if (end_of_name == std::string::npos) return -1;
+    std::istringstream fields(text.substr(end_of_name + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {  // field 3 is the state
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) {
+            stime = std::stol(field);
+            return utime + stime;
+        }
+    }
+    return -1;
+}
+
+// What the program writes on its standard error during `duration`.
+std::string drain_for(ChildProcess& child, std::chrono::milliseconds duration) {
+    std::string log;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < duration) {
+        pollfd fd{child.stderr_pipe().get(), POLLIN, 0};
+        if (::poll(&fd, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+        if (n > 0) log.append(buffer, static_cast<size_t>(n));
+    }
+    return log;
+}
+
+struct Idle {
+    long resident_kib = -1;
+    double cpu_percent = -1;
+    int frames = 0;  // presented during the ten seconds
+};
+
+// Starts the program, waits for its first frame, then measures as the header says.
+Idle measure_idle(const std::string& program, const std::vector<std::string>& args, bool software) {
+    testing::TempDir home;
+    SpawnOptions options;
+    options.argv = {program};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    std::vector<std::string> env = {"DISPLAY=" + display().display(), "QSG_RENDER_LOOP=basic",
+                                    "HOME=" + home.path().string(), "XDG_RUNTIME_DIR=" + home.path().string(),
+                                    "QT_LOGGING_RULES=qt.scenegraph.time.renderloop=true"};
+    if (software) env.push_back("QT_QUICK_BACKEND=software");
+    options.environment = environment_with(env);
+    options.capture_stderr = true;
+    auto child = spawn_process(options);
+    if (!child) return {};
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (seen.find("rendered in") == std::string::npos && seen.find("Frame rendered") == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            child->kill();
+            return {};
+        }
+        pollfd fd{child->stderr_pipe().get(), POLLIN, 0};
+        if (::poll(&fd, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        seen.append(buffer, static_cast<size_t>(n));
+    }
+    drain_for(*child, 2s);
+    Idle idle;
+    idle.resident_kib = resident_kib(child->pid());
+    // The render loop's log is drained meanwhile (a full pipe would stop the program), and its frames counted.
+    const long before = cpu_ticks(child->pid());
+    const auto start = std::chrono::steady_clock::now();
+    const std::string log = drain_for(*child, 10s);
+    const long after = cpu_ticks(child->pid());
+    for (auto at = log.find("rendered in"); at != std::string::npos; at = log.find("rendered in", at + 1)) {
+        ++idle.frames;
+    }
+    for (auto at = log.find("Frame rendered"); at != std::string::npos; at = log.find("Frame rendered", at + 1)) {
+        ++idle.frames;
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (before >= 0 && after >= before) {
+        idle.cpu_percent = 100.0 * double(after - before) / double(::sysconf(_SC_CLK_TCK)) / wall;
+    }
+    child->kill();
+    return idle;
+}
+
+void run(benchmark::State& state, const std::string& program, const std::vector<std::string>& args, bool software) {
+    Idle idle;
+    for (auto _ : state) idle = measure_idle(program, args, software);
+    if (idle.resident_kib < 0 || idle.cpu_percent < 0) {
+        state.SkipWithError("no idle window");
+        return;
+    }
+    state.counters["resident_MiB"] = double(idle.resident_kib) / 1024;
+    state.counters["idle_cpu_pct"] = idle.cpu_percent;
+    state.counters["idle_frames"] = idle.frames;
+}
+
+void BM_MainWindowIdleSoftware(benchmark::State& state) {
+    run(state, testing::built_program().string(), {"--software"}, true);
+}
+void BM_BareWindowIdleSoftware(benchmark::State& state) { run(state, BASELINE_PROGRAM, {}, true); }
+void BM_MainWindowIdleOpenGl(benchmark::State& state) { run(state, testing::built_program().string(), {}, false); }
+void BM_BareWindowIdleOpenGl(benchmark::State& state) { run(state, BASELINE_PROGRAM, {}, false); }
+
+BENCHMARK(BM_MainWindowIdleSoftware)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWindowIdleSoftware)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainWindowIdleOpenGl)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWindowIdleOpenGl)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
