@@ -60,6 +60,15 @@ public:
         return take();
     }
 
+    // Waits until an item is queued (it stays queued), `timeout` has passed (none: no bound), or stop is
+    // requested; true when an item is queued.
+    bool wait_for_item(std::stop_token stop, std::optional<std::chrono::nanoseconds> timeout) {
+        std::unique_lock lock(mutex_);
+        const auto queued = [&] { return !items_.empty(); };
+        if (!timeout) return changed_.wait(lock, stop, queued);
+        return changed_.wait_for(lock, stop, *timeout, queued);
+    }
+
     std::optional<T> try_receive() {
         std::lock_guard lock(mutex_);
         return take();
