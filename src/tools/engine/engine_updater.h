@@ -37,9 +37,10 @@ using EngineReportChannel = Channel<EngineReport>;
 
 using EngineStoreSource = std::function<Result<EngineStore*>()>;
 
-// Body of the worker thread. `stop` cancels the operation in progress and ends the worker within 100 ms when idle.
+// Body of the worker thread: sleeps until a command comes. Stopping `wake` sets `stop`, which cancels the operation
+// in progress, and ends the wait.
 void engine_update_worker(const EngineStoreSource& store_source, EngineReportChannel& reports,
-                          EngineCommandQueue& commands, const CancelFlag& stop);
+                          EngineCommandQueue& commands, const CancelFlag& stop, std::stop_token wake);
 
 // UI thread (owner). Starts the worker; releasing it sets the stop flag, joins the thread, then drops the queues.
 class EngineUpdater {
