@@ -157,9 +157,10 @@ Status App::start_steps() {
     QObject::connect(&watchdog_, &QTimer::timeout, &main_window_, [this] { search_watchdog_tick(); });
     watchdog_.start();
     ticker_.setTimerType(Qt::PreciseTimer);
-    ticker_.setInterval(16);
+    ticker_.setInterval(TickPace::kActive);
     QObject::connect(&ticker_, &QTimer::timeout, &main_window_, [this] { tick(); });
     ticker_.start();
+    change_watch_ = std::make_unique<ChangeWatch>(main_window_, [this] { tick_change_seen(); });
 
     wire_callbacks_remaining();
 
@@ -215,6 +216,7 @@ void App::shutdown() {
     request_position_save(false);
     close_playback_session();
     close_position_saver(saver_);
+    change_watch_.reset();
     ticker_.stop();
     if (gl_) release_gl_video_before_service_join(window_, *gl_->state);
     // Extraction, search and suggestion threads: cancelled (their children are killed) and joined.

@@ -88,6 +88,19 @@ void App::tick() {
     if (search_trace) trace_line("search.ui.tick.end");
     trace_line("ui.tick.end");
     if (cadence) record_cadence("ui-tick", session, since(begin, clock_.now()), false);
+
+    // A video in the window, a notice that expires, a worker thread of its own or a trace that samples every
+    // tick keeps the 16 ms pace; so does anything that changed during the tick.
+    const bool busy = cadence || main_window_.player_visible() || main_window_.stream_loading() ||
+                      main_window_.playback_started() || main_window_.search_busy() ||
+                      !main_window_.notice_text().isEmpty() || background_.running() > 0;
+    const auto next = pace_.after_tick(busy);
+    if (ticker_.intervalAsDuration() != next) ticker_.setInterval(next);
+}
+
+void App::tick_change_seen() {
+    pace_.note_activity();
+    if (ticker_.isActive() && ticker_.intervalAsDuration() != TickPace::kActive) ticker_.start(TickPace::kActive);
 }
 
 void App::tick_display_size() {

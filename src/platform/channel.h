@@ -12,6 +12,8 @@
 #include <stop_token>
 #include <utility>
 
+#include "platform/hand_off.h"
+
 namespace brisquelle {
 
 enum class SendOutcome { Sent, Full, Closed };
@@ -26,22 +28,28 @@ public:
 
     // Never waits. The item is moved from only when it was sent.
     SendOutcome try_send(T& item) {
-        std::lock_guard lock(mutex_);
-        if (closed_) return SendOutcome::Closed;
-        if (items_.size() >= capacity_) return SendOutcome::Full;
-        items_.push_back(std::move(item));
-        changed_.notify_all();
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_) return SendOutcome::Closed;
+            if (items_.size() >= capacity_) return SendOutcome::Full;
+            items_.push_back(std::move(item));
+            changed_.notify_all();
+        }
+        note_hand_off();
         return SendOutcome::Sent;
     }
     SendOutcome try_send(T&& item) { return try_send(item); }
 
     // Waits while the channel is full; false (the item dropped) once it is closed or stop is requested.
     bool send(T item, std::stop_token stop = {}) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, stop, [&] { return closed_ || items_.size() < capacity_; });
-        if (closed_ || items_.size() >= capacity_) return false;
-        items_.push_back(std::move(item));
-        changed_.notify_all();
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, stop, [&] { return closed_ || items_.size() < capacity_; });
+            if (closed_ || items_.size() >= capacity_) return false;
+            items_.push_back(std::move(item));
+            changed_.notify_all();
+        }
+        note_hand_off();
         return true;
     }
 
