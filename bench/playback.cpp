@@ -1,6 +1,6 @@
-// The software video path's hot spots, each beside its baseline in the same run: the rgb0 to packed RGB
-// conversion of a 1080p frame beside memcpy of the same bytes (also with the per-frame output buffer), and Open-to-first-frame beside libmpv's own
-// first video-reconfig event.
+// The software video path's hot spots, each beside its baseline in the same run: the one copy of a 1080p frame
+// from libmpv's rgb0 words to the frame's RGBX words beside memcpy of the same bytes (also with the per-frame
+// output buffer), and Open-to-first-frame beside libmpv's own first video-reconfig event.
 
 #include <benchmark/benchmark.h>
 
@@ -29,31 +29,31 @@ void BM_Memcpy1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy1080p);
 
-void BM_Rgb0ToRgb1080p(benchmark::State& state) {
-    PixelBuffer src(kPixels * 4), dst(kPixels * 3);
+void BM_Rgb0ToRgbx1080p(benchmark::State& state) {
+    PixelBuffer src(kPixels * 4), dst(kPixels * 4);
     for (auto _ : state) {
-        convert_rgb0_to_rgb(src.data(), dst.data(), kPixels);
+        convert_rgb0_to_rgbx(src.data(), dst.data(), kPixels);
         benchmark::DoNotOptimize(dst.data());
     }
     state.SetBytesProcessed(state.iterations() * src.size());  // same bytes read as memcpy copies
 }
-BENCHMARK(BM_Rgb0ToRgb1080p);
+BENCHMARK(BM_Rgb0ToRgbx1080p);
 
 // What the render thread does per frame: a fresh output buffer, then the conversion; zero-filled first (as
 // before) beside left unset.
 template <bool kZeroed>
-void BM_FreshBufferAndRgb0ToRgb1080p(benchmark::State& state) {
+void BM_FreshBufferAndRgb0ToRgbx1080p(benchmark::State& state) {
     PixelBuffer src(kPixels * 4);
     for (auto _ : state) {
-        auto dst = std::make_shared<PixelBuffer>(kZeroed ? PixelBuffer(kPixels * 3)
-                                                         : PixelBuffer::for_overwrite(kPixels * 3));
-        convert_rgb0_to_rgb(src.data(), dst->data(), kPixels);
+        auto dst = std::make_shared<PixelBuffer>(kZeroed ? PixelBuffer(kPixels * 4)
+                                                         : PixelBuffer::for_overwrite(kPixels * 4));
+        convert_rgb0_to_rgbx(src.data(), dst->data(), kPixels);
         benchmark::DoNotOptimize(dst->data());
     }
     state.SetBytesProcessed(state.iterations() * src.size());
 }
-BENCHMARK(BM_FreshBufferAndRgb0ToRgb1080p<true>)->Name("BM_ZeroedBufferAndRgb0ToRgb1080p");
-BENCHMARK(BM_FreshBufferAndRgb0ToRgb1080p<false>)->Name("BM_UnsetBufferAndRgb0ToRgb1080p");
+BENCHMARK(BM_FreshBufferAndRgb0ToRgbx1080p<true>)->Name("BM_ZeroedBufferAndRgb0ToRgbx1080p");
+BENCHMARK(BM_FreshBufferAndRgb0ToRgbx1080p<false>)->Name("BM_UnsetBufferAndRgb0ToRgbx1080p");
 
 std::filesystem::path hd_clip() {
     static brisquelle::testing::TempDir dir;
