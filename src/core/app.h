@@ -216,6 +216,8 @@ private:
     QTimer watchdog_;
     QTimer ticker_;
     TickPace pace_;
+    bool first_frame_shown_ = true;  // false from the show of `run` to the window's first frame
+    bool engine_begun_ = false;
     std::unique_ptr<ChangeWatch> change_watch_;
 
     // The tick's own record.

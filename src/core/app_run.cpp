@@ -89,7 +89,8 @@ Status App::start_steps() {
     if (!window) return std::move(window).error();
     window_ = *window;
 
-    auto engine = EngineUpdater::start();
+    // Held until the first tick, which comes after the window's first frame.
+    auto engine = EngineUpdater::start(shared_engine_store, true);
     if (!engine) return std::move(engine).error();
     engine_updater_ = std::move(*engine);
     wire_callbacks_engine();
@@ -202,7 +203,19 @@ void App::render_hook(int stage) {
 
 Status App::run() {
     trace_line("ui.event-loop.begin");
-    if (window_) window_->show();
+    if (window_ && !window_->isVisible()) {
+        // The tick's work (and the engine worker's first step, which the first tick lets begin) waits for the
+        // window's first frame, so that nothing but the frame uses the processor before it.
+        first_frame_shown_ = false;
+        QObject::connect(
+            window_, &QQuickWindow::frameSwapped, &main_window_,
+            [this] {
+                first_frame_shown_ = true;
+                tick_change_seen();
+            },
+            Qt::SingleShotConnection);
+        window_->show();
+    }
     QCoreApplication::exec();
     if (window_) window_->hide();
     trace_line("ui.event-loop.end");

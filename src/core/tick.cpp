@@ -57,7 +57,11 @@ QString quality_text(StreamQuality quality) {
 }  // namespace
 
 void App::tick() {
-    if (QThread::currentThread() != ui_thread_ || window_.isNull()) return;
+    if (QThread::currentThread() != ui_thread_ || window_.isNull() || !first_frame_shown_) return;
+    if (!engine_begun_) {
+        engine_begun_ = true;
+        engine_updater_->begin();
+    }
     trace_line("ui.tick.begin");
     const Instant begin = clock_.now();
     bool search_trace = false;

@@ -54,12 +54,14 @@ void engine_update_worker(const EngineStoreSource& store_source, EngineReportCha
     }
 }
 
-Result<std::unique_ptr<EngineUpdater>> EngineUpdater::start(EngineStoreSource store_source) {
+Result<std::unique_ptr<EngineUpdater>> EngineUpdater::start(EngineStoreSource store_source, bool held) {
     std::unique_ptr<EngineUpdater> updater(new EngineUpdater());
+    if (!held) updater->begin();
     auto thread = ThreadHandle::spawn(
         "youtube-engine-updater",
         [shared = updater->shared_, source = std::move(store_source)](std::stop_token token) {
             std::stop_callback on_stop(token, [&shared] { shared->stop.store(true); });
+            if (!shared->begin.receive(token)) return;  // stopped while held
             engine_update_worker(source, shared->reports, shared->commands, shared->stop, token);
         },
         kLargeThreadStack);
