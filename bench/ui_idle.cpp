@@ -1,7 +1,7 @@
 // The idle main window beside a bare Qt Quick window program of the same kind, both under a private X server:
-// each program is started and left alone after its first frame; its resident set is read from /proc two seconds
-// after that frame (software renderer), and its CPU time over the ten seconds that follow (both renderers), as a
-// share of one core, with the frames it presented meanwhile.
+// each program is started and left alone once its start has come to rest (two seconds without a frame); its
+// resident set is then read from /proc, and its CPU time over the ten seconds that follow, as a share of one
+// core, with the frames it presented meanwhile (both renderers).
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +68,15 @@ std::string drain_for(ChildProcess& child, std::chrono::milliseconds duration) {
     return log;
 }
 
+// The frames a render loop log tells of.
+int frame_count(const std::string& log) {
+    int frames = 0;
+    for (const char* line : {"rendered in", "Frame rendered"}) {
+        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++frames;
+    }
+    return frames;
+}
+
 struct Idle {
     long resident_kib = -1;
     double cpu_percent = -1;
@@ -102,7 +111,11 @@ Idle measure_idle(const std::string& program, const std::vector<std::string>& ar
         if (n <= 0) break;
         seen.append(buffer, static_cast<size_t>(n));
     }
-    drain_for(*child, 2s);
+    // The start's own work (the home suggestions' searches, with the header's shimmer) first comes to rest: two
+    // seconds without a frame, within thirty.
+    const auto settle_bound = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < settle_bound && frame_count(drain_for(*child, 2s)) > 0) {
+    }
     Idle idle;
     idle.resident_kib = resident_kib(child->pid());
     // The render loop's log is drained meanwhile (a full pipe would stop the program), and its frames counted.
@@ -110,12 +123,7 @@ Idle measure_idle(const std::string& program, const std::vector<std::string>& ar
     const auto start = std::chrono::steady_clock::now();
     const std::string log = drain_for(*child, 10s);
     const long after = cpu_ticks(child->pid());
-    for (auto at = log.find("rendered in"); at != std::string::npos; at = log.find("rendered in", at + 1)) {
-        ++idle.frames;
-    }
-    for (auto at = log.find("Frame rendered"); at != std::string::npos; at = log.find("Frame rendered", at + 1)) {
-        ++idle.frames;
-    }
+    idle.frames = frame_count(log);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (before >= 0 && after >= before) {
         idle.cpu_percent = 100.0 * double(after - before) / double(::sysconf(_SC_CLK_TCK)) / wall;

@@ -34,9 +34,14 @@ struct Gui {
     testing::GuiSession session{x, false, testing::QuickBackend::Software, "bench"};
 };
 
-Gui& gui() {
-    static Gui g;
+// Made on first use and released at the end of main, while the application is whole.
+std::unique_ptr<Gui>& gui_slot() {
+    static std::unique_ptr<Gui> g;
     return g;
+}
+Gui& gui() {
+    if (!gui_slot()) gui_slot() = std::make_unique<Gui>();
+    return *gui_slot();
 }
 
 double build_main_window_ms() {
@@ -103,12 +108,14 @@ void walk(const QObject* object, std::vector<std::string> path, const std::strin
     }
 }
 
-void register_census() {
-    gui();
-    static MainWindow main_window;
-    static QQmlApplicationEngine engine;
-    static std::optional<std::string> scene_error;
-    auto window = load_main_window(engine, main_window, scene_error);
+struct Census {
+    MainWindow main_window;
+    QQmlApplicationEngine engine;
+    std::optional<std::string> scene_error;
+};
+
+void register_census(Census& census) {
+    auto window = load_main_window(census.engine, census.main_window, census.scene_error);
     if (!window) return;
     (*window)->show();
     // The first frame, so that every binding it needs has settled.
@@ -139,8 +146,12 @@ void register_census() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    register_census();
+    gui();
+    auto census = std::make_unique<Census>();
+    register_census(*census);
     benchmark::RunSpecifiedBenchmarks();
+    census.reset();
+    gui_slot().reset();
     benchmark::Shutdown();
     return 0;
 }
