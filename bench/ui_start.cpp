@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,10 +89,12 @@ struct Tally {
     int objects = 0, items = 0, hidden_items = 0;
 };
 
-// Walks the object tree from the window; an object whose component differs from its parent's starts a new
-// component level of the area path.
+// Walks the objects from the window, through both their object children and their child items (a view's
+// delegates have no object parent); an object whose component differs from its parent's starts a new component
+// level of the area path.
 void walk(const QObject* object, std::vector<std::string> path, const std::string& parent_component,
-          std::map<std::string, Tally>& areas, int& total) {
+          std::map<std::string, Tally>& areas, int& total, std::set<const QObject*>& seen) {
+    if (!seen.insert(object).second) return;
     const std::string component = component_of(object);
     if (!component.empty() && component != parent_component) path.push_back(component);
     std::string area;
@@ -103,8 +106,10 @@ void walk(const QObject* object, std::vector<std::string> path, const std::strin
         ++tally.items;
         if (!item->isVisible() || item->opacity() == 0) ++tally.hidden_items;
     }
-    for (const QObject* child : object->children()) {
-        walk(child, path, component.empty() ? parent_component : component, areas, total);
+    const std::string inner = component.empty() ? parent_component : component;
+    for (const QObject* child : object->children()) walk(child, path, inner, areas, total, seen);
+    if (const auto* item = qobject_cast<const QQuickItem*>(object)) {
+        for (const QQuickItem* child : item->childItems()) walk(child, path, inner, areas, total, seen);
     }
 }
 
@@ -122,7 +127,10 @@ void register_census(Census& census) {
     testing::seconds_until_presented(**window, [] {});
     static std::map<std::string, Tally> areas;
     int total = 0;
-    walk(*window, {}, "", areas, total);
+    std::set<const QObject*> seen;
+    walk(*window, {}, "", areas, total, seen);
+    // The window's root item, which holds the content and the popups' overlay.
+    walk((*window)->contentItem(), {}, "", areas, total, seen);
     double build_ms = 0;
     for (int i = 0; i < 5; ++i) build_ms += build_main_window_ms() / 5;
     for (const auto& [area, tally] : areas) {
