@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 
 #include "fixtures/fixtures.h"
 #include "platform/process.h"
+#include "render_log.h"
 
 namespace {
 
@@ -54,29 +54,6 @@ long cpu_ticks(pid_t pid) {
     return -1;
 }
 
-// What the program writes on its standard error during `duration`.
-std::string drain_for(ChildProcess& child, std::chrono::milliseconds duration) {
-    std::string log;
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < duration) {
-        pollfd fd{child.stderr_pipe().get(), POLLIN, 0};
-        if (::poll(&fd, 1, 100) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
-        if (n > 0) log.append(buffer, static_cast<size_t>(n));
-    }
-    return log;
-}
-
-// The frames a render loop log tells of.
-int frame_count(const std::string& log) {
-    int frames = 0;
-    for (const char* line : {"rendered in", "Frame rendered"}) {
-        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++frames;
-    }
-    return frames;
-}
-
 struct Idle {
     long resident_kib = -1;
     double cpu_percent = -1;
@@ -97,33 +74,24 @@ Idle measure_idle(const std::string& program, const std::vector<std::string>& ar
     options.capture_stderr = true;
     auto child = spawn_process(options);
     if (!child) return {};
-    std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (seen.find("rendered in") == std::string::npos && seen.find("Frame rendered") == std::string::npos) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            child->kill();
-            return {};
-        }
-        pollfd fd{child->stderr_pipe().get(), POLLIN, 0};
-        if (::poll(&fd, 1, 100) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        seen.append(buffer, static_cast<size_t>(n));
+    if (bench::frame_count(bench::read_log(*child, 20s, true)) == 0) {
+        child->kill();
+        return {};
     }
     // The start's own work (the home suggestions' searches, with the header's shimmer) first comes to rest: two
     // seconds without a frame, within thirty.
     const auto settle_bound = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < settle_bound && frame_count(drain_for(*child, 2s)) > 0) {
+    while (std::chrono::steady_clock::now() < settle_bound &&
+           bench::frame_count(bench::read_log(*child, 2s, false)) > 0) {
     }
     Idle idle;
     idle.resident_kib = resident_kib(child->pid());
     // The render loop's log is drained meanwhile (a full pipe would stop the program), and its frames counted.
     const long before = cpu_ticks(child->pid());
     const auto start = std::chrono::steady_clock::now();
-    const std::string log = drain_for(*child, 10s);
+    const std::string log = bench::read_log(*child, 10s, false);
     const long after = cpu_ticks(child->pid());
-    idle.frames = frame_count(log);
+    idle.frames = bench::frame_count(log);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (before >= 0 && after >= before) {
         idle.cpu_percent = 100.0 * double(after - before) / double(::sysconf(_SC_CLK_TCK)) / wall;
