@@ -47,13 +47,33 @@ void PixelBuffer::resize(std::size_t size) {
 static_assert(std::endian::native == std::endian::little, "the word masks below assume little-endian");
 
 namespace {
+
 constexpr std::uint32_t kOpaque = 0xFF000000u;  // byte 3 of a little-endian word
+
+#if defined(__x86_64__)
+// Sixteen pixels per two 32-byte loads and stores.
+[[gnu::target("avx2")]] std::size_t convert_wide(const std::uint8_t* rgb0, std::uint8_t* rgbx, std::size_t pixels) {
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(kOpaque));
+    std::size_t i = 0;
+    for (; i + 16 <= pixels; i += 16) {
+        const auto* in = reinterpret_cast<const __m256i*>(rgb0 + 4 * i);
+        auto* out = reinterpret_cast<__m256i*>(rgbx + 4 * i);
+        const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1);
+        _mm256_storeu_si256(out, _mm256_or_si256(a, opaque));
+        _mm256_storeu_si256(out + 1, _mm256_or_si256(b, opaque));
+    }
+    return i;
+}
+#endif
+
 }  // namespace
 
 void convert_rgb0_to_rgbx(const std::uint8_t* rgb0, std::uint8_t* rgbx, std::size_t pixels) {
     std::size_t i = 0;
 #if defined(__x86_64__)
-    // Four pixels per 16-byte load and store: the copy runs at the speed of memory, as memcpy does.
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    if (has_avx2) i = convert_wide(rgb0, rgbx, pixels);
+    // Four pixels per 16-byte load and store.
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
     for (; i + 4 <= pixels; i += 4) {
         const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb0 + 4 * i));

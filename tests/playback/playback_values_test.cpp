@@ -168,12 +168,12 @@ TEST(RenderSizer, FiveHundredFortyLinesNeverStepDownAndStableIsNotJudged) {
 }
 
 TEST(VideoPixels, Rgb0ToRgbxKeepsTheColoursAndMakesThePaddingByteOpaque) {
-    // 7 pixels: the four-pixel path and the tail; padding bytes set to garbage.
+    // 37 pixels: the sixteen-pixel path twice, the four-pixel path and the tail; padding bytes set to garbage.
     std::vector<std::uint8_t> rgb0;
-    for (int i = 0; i < 7; ++i) rgb0.insert(rgb0.end(), {std::uint8_t(0x11 + i), 0x22, 0x33, std::uint8_t(0xE0 + i)});
-    std::vector<std::uint8_t> rgbx(28, 0);
-    convert_rgb0_to_rgbx(rgb0.data(), rgbx.data(), 7);
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 37; ++i) rgb0.insert(rgb0.end(), {std::uint8_t(0x11 + i), 0x22, 0x33, std::uint8_t(0xA0 + i)});
+    std::vector<std::uint8_t> rgbx(4 * 37, 0);
+    convert_rgb0_to_rgbx(rgb0.data(), rgbx.data(), 37);
+    for (int i = 0; i < 37; ++i) {
         EXPECT_EQ((std::vector<int>{rgbx[4 * i], rgbx[4 * i + 1], rgbx[4 * i + 2], rgbx[4 * i + 3]}),
                   (std::vector<int>{0x11 + i, 0x22, 0x33, 0xFF}))
             << i;
