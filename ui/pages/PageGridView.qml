@@ -41,7 +41,8 @@ GridView {
             view.model = view.rows
             view.new_list()
         } else if (!view.shown && view.model !== null) {
-            view.kept_offset = view.contentY
+            // Hidden again before the offset went back: it stays the one to restore.
+            if (!view.next_frame_pending || view.kept_offset < 0) view.kept_offset = view.contentY
             view.model = null
         }
     }
