@@ -1,7 +1,8 @@
 // A click on "Historique" in the navigation list, from the press to the frame that shows the page, in the run:
 // the library in a temporary data folder, the workers started, the window shown under a private X server on the
 // program's OpenGL path (BRISQUELLE_BENCH_RENDERER=software: the software renderer). The history holds 500 rows,
-// then none, in the same run; between two clicks the home page is shown (untimed), which empties the list.
+// then a screenful, then none, in the same run; between two clicks the home page is shown (untimed), which empties
+// the list.
 
 #include <benchmark/benchmark.h>
 
@@ -93,6 +94,8 @@ void click_loop(benchmark::State& state, int rows) {
     if (r.history_button == nullptr) return state.SkipWithError("no \"Historique\" entry");
     if (!r.set_history(rows)) return state.SkipWithError("the history could not be written");
     MainWindow& mw = r.app->main_window();
+    // One click first, untimed, so that the engine knows the page's types.
+    seconds_until_presented(*r.app->window(), [&] { r.click_history(); });
     for (auto _ : state) {
         state.PauseTiming();
         seconds_until_presented(*r.app->window(), [&] { emit mw.navigate(QStringLiteral("Accueil")); });
@@ -104,9 +107,12 @@ void click_loop(benchmark::State& state, int rows) {
 }
 
 void BM_ClickHistory500Rows(benchmark::State& state) { click_loop(state, kRows); }
+// A screenful: what the page costs beyond it grows with the number of rows.
+void BM_ClickHistory5Rows(benchmark::State& state) { click_loop(state, 5); }
 void BM_ClickHistoryEmpty(benchmark::State& state) { click_loop(state, 0); }
 
 BENCHMARK(BM_ClickHistory500Rows)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickHistory5Rows)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickHistoryEmpty)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -47,9 +47,11 @@ void refill(benchmark::State& state) {
 void BM_ListPageRefillOneChanged(benchmark::State& state) { refill<false>(state); }
 void BM_ListPageReset(benchmark::State& state) { refill<true>(state); }
 
-// A window made from `body` over 500 rows, from its creation to its first frame.
+// A window made from `body` over 500 rows, from its creation to its first frame; one window first, untimed, so
+// that the engine knows the page's types.
 void first_frame_loop(benchmark::State& state, const QByteArray& body) {
     VideoItemModel model(rows(500));
+    if (auto first = make_window(body, &model)) seconds_until_presented(*first, [] {});
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto window = make_window(body, &model);
