@@ -174,7 +174,7 @@ Result<std::unique_ptr<SubscriptionsWorker>> SubscriptionsWorker::start(std::fil
             run_subscriptions_worker(shared->requests, shared->replies, shared->stop, folder);
         },
         kLargeThreadStack);
-    if (!thread) return error("Thread abonnements");
+    if (!thread) return thread_start_error("Thread abonnements", thread.error());
     worker->thread_ = std::move(thread).value();
     return worker;
 }

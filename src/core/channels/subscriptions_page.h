@@ -93,8 +93,8 @@ void apply_metadata_reply(const SubscriptionsContext& page, subscription_reply::
 void apply_logo_reply(const SubscriptionsContext& page, subscription_reply::Logo reply);
 void update_subscriptions_page(const SubscriptionsContext& page);
 
-// UI thread (owner). Start-up: starts "subscriptions" ("Thread abonnements" when it cannot). Tick: update(context) before the home
-// controller. Shutdown: release it; the worker is stopped (its child killed) and joined, then the queues go.
+// UI thread (owner). Start-up: starts "subscriptions" ("Thread abonnements : " and the system's text when it
+// cannot). Tick: update(context) before the home controller. Shutdown: release it; the worker is stopped (its child killed) and joined, then the queues go.
 class SubscriptionsController {
 public:
     [[nodiscard]] static Result<std::unique_ptr<SubscriptionsController>> start(std::filesystem::path logo_folder);

@@ -79,7 +79,7 @@ Result<PositionSaverHandle> start_position_saver(std::filesystem::path library_p
             run_position_saver(path, *saves, *replies, stop);
         },
         kLargeThreadStack);
-    if (!thread) return std::move(thread).error();
+    if (!thread) return thread_start_error("Sauvegarde des positions", thread.error());
     return PositionSaverHandle(std::move(saves), std::move(replies), std::move(thread).value());
 }
 

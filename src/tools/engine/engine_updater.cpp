@@ -71,7 +71,7 @@ Result<std::unique_ptr<EngineUpdater>> EngineUpdater::start(EngineStoreSource st
             engine_update_worker(source, shared->reports, shared->commands, shared->stop);
         },
         kLargeThreadStack);
-    if (!thread) return std::move(thread).error();
+    if (!thread) return thread_start_error("Thread de mise à jour du moteur", thread.error());
     updater->thread_ = std::move(thread).value();
     return updater;
 }
