@@ -25,13 +25,28 @@ Result<std::string> run_command(EngineStore& store, const EngineStore::ContextAc
 
 }  // namespace
 
-Status request_engine_operation(EngineCommandQueue& commands, EngineCommand command) {
-    if (commands.try_send(command) != SendOutcome::Sent) return error("Une opération du moteur est déjà en cours.");
-    return {};
+void EngineWorkerEnd::set(std::string text) {
+    std::lock_guard lock(mutex_);
+    text_ = std::move(text);
+}
+
+std::string EngineWorkerEnd::text() const {
+    std::lock_guard lock(mutex_);
+    return text_;
+}
+
+Status request_engine_operation(EngineCommandQueue& commands, const EngineWorkerEnd& end, EngineCommand command) {
+    const SendOutcome sent = commands.try_send(command);
+    if (sent == SendOutcome::Sent) return {};
+    // A worker stopped at shutdown leaves no text; nothing asks for an operation then.
+    if (sent == SendOutcome::Closed) {
+        if (std::string ended = end.text(); !ended.empty()) return error(std::move(ended));
+    }
+    return error("Une opération du moteur est déjà en cours.");
 }
 
 void engine_update_worker(const EngineStoreSource& store_source, EngineReportChannel& reports,
-                          EngineCommandQueue& commands, const CancelFlag& stop) {
+                          EngineCommandQueue& commands, EngineWorkerEnd& end, const CancelFlag& stop) {
     // Later requests are refused at once whatever ends the worker.
     struct CloseOnExit {
         EngineCommandQueue& queue;
@@ -40,6 +55,9 @@ void engine_update_worker(const EngineStoreSource& store_source, EngineReportCha
 
     auto store = store_source();
     if (!store) {
+        // Closed before the report goes out: a request made once the report is seen is refused with this text.
+        end.set(store.error().message);
+        commands.close_and_discard();
         reports.send(EngineStoreFailed{store.error().message});
         return;
     }
@@ -68,7 +86,7 @@ Result<std::unique_ptr<EngineUpdater>> EngineUpdater::start(EngineStoreSource st
         "youtube-engine-updater",
         [shared = updater->shared_, source = std::move(store_source)](std::stop_token token) {
             std::stop_callback on_stop(token, [&shared] { shared->stop.store(true); });
-            engine_update_worker(source, shared->reports, shared->commands, shared->stop);
+            engine_update_worker(source, shared->reports, shared->commands, shared->end, shared->stop);
         },
         kLargeThreadStack);
     if (!thread) return thread_start_error("Thread de mise à jour du moteur", thread.error());
