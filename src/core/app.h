@@ -135,11 +135,13 @@ private:
     void tick_engine_report();
     void render_hook(int stage);
 
-    // Search control.
+    // Search control. A new query empties the result list while it runs; a larger count of the same query
+    // keeps the rows until its results replace them.
+    enum class SearchRows { Cleared, Kept };
     void on_search_requested(const QString& text);
     void on_discover_chip(int index);
     void on_search_with_count();
-    bool start_search(const std::string& query, std::uint64_t count);
+    bool start_search(const std::string& query, std::uint64_t count, SearchRows rows);
 
     // Handlers of the player, the pages and the window.
     void on_navigate(const QString& page);
