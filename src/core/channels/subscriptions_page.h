@@ -67,6 +67,9 @@ struct SubscriptionsContext {
 // Followed channels list.
 void reload_subscriptions_list(const SubscriptionsContext& page);
 void sync_subscription_rows(const SubscriptionsContext& page);
+// A channel's logo has arrived: every shown video row of that channel takes it in place, and the watch page's
+// channel row when it shows that channel (the followed channels list follows sync_subscription_rows).
+void show_channel_logo(const SubscriptionsContext& page, const std::string& channel_id, const QImage& logo);
 void on_unsubscribe_channel(const SubscriptionsContext& page, const std::string& channel_id);
 
 // "Vidéos des abonnements".

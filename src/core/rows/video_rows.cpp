@@ -35,6 +35,7 @@ VideoItem video_item_from_entry(const VideoEntry& entry, const ThumbnailLookup& 
     item.views = text(entry.views);
     item.details = text(entry.secondary);
     item.live = entry.live;
+    item.channel_id = text(channel_id);
     if (thumbnails) item.thumbnail = thumbnails(entry.id);
     if (db) {
         Result<bool> favourite = favorite_exists(*db, entry.id);
