@@ -123,6 +123,7 @@ private:
     void apply_event(const PlaybackEvent& event);
     void apply_status(const event::Status& status);
     void write_history();
+    void apply_history_written(const Status& written);
     void tick_thumbnails(bool search_trace);
     void refresh_thumbnail_rows();
     void tick_worker_results();
@@ -145,6 +146,8 @@ private:
 
     // Handlers of the player, the pages and the window.
     void on_navigate(const QString& page);
+    // The favourites or the history as the result list, with the page's status line.
+    void show_library_list(LibraryList list);
     void on_seek(float seconds);
     void on_back_to_live();
     void on_pause();

@@ -174,6 +174,7 @@ void App::tick_position_save() {
     if (auto reply = take_saver_reply(saver_)) {
         main_window_.set_status_text(q(fmt::format("Reprise locale non enregistrée : {}", *reply)));
     }
+    while (std::optional<Status> written = saver_.take_history_outcome()) apply_history_written(*written);
 }
 
 void App::tick_engine_report() {
