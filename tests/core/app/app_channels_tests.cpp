@@ -4,9 +4,6 @@
 
 #include "app_fixture.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QQuickItem>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +11,7 @@
 
 #include "core/library/database.h"
 #include "core/library/queries.h"
+#include "pictures.h"
 
 namespace brisquelle::app_test {
 namespace {
@@ -89,25 +87,6 @@ TEST_F(AppChannels, ResumeTileOpensFromItsPositionWithTheFollowingRowsUpNext) {
     app.shutdown();
 }
 
-QList<QQuickItem*> items_named(QQuickItem* root, const QString& name) {
-    QList<QQuickItem*> found;
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name) found.append(child);
-        found.append(items_named(child, name));
-    }
-    return found;
-}
-
-std::string png_logo() {
-    QImage image(120, 120, QImage::Format_RGBA8888);
-    image.fill(QColor(20, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
 // The logo of a followed channel arrives after the home page was filled: its resume and news tiles, and the
 // channel's row in the navigation, take it in place.
 TEST_F(AppChannels, ArrivingLogoReachesTheShownTilesOfItsChannel) {
@@ -116,7 +95,9 @@ TEST_F(AppChannels, ArrivingLogoReachesTheShownTilesOfItsChannel) {
     setup.stub_engine = true;
     if (!t::in_program_folder()) {
         site.emplace(std::vector<t::SiteCase>{{.path = "/avatar", .host = "yt3.ggpht.com",
-                                               .content_type = "image/png", .body = png_logo(), .delay_ms = 1000}});
+                                               .content_type = "image/png",
+                                               .body = thumbnail_tests::encoded_picture("PNG", 120, 120),
+                                               .delay_ms = 1000}});
         setup.site = &*site;
     }
     if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return;

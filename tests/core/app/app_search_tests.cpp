@@ -16,15 +16,6 @@ namespace {
 
 std::string search_answer() { return t::read_file(t::source_dir() / "tests/tools/youtube/data/search_24.json"); }
 
-QList<QQuickItem*> items_named(QQuickItem* root, const QString& name) {
-    QList<QQuickItem*> found;
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name) found.append(child);
-        found.append(items_named(child, name));
-    }
-    return found;
-}
-
 class AppSearch : public AppFixture {
 protected:
     // Starts the run with its window shown.

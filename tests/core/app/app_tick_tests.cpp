@@ -57,29 +57,48 @@ VideoFrame frame_of(std::uint32_t width, std::uint32_t height) {
     return VideoFrame{width, height, pixels, nullptr, Instant{}};
 }
 
-class AppTick : public AppFixture {};
+class AppTick : public AppFixture {
+protected:
+    // Runs the test in a program folder whose stub answers a search and the extraction of its results.
+    bool enter_with_results() {
+        t::ProgramFolderSetup setup;
+        setup.stub_engine = true;
+        if (!t::in_program_folder()) {
+            auto stream = nlohmann::json::parse(youtube_data("extraction_combined.json"));
+            stream["url"] = "https://127.0.0.1:9/clip.mp4";
+            setup.stub_rules = {{.when = "ytsearch", .stdout_bytes = youtube_data("search_24.json")},
+                                {.when = "bv*", .stdout_bytes = stream.dump()}};
+        }
+        if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return false;
+        bring_up(false);
+        return true;
+    }
+    // A run whose playback service is `service`.
+    AppConfig config_with(FakeService& service) {
+        AppConfig cfg = config();
+        cfg.playback = service.factory();
+        return cfg;
+    }
+    // Searches, then plays the first result: the id of the video whose session 1 was asked to open.
+    std::string play_first_result(App& app, FakeService& service) {
+        MainWindow& mw = app.main_window();
+        emit mw.search_requested(QStringLiteral("jazz"));
+        EXPECT_TRUE(process_until([&] { return !mw.search_busy(); }));
+        if (app.shown_entries().empty()) return {};
+        const std::string id = app.shown_entries().front().id;
+        emit mw.play_result(0);
+        EXPECT_NE(service.wait_for<request::Open>(1), nullptr);
+        return id;
+    }
+};
 
 TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
-    t::ProgramFolderSetup setup;
-    setup.stub_engine = true;
-    if (!t::in_program_folder()) {
-        auto stream = nlohmann::json::parse(youtube_data("extraction_combined.json"));
-        stream["url"] = "https://127.0.0.1:9/clip.mp4";
-        setup.stub_rules = {{.when = "ytsearch", .stdout_bytes = youtube_data("search_24.json")},
-                            {.when = "bv*", .stdout_bytes = stream.dump()}};
-    }
-    if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return;
-    bring_up(false);
+    if (!enter_with_results()) return;
     FakeService service;
-    AppConfig cfg = config();
-    cfg.playback = service.factory();
-    App app(std::move(cfg));
+    App app(config_with(service));
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
-    emit mw.search_requested(QStringLiteral("jazz"));
-    ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
-    const std::string id = app.shown_entries().front().id;
-    emit mw.play_result(0);
+    const std::string id = play_first_result(app, service);
     const auto* open = service.wait_for<request::Open>(1);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->buffer_seconds, 30);
@@ -184,27 +203,13 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
 // A feed refresh holds the library's write lock while a video loads: the tick that applies the load never waits
 // for it, and the history row, written once the lock is free, is on the history page it reaches.
 TEST_F(AppTick, HistoryWriteOfALoadedVideoDoesNotWaitInTheTick) {
-    t::ProgramFolderSetup setup;
-    setup.stub_engine = true;
-    if (!t::in_program_folder()) {
-        auto stream = nlohmann::json::parse(youtube_data("extraction_combined.json"));
-        stream["url"] = "https://127.0.0.1:9/clip.mp4";
-        setup.stub_rules = {{.when = "ytsearch", .stdout_bytes = youtube_data("search_24.json")},
-                            {.when = "bv*", .stdout_bytes = stream.dump()}};
-    }
-    if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return;
-    bring_up(false);
+    if (!enter_with_results()) return;
     FakeService service;
-    AppConfig cfg = config();
-    cfg.playback = service.factory();
-    App app(std::move(cfg));
+    App app(config_with(service));
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
-    emit mw.search_requested(QStringLiteral("jazz"));
-    ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
-    const std::string id = app.shown_entries().front().id;
-    emit mw.play_result(0);
-    ASSERT_NE(service.wait_for<request::Open>(1), nullptr);
+    const std::string id = play_first_result(app, service);
+    ASSERT_FALSE(id.empty());
 
     // The writer "subscription-news" would be: a write transaction on its own connection, held here for longer
     // than the library's busy time-out.

@@ -15,6 +15,14 @@ using namespace std::chrono_literals;
 class SubscriptionsTiles : public SubscriptionsPageFixture {
 protected:
     HomeContext home() { return HomeContext{home_state_, w.mw(), library_, thumbnails_}; }
+    // Two feed items of channel 1, "liveVideo01" and "feedVideo01", published 14/11/2023 and 13/11/2023.
+    void cache_two_items_of_channel_1() {
+        testing_library::exec(library_, fmt::format(
+            "INSERT INTO videos VALUES('liveVideo01','Direct','Chaîne n°1','t'),('feedVideo01','Vidéo','Chaîne n°1','t');"
+            "INSERT INTO subscription_items VALUES('liveVideo01','{0}',1699999000,1699999000,0,0),"
+            "('feedVideo01','{0}',1699900000,1699999000,0,0)",
+            channel_id(1)));
+    }
     // The live worker's answer for one channel.
     template <class Answer>
     void answer(const std::string& channel, Answer entries) {
@@ -46,12 +54,8 @@ VideoEntry live_entry(const std::string& id, const std::string& channel, const s
 TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
     follow(2);
     w.mw().set_home_discover_enabled(false);
-    // Two feed items of channel 1, one of them live now; publication days 14/11/2023 and 13/11/2023.
-    testing_library::exec(library_, fmt::format(
-        "INSERT INTO videos VALUES('liveVideo01','Direct','Chaîne n°1','t'),('feedVideo01','Vidéo','Chaîne n°1','t');"
-        "INSERT INTO subscription_items VALUES('liveVideo01','{0}',1699999000,1699999000,0,0),"
-        "('feedVideo01','{0}',1699900000,1699999000,0,0)",
-        channel_id(1)));
+    // Two feed items of channel 1, one of them live now.
+    cache_two_items_of_channel_1();
     update_home_page(home());
     ASSERT_TRUE(live_jobs_.try_receive().has_value());
     w.grab();
@@ -142,11 +146,7 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
 TEST_F(SubscriptionsTiles, TilesShowTheLibrarysFavouritesAndPositions) {
     follow(1);
     w.mw().set_home_discover_enabled(false);
-    testing_library::exec(library_, fmt::format(
-        "INSERT INTO videos VALUES('liveVideo01','Direct','Chaîne n°1','t'),('feedVideo01','Vidéo','Chaîne n°1','t');"
-        "INSERT INTO subscription_items VALUES('liveVideo01','{0}',1699999000,1699999000,0,0),"
-        "('feedVideo01','{0}',1699900000,1699999000,0,0)",
-        channel_id(1)));
+    cache_two_items_of_channel_1();
     update_home_page(home());
     ASSERT_TRUE(live_jobs_.try_receive().has_value());
     answer(channel_id(1), std::vector<VideoEntry>{live_entry("liveVideo01", "Chaîne n°1", channel_id(1))});
