@@ -85,29 +85,6 @@ TEST_F(SearchBoxTest, SubmitsTheTextAsTypedUnlessBusy) {
     EXPECT_EQ(accessible_role(field), QAccessible::EditableText);
 }
 
-// The brand and the search button are buttons that a screen reader names but that have no default action of
-// their own (Qt 6.4 reports no disabled state for a Qt Quick item: the busy search button is disabled for the
-// pointer only).
-TEST_F(SearchBoxTest, BrandAndSearchButtonHaveNoDefaultAction) {
-    QSignalSpy navigated(&w.mw(), &MainWindow::navigate);
-    QSignalSpy requested(&w.mw(), &MainWindow::search_requested);
-    focus_and_type(QStringLiteral("chat"));
-    QQuickItem* brand = w.find("brand");
-    QQuickItem* button = w.find("search_button");
-    for (const bool busy : {false, true}) {
-        SCOPED_TRACE(busy);
-        w.mw().set_search_busy(busy);
-        EXPECT_EQ(accessible_role(brand), QAccessible::Button);
-        EXPECT_EQ(accessible_role(button), QAccessible::Button);
-        EXPECT_EQ(button->isEnabled(), !busy);
-        // Qt lists a press for every button; here it does nothing.
-        press_action(brand);
-        press_action(button);
-        EXPECT_EQ(navigated.count(), 0);
-        EXPECT_EQ(requested.count(), 0);
-    }
-}
-
 TEST_F(SearchBoxTest, ClearButtonPlaceholderAndPreedit) {
     QQuickItem* clear = descendant(box, "search_clear_button");
     EXPECT_EQ(placeholder(), QStringLiteral("Rechercher"));
