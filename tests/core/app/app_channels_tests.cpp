@@ -87,8 +87,8 @@ TEST_F(AppChannels, ResumeTileOpensFromItsPositionWithTheFollowingRowsUpNext) {
     app.shutdown();
 }
 
-// The logo of a followed channel arrives after the home page was filled: its resume and news tiles, and the
-// channel's row in the navigation, take it in place.
+// The logo of a followed channel arrives after the home page was filled: its resume and news tiles, the channel's
+// row in the navigation and the watch page's channel of the current video take it in place.
 TEST_F(AppChannels, ArrivingLogoReachesTheShownTilesOfItsChannel) {
     std::optional<t::SiteServer> site;
     t::ProgramFolderSetup setup;
@@ -138,6 +138,11 @@ TEST_F(AppChannels, ArrivingLogoReachesTheShownTilesOfItsChannel) {
     }));
     EXPECT_FALSE(avatar_logo_shown("resume_tile"));
     EXPECT_FALSE(avatar_logo_shown("news_tile"));
+    // The resumed video stays the current one (in the mini-player) while the home page shows again.
+    emit mw.home_item_clicked(false, 0);
+    emit mw.hide_player();
+    ASSERT_EQ(mw.current_page().toStdString(), "Accueil");
+    EXPECT_FALSE(mw.current_channel_has_logo());
 
     ASSERT_TRUE(process_until([&] {
         return mw.followed_channels()->count() == 1 && mw.followed_channels()->rows()[0].has_logo;
@@ -148,6 +153,8 @@ TEST_F(AppChannels, ArrivingLogoReachesTheShownTilesOfItsChannel) {
     EXPECT_TRUE(avatar_logo_shown("resume_tile"));
     EXPECT_TRUE(avatar_logo_shown("news_tile"));
     EXPECT_EQ(mw.home_news_list()->rows()[0].video.logo.size(), QSize(96, 96));
+    EXPECT_TRUE(mw.current_channel_has_logo());
+    EXPECT_EQ(mw.current_channel_logo().size(), QSize(96, 96));
     app.shutdown();
 }
 
