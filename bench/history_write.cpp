@@ -125,8 +125,11 @@ public:
                 item.published = 1'700'000'000 + i;
                 items.push_back(item);
             }
+            // One store every few milliseconds: far more often than feeds arrive, but leaving the lock free
+            // between stores as a refresh does while it fetches the next feed.
             for (std::int64_t now = 1'700'000'100; !stop_.load(); ++now) {
                 (void)store_feed_items(writer, kFeedChannel, items, now);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         });
     }
