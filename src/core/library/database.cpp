@@ -2,9 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <string>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 
 #include "core/library/schema.h"
@@ -29,59 +27,19 @@ const char* storage_class_name(int type) {
 
 }  // namespace
 
-// The statements of a connection that are not in use, at most one per SQL text (this program's SQL is fixed, so
-// the cache stays small). Once the connection closes, statements released later are finalized.
-class StatementCache {
-public:
-    ~StatementCache() { close(); }
-    sqlite3_stmt* take(std::string_view sql) {
-        auto idle = idle_.find(std::string(sql));
-        if (idle == idle_.end()) return nullptr;
-        sqlite3_stmt* stmt = idle->second;
-        idle_.erase(idle);
-        return stmt;
-    }
-    void give_back(sqlite3_stmt* stmt) {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        if (closed_ || !idle_.try_emplace(sqlite3_sql(stmt), stmt).second) sqlite3_finalize(stmt);
-    }
-    // Before the connection closes.
-    void close() {
-        for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
-        idle_.clear();
-        closed_ = true;
-    }
-
-private:
-    std::unordered_map<std::string, sqlite3_stmt*> idle_;
-    bool closed_ = false;
-};
-
-namespace {
-
-void close_connection(sqlite3* db, const std::shared_ptr<StatementCache>& cache) {
-    if (cache) cache->close();
-    if (db) sqlite3_close_v2(db);
-}
-
-}  // namespace
-
-LibraryConnection::LibraryConnection(sqlite3* db) : db_(db), cache_(std::make_shared<StatementCache>()) {}
-
-LibraryConnection::LibraryConnection(LibraryConnection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
+LibraryConnection::LibraryConnection(LibraryConnection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
 
 LibraryConnection& LibraryConnection::operator=(LibraryConnection&& other) noexcept {
     if (this != &other) {
-        close_connection(db_, cache_);
+        if (db_) sqlite3_close_v2(db_);
         db_ = std::exchange(other.db_, nullptr);
-        cache_ = std::move(other.cache_);
     }
     return *this;
 }
 
-LibraryConnection::~LibraryConnection() { close_connection(db_, cache_); }
+LibraryConnection::~LibraryConnection() {
+    if (db_) sqlite3_close_v2(db_);
+}
 
 Status LibraryConnection::execute(const char* sql) const {
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
@@ -92,43 +50,28 @@ Status LibraryConnection::execute(const char* sql) const {
 Error LibraryConnection::last_error() const { return sqlite_error(db_, sqlite3_errcode(db_)); }
 
 Result<Statement> Statement::prepare(const LibraryConnection& db, std::string_view sql) {
-    if (db.cache_) {
-        if (sqlite3_stmt* kept = db.cache_->take(sql)) return Statement(db.get(), kept, db.cache_);
-    }
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(db.get(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &stmt, nullptr);
+    const int rc = sqlite3_prepare_v2(db.get(), sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return sqlite_error(db.get(), rc);
     }
-    return Statement(db.get(), stmt, db.cache_);
+    return Statement(db.get(), stmt);
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)),
-      home_(std::move(other.home_)) {}
+    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
-        release();
+        sqlite3_finalize(stmt_);
         db_ = std::exchange(other.db_, nullptr);
         stmt_ = std::exchange(other.stmt_, nullptr);
-        home_ = std::move(other.home_);
     }
     return *this;
 }
 
-Statement::~Statement() { release(); }
-
-void Statement::release() {
-    if (stmt_ == nullptr) return;
-    if (home_) {
-        home_->give_back(std::exchange(stmt_, nullptr));
-    } else {
-        sqlite3_finalize(std::exchange(stmt_, nullptr));
-    }
-}
+Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 Status Statement::bind_text(int index, std::string_view text) {
     const int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,15 +13,11 @@
 
 namespace brisquelle {
 
-class StatementCache;
-
-// One SQLite connection, opened without SQLite's mutex. Owned by the thread that opened it; never shared. It keeps
-// the statements it prepared once released, ready for the same SQL again: a row list asks the same few questions
-// of every row, and parsing them again each time costs most of the work.
+// One SQLite connection, opened without SQLite's mutex. Owned by the thread that opened it; never shared.
 class LibraryConnection {
 public:
     LibraryConnection() = default;
-    explicit LibraryConnection(sqlite3* db);
+    explicit LibraryConnection(sqlite3* db) : db_(db) {}
     LibraryConnection(LibraryConnection&& other) noexcept;
     LibraryConnection& operator=(LibraryConnection&& other) noexcept;
     LibraryConnection(const LibraryConnection&) = delete;
@@ -38,13 +33,10 @@ public:
     Error last_error() const;
 
 private:
-    friend class Statement;
     sqlite3* db_ = nullptr;
-    std::shared_ptr<StatementCache> cache_;  // shared with the statements out, which may outlive the connection
 };
 
 // One prepared statement of a connection. Parameters are numbered from 1 and always bound, never spliced in.
-// Released, it goes back to its connection's cache, reset and with its parameters cleared.
 class Statement {
 public:
     static Result<Statement> prepare(const LibraryConnection& db, std::string_view sql);
@@ -72,14 +64,11 @@ public:
     Result<double> column_double(int column) const;
 
 private:
-    Statement(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<StatementCache> home)
-        : db_(db), stmt_(stmt), home_(std::move(home)) {}
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
     Error column_type_error(int column) const;
-    void release();
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
-    std::shared_ptr<StatementCache> home_;
 };
 
 // A transaction that rolls back unless committed.
