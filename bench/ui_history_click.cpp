@@ -22,6 +22,7 @@
 #include "core/library/history.h"
 #include "fixtures/fixtures.h"
 #include "fixtures/gui/gui_session.h"
+#include "page_bench.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ struct HistoryRun {
         app.emplace(std::move(config));
         if (!app->start()) std::abort();
         app->window()->show();
-        history_button = testing::named_item(app->window()->contentItem(), QStringLiteral("menu_history"));
+        history_button = bench::named(app->window()->contentItem(), QStringLiteral("menu_history"));
         seconds_until_presented(*app->window(), [] {});
     }
     ~HistoryRun() {

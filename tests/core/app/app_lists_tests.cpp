@@ -19,8 +19,6 @@
 namespace brisquelle::app_test {
 namespace {
 
-using t::named_item;
-
 QQuickItem* cell_at(QQuickItem* view, int index) { return t::view_delegate(view, index); }
 
 // Lets the window draw what the last change asked for.
@@ -32,10 +30,12 @@ protected:
     void show(App& app) {
         app.window()->show();
         ASSERT_TRUE(process_until([&] { return app.window()->isExposed(); }));
-        list_view = named_item(app.window()->contentItem(), QStringLiteral("list_view"));
-        grid_view = named_item(app.window()->contentItem(), QStringLiteral("grid_view"));
-        ASSERT_NE(list_view, nullptr);
-        ASSERT_NE(grid_view, nullptr);
+        const auto lists = items_named(app.window()->contentItem(), QStringLiteral("list_view"));
+        const auto grids = items_named(app.window()->contentItem(), QStringLiteral("grid_view"));
+        ASSERT_EQ(lists.size(), 1);
+        ASSERT_EQ(grids.size(), 1);
+        list_view = lists.first();
+        grid_view = grids.first();
     }
     qreal offset() const { return list_view->property("contentY").toReal(); }
     // Videos "video000000", "video000001"… given to `write` (with their number) before the run opens the library.
