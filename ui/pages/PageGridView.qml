@@ -33,7 +33,8 @@ GridView {
     reuseItems: true
     currentIndex: -1
     cacheBuffer: band_ready ? band : 0
-    activeFocusOnTab: count > 0
+    // An empty list is no Tab stop; Qt refuses to take that from the item that has the focus.
+    activeFocusOnTab: count > 0 || activeFocus
     footer: Item { height: view.footer_height }
 
     function attach() {

@@ -87,10 +87,11 @@ TEST_F(AppLists, MoreResultsKeepTheScrollAndTheFocusAndANewSearchOpensAtTheTop) 
     EXPECT_EQ(cell_at(list_view, 6), row6);
     EXPECT_TRUE(row6->hasActiveFocus());
 
+    // The new search empties the list, then its results replace it.
     emit mw.search_requested(QStringLiteral("blues"));
     ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
     draw();
-    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(resets, 2);
     EXPECT_EQ(offset(), 0);
     EXPECT_EQ(app.shown_entries().front().id, nlohmann::json::parse(answer)["entries"].back()["id"]);
 }
