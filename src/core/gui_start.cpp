@@ -15,6 +15,7 @@
 #include "core/main_window/window_view.h"
 #include "core/startup.h"
 #include "platform/folders.h"
+#include "playback/libmpv.h"
 #include "platform/process.h"
 #include "window/event_loop.h"
 #include "window/font_warm_up.h"
@@ -69,6 +70,7 @@ Status run_gui(const std::vector<std::string>& arguments) {
     const QtMessageHandler previous = qInstallMessageHandler(fatal_start_handler);
     QApplication app(argc, argv.data());
     qInstallMessageHandler(previous);
+    use_c_numeric_locale();
     display_opened = true;
     QApplication::setApplicationName(QStringLiteral("Brisquelle"));
 
