@@ -4,7 +4,8 @@
 // keys, clicks, cinema mode, the mini-player, the controls' auto-hide and the replay at the end of the clip.
 // The sound goes to a private sound server whose output is recorded, so the test hears what libmpv plays: the
 // tone or silence shows playing or paused, its level shows libmpv's volume.
-// The program runs as on its users' desktops: under LANG=fr_FR.UTF-8 (one run under en_US.UTF-8).
+// The program runs as on its users' desktops: under LANG=fr_FR.UTF-8 (one run under en_US.UTF-8), and the end of
+// the clip once with no sound output at all.
 
 #include <QImage>
 #include <QRect>
@@ -140,8 +141,8 @@ struct Site {
     }
 };
 
-// Where the road runs: the video path, the user's locale, and whether a sound output is there. Without one no
-// sound server answers, ALSA knows no device and JACK starts none, as on a machine without a sound card.
+// Where the road runs: the video path, the user's locale, and whether a sound output is there (else none at all,
+// as on a machine without a sound card).
 struct Road {
     bool opengl = true;
     const char* locale = "fr_FR.UTF-8";
@@ -173,9 +174,7 @@ protected:
             sound_.emplace(data_ / "sound");
             env.push_back(sound_->client_environment());
         } else {
-            t::write_file(data_ / "no-alsa.conf", "");
-            env.insert(env.end(), {"PULSE_SERVER=unix:" + (data_ / "no-sound-server").string(),
-                                   "ALSA_CONFIG_PATH=" + (data_ / "no-alsa.conf").string(), "JACK_NO_START_SERVER=1"});
+            for (std::string& entry : t::no_sound_environment(data_.path())) env.push_back(std::move(entry));
         }
 
         std::vector<std::string> argv = {folder_->executable().string()};
@@ -286,6 +285,14 @@ protected:
             return std::nullopt;
         }
         return std::stod(now);
+    }
+
+    // Lines of the program's output that hold `key`.
+    int log_lines_with(const std::string& key) const {
+        std::istringstream lines(t::read_file(log_file()));
+        int count = 0;
+        for (std::string line; std::getline(lines, line);) count += line.find(key) != std::string::npos;
+        return count;
     }
 
     // Search "jazz" through the search box, click the first result, and wait until it plays with sound (or, with
@@ -514,6 +521,13 @@ TEST_P(WatchRoadToTheEnd, TheEndShowsTheReplayDiscAndAClickReplays) {
         return ring_dark && arrow;
     }, sound_ ? 5s : 20s)) << "no replay disc at the centre of the watch box";
 
+    // Without a sound output the clip still ended as an end of file: played through, no error, one notice.
+    EXPECT_EQ(t::query_text(library(),
+                            std::string("SELECT completed FROM playback_progress WHERE video_id='") + kFirstId + "'"),
+              "1");
+    EXPECT_EQ(log_lines_with("] ui.playback-failure"), 0);
+    EXPECT_EQ(log_lines_with("] ui.notice.no-sound-output"), sound_ ? 0 : 1);
+
     // A click on it plays the clip again from the start.
     click_at(centre);
     if (sound_) {
@@ -531,7 +545,8 @@ std::string road_name(const ::testing::TestParamInfo<Road>& info) {
 INSTANTIATE_TEST_SUITE_P(Paths, WatchRoad, ::testing::Values(Road{.opengl = true}, Road{.opengl = false}), road_name);
 INSTANTIATE_TEST_SUITE_P(Paths, WatchRoadToTheEnd,
                          ::testing::Values(Road{.opengl = true}, Road{.opengl = false},
-                                           Road{.opengl = true, .locale = "en_US.UTF-8"}),
+                                           Road{.opengl = true, .locale = "en_US.UTF-8"},
+                                           Road{.opengl = true, .sound = false}, Road{.opengl = false, .sound = false}),
                          road_name);
 
 }  // namespace
