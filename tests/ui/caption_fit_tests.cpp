@@ -132,6 +132,11 @@ TEST_F(CaptionFit, HomePage) {
     w.mw().home_discover_list()->update_rows(discover);
     w.mw().set_current_page(QStringLiteral("Accueil"));
     expect_whole(w, {"Actualiser", "Tout marquer comme vu", "Mes chaînes", "Nouveau", "EN DIRECT", "Afficher plus"});
+    // Beside a long message, in the narrowest window, the news buttons keep their captions.
+    w.mw().set_home_status_text(QStringLiteral("Chaîne UC0123456789abcdefghijkl : Le flux de cette chaîne est "
+                                               "indisponible (HTTP 500). Le cache reste disponible."));
+    w.resize(640, 780);
+    expect_whole(w, {"Actualiser", "Tout marquer comme vu", "Mes chaînes"});
     w.mw().set_home_refresh_busy(true);
     w.mw().set_home_suggestions_busy(true);
     expect_whole(w, {"Actualisation…", "Chargement…"});
