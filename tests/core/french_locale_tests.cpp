@@ -27,6 +27,7 @@
 #include "fixtures/fixtures.h"
 #include "playback/player.h"
 #include "playback/player_commands.h"
+#include "tools/engine/engine_operations.h"
 #include "tools/engine/engine_version.h"
 #include "tools/youtube/counts.h"
 #include "tools/youtube/extraction.h"
@@ -142,6 +143,13 @@ const std::vector<Case>& cases() {
         {"extraction details", extraction_details, "2,5 M de vues · 31 janvier 2024 | 12 k abonnés"},
         {"upload date", [] { return format_upload_date("20240131"); }, "31 janvier 2024"},
         {"day date", [] { return format_day_date(1714557600); }, "01/05/2024"},
+        {"engine check date (the date program)",
+         [] {
+             EngineContext context;
+             context.state.last_check = 1714557600;
+             return build_engine_status(context, EngineSelection{}, "").last_check_text;
+         },
+         "01/05/2024 10:00 UTC"},
         {"resume labels",
          [] { return resume_label_text(18.4, 20.0, false) + " | " + resume_label_text(20.0, 20.0, true); },
          "Reprendre · 0:18 / 0:20 | Revoir depuis le début"},
