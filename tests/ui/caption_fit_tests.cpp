@@ -15,6 +15,7 @@
 #include "core/models/list_models.h"
 #include "fixtures/fixtures.h"
 #include "pages_support.h"
+#include "real_font_support.h"
 #include "watch/watch_support.h"
 
 namespace brisquelle::testing {
@@ -102,15 +103,9 @@ TEST_F(CaptionFit, WatchPage) {
 }
 
 TEST_F(CaptionFit, SubscriptionsPage) {
-    w.mw().followed_channels()->update_rows({ChannelItem{QStringLiteral("UC1"), QStringLiteral("Chaîne"),
-                                                         QStringLiteral("C"), QColor(0x80, 0x40, 0x40), {}, false}});
-    w.mw().set_has_subscriptions(true);
-    w.mw().set_current_page(QStringLiteral("Abonnements"));
+    ASSERT_NE(show_subscriptions(w, false), nullptr);
     expect_whole(w, {"Actualiser", "Gérer"});
-    // Managing shows the follow panel and the channel rows.
-    QQuickItem* page = w.find("subscriptions_page");
-    ASSERT_NE(page, nullptr);
-    page->setProperty("managing", true);
+    ASSERT_NE(show_subscriptions(w, true), nullptr);
     expect_whole(w, {"Terminé", "S’abonner", "Voir les vidéos", "Se désabonner"});
     w.mw().set_home_refresh_busy(true);
     w.mw().set_follow_busy(true);
@@ -160,19 +155,11 @@ TEST_F(CaptionFit, LoadMoreRowsAndTheMessageDialog) {
 // Screenshots of the watch page, the subscriptions page and "Réglages" in the font the program really uses.
 TEST_F(CaptionFit, ScreenshotsShowTheCaptionsWhole) {
     const QColor light(0xF3, 0xF5, 0xF7);
-    w.mw().followed_channels()->update_rows({ChannelItem{QStringLiteral("UC1"), QStringLiteral("Chaîne"),
-                                                         QStringLiteral("C"), QColor(0x80, 0x40, 0x40), {}, false}});
-    w.mw().set_has_subscriptions(true);
-    w.mw().set_current_page(QStringLiteral("Abonnements"));
-    QQuickItem* page = w.find("subscriptions_page");
-    ASSERT_NE(page, nullptr);
-    page->setProperty("managing", true);
+    ASSERT_NE(show_subscriptions(w, true), nullptr);
     expect_drawn_whole("subscriptions", {{"Voir les vidéos", light}, {"Se désabonner", light}});
 
     w.mw().set_engine_busy(false);
-    w.resize(1320, 1000);  // the whole page, history card included
-    w.mw().set_current_page(QStringLiteral("Réglages"));
-    w.mw().set_settings_open(true);
+    show_settings(w);
     expect_drawn_whole("settings", {{"Rechercher une mise à jour", light}, {"Effacer l’historique", light}});
 
     w.mw().set_settings_open(false);

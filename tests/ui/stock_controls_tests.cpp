@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/models/list_models.h"
 #include "pages_support.h"
+#include "real_font_support.h"
 
 namespace brisquelle::testing {
 namespace {
@@ -54,9 +54,7 @@ QRect box_of(QQuickItem* item) { return WindowUnderTest::scene_rect(*item).toRec
 class StockControls : public MainWindowTest {};
 
 TEST_F(StockControls, TheBufferBoxAndItsPopupTakeTheWindowColours) {
-    w.resize(1320, 1000);
-    w.mw().set_current_page(QStringLiteral("Réglages"));
-    w.mw().set_settings_open(true);
+    show_settings(w);
     QQuickItem* combo = w.find("buffer_combo");
     ASSERT_NE(combo, nullptr);
     const QRect box = box_of(combo);
@@ -90,13 +88,7 @@ TEST_F(StockControls, TheBufferBoxAndItsPopupTakeTheWindowColours) {
 }
 
 TEST_F(StockControls, TheFollowFieldIsDarkWithAReadablePlaceholder) {
-    w.mw().followed_channels()->update_rows({ChannelItem{QStringLiteral("UC1"), QStringLiteral("Chaîne"),
-                                                         QStringLiteral("C"), QColor(0x80, 0x40, 0x40), {}, false}});
-    w.mw().set_has_subscriptions(true);
-    w.mw().set_current_page(QStringLiteral("Abonnements"));
-    QQuickItem* page = w.find("subscriptions_page");
-    ASSERT_NE(page, nullptr);
-    page->setProperty("managing", true);
+    ASSERT_NE(show_subscriptions(w, true), nullptr);
     QQuickItem* field = w.find("address_field");
     ASSERT_NE(field, nullptr);
     const QRect box = box_of(field);
