@@ -488,8 +488,15 @@ TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
         return rect && rect->width == 1320 && rect->height == 780;
     }, 5s));
 
-    // Escape outside cinema gives the mini-player; the header stays as it was.
-    const QImage watching = shot();
+    // Escape outside cinema gives the mini-player; the header stays as it was. The window is drawn anew after its
+    // size comes back: in cinema the picture moves across the header's band, on the watch page the band holds still.
+    QImage watching = shot();
+    ASSERT_TRUE(wait_until([&] {
+        const QImage next = shot();
+        const bool still = !next.isNull() && !watching.isNull() && changed_share(watching, next, kHeaderBand) < 0.005;
+        watching = next;
+        return still;
+    }, 5s)) << "the header does not come back after cinema mode";
     key("Escape");
     EXPECT_TRUE(picture_moves(kMiniPlayer, 5s)) << "no moving picture in the mini-player";
     const QImage mini = shot();
