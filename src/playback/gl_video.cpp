@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -32,6 +33,8 @@ struct GlFunctions {
     void (*BindBuffer)(GLenum, GLuint) = nullptr;
     void (*ActiveTexture)(GLenum) = nullptr;
     void (*PixelStorei)(GLenum, GLint) = nullptr;
+    void (*ClearColor)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
+    void (*Clear)(GLbitfield) = nullptr;
 };
 
 namespace {
@@ -58,7 +61,8 @@ std::unique_ptr<GlFunctions> load_gl_functions(const GlLookup& lookup) {
                     resolve(lookup, "glBindVertexArray", gl->BindVertexArray) &&
                     resolve(lookup, "glBindBuffer", gl->BindBuffer) &&
                     resolve(lookup, "glActiveTexture", gl->ActiveTexture) &&
-                    resolve(lookup, "glPixelStorei", gl->PixelStorei);
+                    resolve(lookup, "glPixelStorei", gl->PixelStorei) &&
+                    resolve(lookup, "glClearColor", gl->ClearColor) && resolve(lookup, "glClear", gl->Clear);
     if (!ok) return nullptr;
     return gl;
 }
@@ -115,8 +119,11 @@ std::function<void()> make_coalesced_wake(std::weak_ptr<GlVideoSlot> weak_slot,
 }
 
 GlVideoState::GlVideoState(std::shared_ptr<GlVideoSlot> slot,
-                           std::function<void(std::chrono::nanoseconds)> frame_rendered)
-    : slot_(std::move(slot)), frame_rendered_(std::move(frame_rendered)) {}
+                           std::function<void(std::chrono::nanoseconds)> frame_rendered,
+                           std::function<void()> target_released)
+    : slot_(std::move(slot)),
+      frame_rendered_(std::move(frame_rendered)),
+      target_released_(std::move(target_released)) {}
 
 GlVideoState::~GlVideoState() { release_gl_video_context(); }
 
@@ -241,16 +248,29 @@ bool GlVideoState::build_target(int width, int height) {
     return true;
 }
 
+void GlVideoState::paint_target_black() {
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, target_->framebuffer);
+    gl_->Disable(GL_SCISSOR_TEST);
+    gl_->ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_->ClearColor(0, 0, 0, 1);
+    gl_->Clear(GL_COLOR_BUFFER_BIT);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 bool GlVideoState::render(const GlFrameInputs& inputs) {
     if (!gl_ || !context_) return false;
     const int width = video_target_extent(inputs.rect_width, inputs.scale, 7680);
     const int height = video_target_extent(inputs.rect_height, inputs.scale, 4320);
-    const bool frame_due = (context_.lib().mpv_render_context_update(context_.get()) & MPV_RENDER_UPDATE_FRAME) != 0;
-    if (target_ && target_->width == width && target_->height == height) {
-        if (!frame_due) return true;
-    } else if (!build_target(width, height)) {
-        return false;
+    const bool resized = !target_ || target_->width != width || target_->height != height;
+    if (resized && !build_target(width, height)) return false;
+    if (blank_) {
+        // libmpv keeps a frame it announced until it is drawn: the next stream's first one is drawn later.
+        if (resized || std::exchange(blank_pending_, false)) paint_target_black();
+        return true;
     }
+    blank_pending_ = false;
+    const bool frame_due = (context_.lib().mpv_render_context_update(context_.get()) & MPV_RENDER_UPDATE_FRAME) != 0;
+    if (!resized && !frame_due) return true;
     const auto start = std::chrono::steady_clock::now();
     // State that libmpv must not inherit from the scene renderer.
     gl_->Disable(GL_BLEND);
@@ -300,7 +320,7 @@ void GlVideoState::release_gl_video_context() {
         gl_->DeleteFramebuffers(1, &target_->framebuffer);
         gl_->DeleteTextures(1, &target_->texture);
     }
-    target_.reset();
+    if (std::exchange(target_, std::nullopt) && target_released_) target_released_();
     {
         std::lock_guard lock(slot_->mutex);
         slot_->attached = false;

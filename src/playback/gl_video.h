@@ -53,8 +53,10 @@ struct GlFrameInputs {
 // The notifier's state. UI thread; every call with the window's context current.
 class GlVideoState {
 public:
-    // `frame_rendered` receives the render time of each frame that libmpv announced (cadence statistics).
-    GlVideoState(std::shared_ptr<GlVideoSlot> slot, std::function<void(std::chrono::nanoseconds)> frame_rendered);
+    // `frame_rendered` receives the render time of each frame that libmpv announced (cadence statistics);
+    // `target_released` is called whenever the target's texture is deleted, so that nothing shows its name again.
+    GlVideoState(std::shared_ptr<GlVideoSlot> slot, std::function<void(std::chrono::nanoseconds)> frame_rendered,
+                 std::function<void()> target_released = {});
     ~GlVideoState();
     GlVideoState(const GlVideoState&) = delete;
     GlVideoState& operator=(const GlVideoState&) = delete;
@@ -68,6 +70,11 @@ public:
     void rendering_teardown();
     // Frees the render context and the target, and tells a waiting player.
     void release_gl_video_context();
+    // Paints the target black and draws no frame of libmpv's into it until show_pictures(): the last frames of
+    // the stream before, which come until the player takes its stop, do not come back under the next one.
+    void blank_picture() { blank_ = blank_pending_ = true; }
+    // The next stream is loaded: its frames are drawn again.
+    void show_pictures() { blank_ = false; }
     // The window renders no more: a waiting attach and every later one fail at once with kGlNotOpenGlText.
     void close_slot();
 
@@ -79,9 +86,13 @@ private:
     // Draws a due frame into the target (rebuilt at the wanted size); false when the target cannot be shown.
     bool render(const GlFrameInputs& inputs);
     bool build_target(int width, int height);
+    void paint_target_black();
 
     std::shared_ptr<GlVideoSlot> slot_;
     std::function<void(std::chrono::nanoseconds)> frame_rendered_;
+    std::function<void()> target_released_;
+    bool blank_ = false;          // libmpv's frames are not drawn
+    bool blank_pending_ = false;  // the target is still to be painted black
     std::unique_ptr<GlFunctions> gl_;
     GlLookup lookup_;
     std::optional<VideoTarget> target_;

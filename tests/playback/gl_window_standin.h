@@ -144,6 +144,8 @@ inline void* gl_lookup(const char* name) {
         {"glBindBuffer", reinterpret_cast<void*>(+[](GLenum, GLuint) {})},
         {"glActiveTexture", reinterpret_cast<void*>(+[](GLenum) {})},
         {"glPixelStorei", reinterpret_cast<void*>(+[](GLenum, GLint) {})},
+        {"glClearColor", reinterpret_cast<void*>(+[](GLfloat, GLfloat, GLfloat, GLfloat) {})},
+        {"glClear", reinterpret_cast<void*>(+[](GLbitfield) {})},
     };
     auto it = table.find(name);
     return it == table.end() ? nullptr : it->second;

@@ -8,6 +8,7 @@
 #include "base/trace.h"
 #include "core/main_window/main_window.h"
 #include "window/event_loop.h"
+#include "window/measurement_counters.h"
 #include "window/renderer_choice.h"
 #include "window/swap_interval.h"
 
@@ -39,10 +40,15 @@ std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, M
         [target] {
             if (target) target->update();
         });
-    auto state = std::make_shared<GlVideoState>(slot, std::move(frame_rendered));
-
     QQuickWindow* w = &window;
     MainWindow* mw = &main_window;
+    // A deleted texture's name must not stay in the window: the surface would wrap it instead of showing the
+    // software frames of a player that falls back.
+    auto state = std::make_shared<GlVideoState>(slot, std::move(frame_rendered),
+                                                [shown = QPointer<MainWindow>(mw)] {
+                                                    if (shown) shown->set_video_texture({});
+                                                });
+
     QObject::connect(w, &QQuickWindow::sceneGraphInitialized, w, [state] {
         QOpenGLContext* context = QOpenGLContext::currentContext();
         if (context == nullptr) {
@@ -69,6 +75,7 @@ std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, M
         w->endExternalCommands();
         if (target) mw->set_video_texture(VideoTexture{target->texture, target->width, target->height});
     }, Qt::DirectConnection);
+    QObject::connect(w, &QQuickWindow::afterRendering, w, [] { count_window_redraw(); }, Qt::DirectConnection);
     QObject::connect(w, &QQuickWindow::sceneGraphInvalidated, w, [state] { state->rendering_teardown(); },
                      Qt::DirectConnection);
     return GlVideoNotifier{slot, state};

@@ -29,6 +29,7 @@
 #include "playback/playback_service.h"
 #include "playback/player.h"
 #include "playback/player_commands.h"
+#include "window/measurement_counters.h"
 #include "window/swap_interval.h"
 
 namespace brisquelle {
@@ -202,6 +203,77 @@ TEST(GlVideoNotifier, ReleaseBeforeTheServiceJoinLetsThePlayerGoAtOnce) {
     ASSERT_FALSE(late);
     EXPECT_EQ(late.error().message, "Le moteur graphique n'expose pas OpenGL.");
     EXPECT_LT(std::chrono::steady_clock::now() - again, 500ms);
+}
+
+// The texture's name goes with its texture: after the release the window holds no name, and the player surface
+// shows the software frames of a player that falls back, not the deleted texture.
+TEST(GlVideoNotifier, ReleaseClearsTheTextureAndTheSurfaceShowsSoftwareFrames) {
+    ::unsetenv("QT_QUICK_BACKEND");
+    ::unsetenv("QSG_RENDER_LOOP");
+    testing::TempDir dir;
+    const fs::path clip = testing::make_clip(dir.path(), {320, 240, 30, 3.0, false, "mp4"});
+    testing::Xvfb x;
+    ShownWindow gui(x, true);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    MainWindow& mw = gui.main_window();
+    mw.set_current_video_title(QStringLiteral("Une vidéo"));
+    mw.set_playback_started(true);
+    mw.set_playing(true);
+    mw.set_player_visible(true);
+    auto notifier = install_gl_video_notifier(*gui.window(), mw, nullptr);
+    ASSERT_TRUE(notifier);
+    std::optional<PlaybackServiceHandle> service;
+    {
+        auto spawned = spawn_playback_service(SoftwareRenderMode{}, notifier->slot);
+        ASSERT_TRUE(spawned) << spawned.error().message;
+        service.emplace(std::move(*spawned));
+    }
+    StreamInfo stream;
+    stream.video_url = clip.string();
+    stream.qualities = {"Auto"};
+    ASSERT_TRUE(service->send(request::Open{stream, 1, 0, 0, true, false, 30}));
+    ASSERT_TRUE(process_until([&] { return mw.video_texture().texture != 0; }));
+
+    release_gl_video_before_service_join(gui.window(), *notifier->state);
+    EXPECT_EQ(mw.video_texture(), VideoTexture{});
+    service.reset();
+
+    // A software frame, pure red, fills the surface of the watch page (its box is 16:9, the frame too).
+    QImage red(320, 180, QImage::Format_RGB888);
+    red.fill(QColor(255, 0, 0));
+    mw.set_video_frame(red);
+    ASSERT_TRUE(process_until([&] { return mw.video_display_width() > 0; }));
+    const QPoint centre(static_cast<int>(mw.video_display_x() + mw.video_display_width() / 2),
+                        static_cast<int>(mw.video_display_y() + mw.video_display_height() / 2));
+    QImage shown;
+    EXPECT_TRUE(process_until([&] {
+        shown = gui.window()->grabWindow();
+        return !shown.isNull() && shown.pixelColor(centre) == QColor(255, 0, 0);
+    }, 5s)) << (shown.isNull() ? "no picture" : shown.pixelColor(centre).name().toStdString());
+}
+
+// The redraw counter of the full-screen diagnostic counts the window's frames, whether libmpv drew a video frame
+// in them or not.
+TEST(GlVideoNotifier, RedrawCounterCountsTheWindowsFrames) {
+    ::unsetenv("QT_QUICK_BACKEND");
+    ::unsetenv("QSG_RENDER_LOOP");
+    testing::Xvfb x;
+    ShownWindow gui(x, true);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    auto notifier = install_gl_video_notifier(*gui.window(), gui.main_window(), nullptr);
+    ASSERT_TRUE(notifier);
+    int rendered = 0;
+    QObject::connect(gui.window(), &QQuickWindow::afterRendering, gui.window(), [&] { ++rendered; },
+                     Qt::DirectConnection);
+    window_redraws = 0;
+    redraw_counting = true;
+    ASSERT_TRUE(process_until([&] {
+        gui.window()->update();
+        return rendered >= 5;
+    }));
+    redraw_counting = false;
+    EXPECT_EQ(window_redraws.load(), static_cast<std::uint64_t>(rendered));
+    release_gl_video_before_service_join(gui.window(), *notifier->state);
 }
 
 // Raises one QML warning with the stack below the caller filled with garbage, where a collector left
