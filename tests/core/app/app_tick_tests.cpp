@@ -1,5 +1,5 @@
 // The tick's handling of what the playback service reports, with the service's channels held by the test:
-// frames of every size, a status before the stream is loaded, the Auto step-down after 8 s of buffering on the
+// frames of every size, the stream line, a status before the stream is loaded, the Auto step-down after 8 s of buffering on the
 // test's clock, player errors and the end of a video.
 
 #include "app_fixture.h"
@@ -108,6 +108,16 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
     }
     mw.set_muted(false);
 
+    // The "Flux" line has one writer, the stream's report of its decoded height and decoding; nothing before it,
+    // and the frames do not overwrite it.
+    EXPECT_EQ(mw.render_size_text().toStdString(), "");
+    service.send(event::VideoInfo{1, 1280, 720, std::string("no")});
+    ASSERT_TRUE(process_until([&] { return !mw.render_size_text().isEmpty(); }));
+    EXPECT_EQ(mw.render_size_text().toStdString(), "720p · logiciel");
+    service.send(event::VideoInfo{1, 1280, 720, std::string("vaapi")});
+    ASSERT_TRUE(process_until([&] { return mw.render_size_text() == QStringLiteral("720p · vaapi"); }));
+    service.send(event::VideoInfo{1, 1280, 720, std::string("no")});
+
     // Frame sizes: 2..1920 × 2..1080 are shown, others refused; a frame of another session is dropped.
     struct FrameCase {
         std::uint64_t session;
@@ -123,7 +133,7 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
         process_for(60ms);
         if (f.shown) {
             EXPECT_EQ(mw.video_frame().size(), QSize(int(f.width), int(f.height))) << f.width << "x" << f.height;
-            EXPECT_EQ(mw.render_size_text().toStdString(), fmt::format("rendu {}×{}", f.width, f.height));
+            EXPECT_EQ(mw.render_size_text().toStdString(), "720p · logiciel");
         } else {
             EXPECT_TRUE(mw.video_frame().isNull()) << f.width << "x" << f.height;
             EXPECT_EQ(mw.status_text().toStdString(),
@@ -145,6 +155,9 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
     ASSERT_TRUE(process_until([&] { return app.state().session == 2; }));
     EXPECT_EQ(app.state().auto_limit, 480u);
     EXPECT_EQ(app.state().start_position, 12.5);
+    // The reopened stream starts without the length and the stream line of the one before.
+    EXPECT_EQ(mw.playback_duration(), 0.0f);
+    EXPECT_EQ(mw.render_size_text().toStdString(), "");
     ASSERT_NE(service.wait_for<request::Open>(2), nullptr);
 
     // A first player error before loading extracts once more; the second is reported and closes the session.
@@ -174,6 +187,33 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
     ASSERT_TRUE(process_until([&] { return closes_of(4) == 2; }));
     EXPECT_EQ(mw.status_text().toStdString(), "Lecture terminée. Cliquez sur Lecture pour relancer.");
     EXPECT_FALSE(mw.playback_started());
+}
+
+// The renderer's display size follows the player where it is shown: the watch box, then the mini-player.
+TEST_F(AppTick, DisplaySizeFollowsThePlayerIntoTheMiniPlayer) {
+    t::ProgramFolderSetup setup;
+    setup.stub_engine = true;
+    if (!t::in_program_folder()) setup.stub_rules = {{.when = "ytsearch", .stdout_bytes = youtube_data("search_24.json")}};
+    if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return;
+    bring_up(false);
+    FakeService service;
+    AppConfig cfg = config();
+    cfg.playback = service.factory();
+    App app(std::move(cfg));
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    app.window()->show();
+    emit mw.search_requested(QStringLiteral("jazz"));
+    ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
+    emit mw.play_result(0);
+    const auto display = [&] { return unpack_size(service.config->display_size.load()); };
+    ASSERT_TRUE(process_until([&] { return display() == FrameSize{852, 479}; })) << display().width;
+
+    // Escape on the watch page: the 400 × 225 mini-player in the corner.
+    emit mw.hide_player();
+    ASSERT_FALSE(mw.player_visible());
+    EXPECT_TRUE(process_until([&] { return display() == FrameSize{400, 225}; }))
+        << display().width << "×" << display().height;
 }
 
 }  // namespace
