@@ -272,6 +272,14 @@ bool GlVideoState::render(const GlFrameInputs& inputs) {
     const bool frame_due = (context_.lib().mpv_render_context_update(context_.get()) & MPV_RENDER_UPDATE_FRAME) != 0;
     if (!resized && !frame_due) return true;
     const auto start = std::chrono::steady_clock::now();
+    if (!draw_frame()) return false;
+    if (frame_due && frame_rendered_) {
+        frame_rendered_(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start));
+    }
+    return true;
+}
+
+bool GlVideoState::draw_frame() {
     // State that libmpv must not inherit from the scene renderer.
     gl_->Disable(GL_BLEND);
     gl_->Disable(GL_SCISSOR_TEST);
@@ -299,9 +307,6 @@ bool GlVideoState::render(const GlFrameInputs& inputs) {
         trace_line_fmt("perf.gl.render-failed {}", text ? text : "");
         return false;
     }
-    if (frame_due && frame_rendered_) {
-        frame_rendered_(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start));
-    }
     return true;
 }
 
@@ -312,6 +317,12 @@ void GlVideoState::rendering_teardown() {
 
 void GlVideoState::release_gl_video_context() {
     if (context_) {
+        // libmpv's video output waits up to 200 ms for a frame it queued to be drawn, and freeing the context
+        // waits for that output to go: a queued frame is drawn first.
+        if (gl_ && target_ &&
+            (context_.lib().mpv_render_context_update(context_.get()) & MPV_RENDER_UPDATE_FRAME) != 0) {
+            (void)draw_frame();
+        }
         trace_line("render.context.free.begin");
         context_.reset();  // clears the update callback, frees the context, lets go of the core
         trace_line("render.context.free.end");

@@ -87,6 +87,8 @@ private:
     bool render(const GlFrameInputs& inputs);
     bool build_target(int width, int height);
     void paint_target_black();
+    // libmpv draws its frame into the target; false when it fails.
+    bool draw_frame();
 
     std::shared_ptr<GlVideoSlot> slot_;
     std::function<void(std::chrono::nanoseconds)> frame_rendered_;
