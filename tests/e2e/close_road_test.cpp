@@ -1,8 +1,9 @@
-// Closing the built program's window while a video plays, as a person does it: the window manager (openbox) is
-// asked to close the window and sends the program its close request. On the OpenGL path the render context must
+// The built program playing a video, driven as a person does it. Closing its window: the window manager (openbox)
+// is asked to close the window and sends the program its close request. On the OpenGL path the render context must
 // be freed while the window still has its surface, before the event loop ends, so that the player's drop at the
 // service join finds nothing attached and does not wait for the detach time. Both paths are closed in the same
-// run: their close times, from the request to the end of the process, are reported side by side.
+// run: their close times, from the request to the end of the process, are reported side by side. And Escape, which
+// sends the player to the mini-player under a still pointer.
 
 #include <QRect>
 
@@ -60,7 +61,7 @@ struct Closed {
     std::vector<std::string> trace;  // the program's standard error, line by line
 };
 
-class CloseRoad : public ::testing::Test {
+class PlayingProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         x_.emplace();
@@ -84,54 +85,69 @@ protected:
         sound_.emplace(data_ / "sound");
     }
 
-    // Starts the program on one path with the video in its history, plays it from the home page's resume tile,
-    // lets it play, then has the window manager close the window.
-    Closed play_then_close(bool opengl) {
-        Closed closed;
+    // The program running on one path, playing the video of its history from the home page's resume tile.
+    struct Playing {
+        std::optional<t::BackgroundProgram> program;
+        unsigned long window = 0;
+        fs::path log;
+        QPoint on_screen(QPoint at, t::XInput& input) const {
+            const auto rect = input.screen_rect(window);
+            return rect ? QPoint(rect->x + at.x(), rect->y + at.y()) : at;
+        }
+    };
+    void start_playing(bool opengl, Playing& playing) {
         const fs::path run = data_ / (opengl ? "opengl" : "software");
         fs::create_directories(run / "home");
         fs::create_directories(run / "runtime");
         fs::permissions(run / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         {
             auto db = brisquelle::open_library(run / "roaming" / "Brisquelle" / "library.sqlite");
-            EXPECT_TRUE(db) << db.error().message;
-            if (!db) return closed;
-            EXPECT_TRUE(brisquelle::record_history_view(
+            ASSERT_TRUE(db) << db.error().message;
+            ASSERT_TRUE(brisquelle::record_history_view(
                 *db, brisquelle::VideoEntry{.id = kVideoId, .title = "Jazz du dimanche", .channel = "Chaîne Jazz 0"}));
         }
         std::vector<std::string> argv = {folder_->executable().string()};
         if (!opengl) argv.push_back("--software");
-        const fs::path log = run / "program.log";
-        std::optional<t::BackgroundProgram> program;
-        program.emplace(argv,
-                        std::vector<std::string>{
-                            "DISPLAY=" + x_->display(), "HOME=" + (run / "home").string(),
-                            "APPDATA=" + (run / "roaming").string(), "LOCALAPPDATA=" + (run / "local").string(),
-                            "XDG_RUNTIME_DIR=" + (run / "runtime").string(), sound_->client_environment(),
-                            "BRISQUELLE_PLAYER_TRACE=1", "QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "WAYLAND_DISPLAY",
-                            "BRISQUELLE_VIDEO_OUTPUT"},
-                        log);
-        unsigned long window = 0;
-        EXPECT_TRUE(wait_until([&] {
-            const auto windows = input_->windows_of_process(program->pid());
+        playing.log = run / "program.log";
+        playing.program.emplace(argv,
+                                std::vector<std::string>{
+                                    "DISPLAY=" + x_->display(), "HOME=" + (run / "home").string(),
+                                    "APPDATA=" + (run / "roaming").string(), "LOCALAPPDATA=" + (run / "local").string(),
+                                    "XDG_RUNTIME_DIR=" + (run / "runtime").string(), sound_->client_environment(),
+                                    "BRISQUELLE_PLAYER_TRACE=1", "QT_QPA_PLATFORM", "QT_QUICK_BACKEND",
+                                    "WAYLAND_DISPLAY", "BRISQUELLE_VIDEO_OUTPUT"},
+                                playing.log);
+        ASSERT_TRUE(wait_until([&] {
+            const auto windows = input_->windows_of_process(playing.program->pid());
             if (windows.empty()) return false;
             const auto rect = input_->screen_rect(windows.front());
             if (!rect || rect->width != 1320 || rect->height != 780) return false;
-            window = windows.front();
+            playing.window = windows.front();
             return true;
         }, 30s)) << "no 1320 × 780 window";
-        if (window == 0) return closed;
-        const auto logged = [&](const std::string& text) { return t::read_file(log).find(text) != std::string::npos; };
+        const auto logged = [&](const std::string& text) {
+            return t::read_file(playing.log).find(text) != std::string::npos;
+        };
         // The resume tile is drawn once the home page has read the history.
-        EXPECT_TRUE(wait_until([&] { return logged("ui.tick.end"); }, 15s));
+        ASSERT_TRUE(wait_until([&] { return logged("ui.tick.end"); }, 15s));
         std::this_thread::sleep_for(1s);
-        const auto rect = input_->screen_rect(window);
-        input_->move_pointer(rect->x + kResumeTile.x(), rect->y + kResumeTile.y());
+        const QPoint tile = playing.on_screen(kResumeTile, *input_);
+        input_->move_pointer(tile.x(), tile.y());
         input_->click();
-        EXPECT_TRUE(wait_until([&] { return logged("] ui.loaded session="); }, 60s)) << "the video did not start";
-        EXPECT_TRUE(wait_until([&] { return sound_->level() > 200; }, 30s)) << "no sound reached the output";
+        ASSERT_TRUE(wait_until([&] { return logged("] ui.loaded session="); }, 60s)) << "the video did not start";
+        ASSERT_TRUE(wait_until([&] { return sound_->level() > 200; }, 30s)) << "no sound reached the output";
         std::this_thread::sleep_for(1s);
+    }
 
+    // Plays on one path, then has the window manager close the window.
+    Closed play_then_close(bool opengl) {
+        Closed closed;
+        Playing playing;
+        start_playing(opengl, playing);
+        if (::testing::Test::HasFatalFailure() || !playing.program) return closed;
+        std::optional<t::BackgroundProgram>& program = playing.program;
+        const unsigned long window = playing.window;
+        const fs::path& log = playing.log;
         const auto asked = Clock::now();
         input_->close_window(window);
         if (wait_until([&] { return !program->running(); }, 60s, 2ms)) {
@@ -154,7 +170,7 @@ protected:
     std::optional<t::SoundServer> sound_;
 };
 
-TEST_F(CloseRoad, WindowManagerClosesWhilePlayingOnBothPaths) {
+TEST_F(PlayingProgram, WindowManagerClosesItWhilePlayingOnBothPaths) {
     const Closed software = play_then_close(false);
     const Closed opengl = play_then_close(true);
     for (const Closed* c : {&software, &opengl}) {
@@ -184,6 +200,49 @@ TEST_F(CloseRoad, WindowManagerClosesWhilePlayingOnBothPaths) {
     RecordProperty("close_opengl_ms", static_cast<int>(opengl.seconds * 1000));
     std::printf("close while playing: software %.3f s, OpenGL %.3f s, ratio %.2f\n", software.seconds,
                 opengl.seconds, ratio);
+}
+
+// Escape with the pointer resting on the watch box sends the player to the corner, away from the pointer: the
+// mini-player shows neither its veil nor its buttons until the pointer comes onto it.
+TEST_F(PlayingProgram, MiniPlayerAfterEscapeWithoutItsVeil) {
+    Playing playing;
+    start_playing(true, playing);
+    ASSERT_FALSE(HasFatalFailure());
+    const QPoint over_watch_box = playing.on_screen(QPoint(450, 320), *input_);
+    input_->move_pointer(over_watch_box.x(), over_watch_box.y());
+    input_->move_pointer(over_watch_box.x() + 10, over_watch_box.y() + 10);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(input_->key("Escape"));
+    // The mini-player's picture beside its expand button, and the button's own white strokes.
+    const QRect mini(904, 479, 400, 225);
+    const auto veiled = [&](const QImage& shot) {
+        int white = 0;
+        for (int y = mini.top() + 10; y < mini.top() + 38; ++y) {
+            for (int x = mini.left() + 10; x < mini.left() + 38; ++x) {
+                const QRgb p = shot.pixel(x, y);
+                white += qRed(p) > 230 && qGreen(p) > 230 && qBlue(p) > 230;
+            }
+        }
+        return white > 8;
+    };
+    t::TempDir shots;
+    QImage shot;
+    // The mini-player shows its moving picture; its buttons must not come with it.
+    ASSERT_TRUE(wait_until([&] {
+        shot = t::screenshot(*x_, playing.window, shots);
+        return !shot.isNull() && shot.rect().contains(mini) &&
+               std::max({qRed(shot.pixel(mini.center())), qGreen(shot.pixel(mini.center())),
+                         qBlue(shot.pixel(mini.center()))}) > 60;
+    }, 10s)) << "no mini-player";
+    std::this_thread::sleep_for(700ms);
+    shot = t::screenshot(*x_, playing.window, shots);
+    EXPECT_FALSE(veiled(shot)) << "the mini-player shows its buttons under a pointer that is elsewhere";
+    const QPoint on_mini = playing.on_screen(QPoint(mini.left() + 100, mini.top() + 150), *input_);
+    input_->move_pointer(on_mini.x(), on_mini.y());
+    EXPECT_TRUE(wait_until([&] {
+        shot = t::screenshot(*x_, playing.window, shots);
+        return !shot.isNull() && veiled(shot);
+    }, 5s)) << "the pointer on the mini-player did not show its buttons";
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ protected:
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         const QImage shot = screenshot(*x_, *app.window(), shots_);
         if (shot.isNull()) return 0;
-        shot.save(QString::fromStdString((t::binary_dir() / "Testing" / kept).string()));
+        std::filesystem::create_directories(t::binary_dir() / "ui_screenshots");
+        shot.save(QString::fromStdString((t::binary_dir() / "ui_screenshots" / kept).string()));
         return shot.pixel(centre.toPoint());
     }
     t::TempDir shots_;
@@ -211,8 +212,9 @@ TEST_P(NextVideo, StartsOnAClearedPlayer) {
     process_for(600ms);
     shot = screenshot(*x_, *app.window(), shots_);
     ASSERT_FALSE(shot.isNull());
+    std::filesystem::create_directories(t::binary_dir() / "ui_screenshots");
     shot.save(QString::fromStdString(
-        (t::binary_dir() / "Testing" / (opengl ? "next_video_opengl.png" : "next_video_software.png")).string()));
+        (t::binary_dir() / "ui_screenshots" / (opengl ? "next_video_opengl.png" : "next_video_software.png")).string()));
     EXPECT_EQ(lit_pixels(shot), 0) << "the first video's picture stays under the spinner";
     EXPECT_TRUE(mw.stream_loading());
     EXPECT_EQ(mw.playback_duration(), 0.0f);
