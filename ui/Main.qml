@@ -35,12 +35,6 @@ ApplicationWindow {
     palette.highlight: "#0078D4"
     palette.highlightedText: "#000000"
 
-    // The product emblem as the window's icon.
-    readonly property WindowIcon window_icon: WindowIcon {
-        window: root
-        svg: Icons.emblem
-    }
-
     readonly property WindowLayout layout: WindowLayout {
         mainWindow: root.mainWindow
         window_width: root.width
