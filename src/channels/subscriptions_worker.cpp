@@ -26,7 +26,6 @@ using json = nlohmann::json;
 namespace request = subscription_request;
 namespace reply = subscription_reply;
 
-constexpr auto kWaitSlice = 100ms;
 constexpr auto kFullQueueRetry = 10ms;
 constexpr std::size_t kCachedLogoReadLimit = 1'048'577;
 
@@ -150,10 +149,11 @@ SubscriptionReply run_subscription_request(const SubscriptionRequest& request, c
 }
 
 void run_subscriptions_worker(SubscriptionRequestQueue& requests, SubscriptionReplyQueue& replies,
-                              const CancelFlag& stop, const std::filesystem::path& logo_folder) {
+                              const CancelFlag& stop, const std::filesystem::path& logo_folder,
+                              std::stop_token wake) {
     while (!stop.load()) {
-        std::optional<SubscriptionRequest> request = requests.receive_for(kWaitSlice);
-        if (!request) continue;
+        std::optional<SubscriptionRequest> request = requests.receive(wake);
+        if (!request) return;  // stopped, or closed and empty
         if (stop.load()) return;
         SubscriptionReply answer = run_subscription_request(*request, stop, logo_folder);
         for (;;) {
@@ -171,7 +171,7 @@ Result<std::unique_ptr<SubscriptionsWorker>> SubscriptionsWorker::start(std::fil
         "subscriptions",
         [shared = worker->shared_, folder = std::move(logo_folder)](std::stop_token token) {
             std::stop_callback on_stop(token, [&shared] { shared->stop.store(true); });
-            run_subscriptions_worker(shared->requests, shared->replies, shared->stop, folder);
+            run_subscriptions_worker(shared->requests, shared->replies, shared->stop, folder, token);
         },
         kLargeThreadStack);
     if (!thread) return error("Thread abonnements");
@@ -180,7 +180,7 @@ Result<std::unique_ptr<SubscriptionsWorker>> SubscriptionsWorker::start(std::fil
 }
 
 SubscriptionsWorker::~SubscriptionsWorker() {
-    shared_->stop.store(true);
+    thread_.request_stop();  // sets the stop flag through the body's stop callback and ends its wait
     thread_.join();
     shared_->requests.close_and_discard();
     shared_->replies.close_and_discard();

@@ -24,6 +24,7 @@
 #include "core/main_window/gl_video_notifier.h"
 #include "core/main_window/main_window.h"
 #include "core/rows/video_rows.h"
+#include "core/tick_pace.h"
 #include "core/thumbnail_book.h"
 #include "platform/channel.h"
 #include "platform/clock.h"
@@ -78,6 +79,8 @@ public:
     // The bodies of the two timers.
     void tick();
     void search_watchdog_tick();
+    // A change for the tick's pace: back to every 16 ms at once.
+    void tick_change_seen();
 
     MainWindow& main_window() { return main_window_; }
     QQuickWindow* window() const { return window_; }
@@ -219,6 +222,10 @@ private:
 
     QTimer watchdog_;
     QTimer ticker_;
+    TickPace pace_;
+    bool first_frame_shown_ = true;  // false from the show of `run` to the window's first frame
+    bool engine_begun_ = false;
+    std::unique_ptr<ChangeWatch> change_watch_;
 
     // The tick's own record.
     struct TickState {

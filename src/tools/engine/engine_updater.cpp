@@ -1,14 +1,9 @@
 #include "tools/engine/engine_updater.h"
 
-#include <chrono>
 #include <stop_token>
 
 namespace brisquelle {
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr Duration kCommandSlice = 100ms;
 
 Result<std::string> run_command(EngineStore& store, const EngineStore::ContextAccess& context,
                                 EngineCommand command, const EngineSelection& in_use, const CancelFlag* cancel) {
@@ -31,7 +26,7 @@ Status request_engine_operation(EngineCommandQueue& commands, EngineCommand comm
 }
 
 void engine_update_worker(const EngineStoreSource& store_source, EngineReportChannel& reports,
-                          EngineCommandQueue& commands, const CancelFlag& stop) {
+                          EngineCommandQueue& commands, const CancelFlag& stop, std::stop_token wake) {
     // Later requests are refused at once whatever ends the worker.
     struct CloseOnExit {
         EngineCommandQueue& queue;
@@ -49,11 +44,8 @@ void engine_update_worker(const EngineStoreSource& store_source, EngineReportCha
         reports.send(build_engine_status(*context, (*store)->selection(), std::move(first)));
     }
     while (!stop.load()) {
-        const auto command = commands.receive_for(kCommandSlice);
-        if (!command) {
-            if (commands.closed()) return;
-            continue;
-        }
+        const auto command = commands.receive(wake);
+        if (!command) return;  // stopped, or closed and empty
         auto context = (*store)->lock_context();
         auto outcome = run_command(**store, context, *command, (*store)->selection(), &stop);
         std::string message =
@@ -62,13 +54,15 @@ void engine_update_worker(const EngineStoreSource& store_source, EngineReportCha
     }
 }
 
-Result<std::unique_ptr<EngineUpdater>> EngineUpdater::start(EngineStoreSource store_source) {
+Result<std::unique_ptr<EngineUpdater>> EngineUpdater::start(EngineStoreSource store_source, bool held) {
     std::unique_ptr<EngineUpdater> updater(new EngineUpdater());
+    if (!held) updater->begin();
     auto thread = ThreadHandle::spawn(
         "youtube-engine-updater",
         [shared = updater->shared_, source = std::move(store_source)](std::stop_token token) {
             std::stop_callback on_stop(token, [&shared] { shared->stop.store(true); });
-            engine_update_worker(source, shared->reports, shared->commands, shared->stop);
+            if (!shared->begin.receive(token)) return;  // stopped while held
+            engine_update_worker(source, shared->reports, shared->commands, shared->stop, token);
         },
         kLargeThreadStack);
     if (!thread) return std::move(thread).error();

@@ -37,15 +37,20 @@ using EngineReportChannel = Channel<EngineReport>;
 
 using EngineStoreSource = std::function<Result<EngineStore*>()>;
 
-// Body of the worker thread. `stop` cancels the operation in progress and ends the worker within 100 ms when idle.
+// Body of the worker thread: sleeps until a command comes. Stopping `wake` sets `stop`, which cancels the operation
+// in progress, and ends the wait.
 void engine_update_worker(const EngineStoreSource& store_source, EngineReportChannel& reports,
-                          EngineCommandQueue& commands, const CancelFlag& stop);
+                          EngineCommandQueue& commands, const CancelFlag& stop, std::stop_token wake);
 
 // UI thread (owner). Starts the worker; releasing it sets the stop flag, joins the thread, then drops the queues.
+// Started `held`, the worker waits for `begin` before its first step (the engine selection, which runs the
+// engine), so that the window's first frame does not share the processor with it.
 class EngineUpdater {
 public:
-    [[nodiscard]] static Result<std::unique_ptr<EngineUpdater>> start(EngineStoreSource store_source =
-                                                                          shared_engine_store);
+    [[nodiscard]] static Result<std::unique_ptr<EngineUpdater>> start(
+        EngineStoreSource store_source = shared_engine_store, bool held = false);
+    // Lets a held worker begin; later calls do nothing.
+    void begin() { (void)shared_->begin.try_send(true); }
     ~EngineUpdater();
     EngineUpdater(const EngineUpdater&) = delete;
     EngineUpdater& operator=(const EngineUpdater&) = delete;
@@ -57,6 +62,7 @@ private:
     struct Shared {
         EngineCommandQueue commands{1};
         EngineReportChannel reports;
+        Channel<bool> begin{1};
         CancelFlag stop{false};
     };
     EngineUpdater() = default;
