@@ -127,7 +127,8 @@ GlVideoState::GlVideoState(std::shared_ptr<GlVideoSlot> slot,
 
 GlVideoState::~GlVideoState() { release_gl_video_context(); }
 
-void GlVideoState::rendering_setup(bool native_opengl, const GlLookup& lookup, std::optional<int> swap_interval) {
+void GlVideoState::rendering_setup(bool native_opengl, const GlLookup& lookup, std::optional<int> swap_interval,
+                                   void* x11_display) {
     if (!native_opengl) {
         std::lock_guard lock(slot_->mutex);
         slot_->setup_error = kGlNotOpenGlText;
@@ -150,6 +151,7 @@ void GlVideoState::rendering_setup(bool native_opengl, const GlLookup& lookup, s
     status_ = gl_status_text(renderer, version, swap_interval && *swap_interval == 0);
     gl_ = std::move(gl);
     lookup_ = lookup;
+    x11_display_ = x11_display;
 }
 
 std::optional<VideoTarget> GlVideoState::before_rendering(const GlFrameInputs& inputs,
@@ -180,11 +182,16 @@ void GlVideoState::serve_request(GlAttachRequest request, bool native_opengl) {
         failure = kGlNotOpenGlText;
     } else {
         release_gl_video_context();
-        trace_line("player.render-context.create.begin api=opengl");
+        trace_line_fmt("player.render-context.create.begin api=opengl x11-display={}",
+                       x11_display_ != nullptr ? "yes" : "no");
         mpv_opengl_init_params init{&gl_get_proc_address, &lookup_};
         char api[] = MPV_RENDER_API_TYPE_OPENGL;
+        // Without the display, libmpv's interops that decode on the graphics card (VDPAU, VA-API) cannot load on
+        // X11; without one, the list ends before it.
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
                                      {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &init},
+                                     {x11_display_ != nullptr ? MPV_RENDER_PARAM_X11_DISPLAY : MPV_RENDER_PARAM_INVALID,
+                                      x11_display_},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
         mpv_render_context* context = nullptr;
         const LibMpv& lib = request.core->lib();

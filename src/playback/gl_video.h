@@ -61,8 +61,11 @@ public:
     GlVideoState(const GlVideoState&) = delete;
     GlVideoState& operator=(const GlVideoState&) = delete;
 
-    // Rendering setup: `swap_interval` is the interval read back from the context, when known.
-    void rendering_setup(bool native_opengl, const GlLookup& lookup, std::optional<int> swap_interval);
+    // Rendering setup: `swap_interval` is the interval read back from the context, when known; `x11_display` is
+    // the window system's X11 Display (null elsewhere), which libmpv's hardware-decoding interop needs on X11. It
+    // stays valid for the run.
+    void rendering_setup(bool native_opengl, const GlLookup& lookup, std::optional<int> swap_interval,
+                         void* x11_display = nullptr);
     // Serves attach and detach requests and renders a due frame. Returns the target when the window must show
     // a texture of another size than `shown`.
     std::optional<VideoTarget> before_rendering(const GlFrameInputs& inputs, const std::optional<VideoTarget>& shown);
@@ -97,6 +100,7 @@ private:
     bool blank_pending_ = false;  // the target is still to be painted black
     std::unique_ptr<GlFunctions> gl_;
     GlLookup lookup_;
+    void* x11_display_ = nullptr;
     std::optional<VideoTarget> target_;
     std::string status_;
     MpvRenderContext context_;  // holds a share of its core

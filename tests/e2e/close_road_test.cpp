@@ -185,6 +185,9 @@ TEST_F(PlayingProgram, WindowManagerClosesItWhilePlayingOnBothPaths) {
         EXPECT_NE(line_with(c->trace, "] player.drop.end", loop_end), std::string::npos) << path;
         EXPECT_EQ(line_with(c->trace, "player.drop.context-still-attached"), std::string::npos) << path;
     }
+    // The OpenGL render context was made with the window's X11 display, which hardware decoding needs on X11.
+    EXPECT_NE(line_with(opengl.trace, "] player.render-context.create.begin api=opengl x11-display=yes"),
+              std::string::npos);
     // On OpenGL the render context is freed between the close request and the end of the event loop, while the
     // window still has its surface, and the player's drop comes after it.
     const std::size_t request = line_with(opengl.trace, "] ui.window-close");

@@ -1,5 +1,7 @@
 #include "core/main_window/gl_video_notifier.h"
 
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QQuickWindow>
@@ -55,9 +57,11 @@ std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, M
             state->rendering_setup(false, {}, std::nullopt);
             return;
         }
+        // Qt's X11 connection lives as long as the application, past every render context.
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         state->rendering_setup(
             true, [context](const char* name) { return reinterpret_cast<void*>(context->getProcAddress(name)); },
-            read_swap_interval(*context));
+            read_swap_interval(*context), x11 != nullptr ? static_cast<void*>(x11->display()) : nullptr);
     }, Qt::DirectConnection);
     QObject::connect(w, &QQuickWindow::beforeRendering, w, [state, w, mw] {
         GlFrameInputs inputs;
