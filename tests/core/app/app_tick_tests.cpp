@@ -54,27 +54,42 @@ VideoFrame frame_of(std::uint32_t width, std::uint32_t height) {
     return VideoFrame{width, height, pixels, nullptr, Instant{}};
 }
 
-class AppTick : public AppFixture {};
+class AppTick : public AppFixture {
+protected:
+    // In the parent: runs the test in a program folder whose stub answers the search "jazz" and every extraction,
+    // and returns false. In the child: returns true.
+    bool enter_with_search() {
+        t::ProgramFolderSetup setup;
+        setup.stub_engine = true;
+        if (!t::in_program_folder()) {
+            auto stream = nlohmann::json::parse(youtube_data("extraction_combined.json"));
+            stream["url"] = "https://127.0.0.1:9/clip.mp4";
+            setup.stub_rules = {{.when = "ytsearch", .stdout_bytes = youtube_data("search_24.json")},
+                                {.when = "bv*", .stdout_bytes = stream.dump()}};
+        }
+        return enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"});
+    }
+    // The run on the service the test plays, with the search's results listed.
+    App& start_and_search() {
+        bring_up(false);
+        AppConfig cfg = config();
+        cfg.playback = service_.factory();
+        app_.emplace(std::move(cfg));
+        EXPECT_TRUE(app_->start());
+        emit app_->main_window().search_requested(QStringLiteral("jazz"));
+        EXPECT_TRUE(process_until([&] { return !app_->main_window().search_busy(); }));
+        return *app_;
+    }
+    FakeService service_;
+    std::optional<App> app_;
+};
 
 TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
-    t::ProgramFolderSetup setup;
-    setup.stub_engine = true;
-    if (!t::in_program_folder()) {
-        auto stream = nlohmann::json::parse(youtube_data("extraction_combined.json"));
-        stream["url"] = "https://127.0.0.1:9/clip.mp4";
-        setup.stub_rules = {{.when = "ytsearch", .stdout_bytes = youtube_data("search_24.json")},
-                            {.when = "bv*", .stdout_bytes = stream.dump()}};
-    }
-    if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return;
-    bring_up(false);
-    FakeService service;
-    AppConfig cfg = config();
-    cfg.playback = service.factory();
-    App app(std::move(cfg));
-    ASSERT_TRUE(app.start());
+    if (!enter_with_search()) return;
+    App& app = start_and_search();
+    ASSERT_FALSE(HasFailure());
     MainWindow& mw = app.main_window();
-    emit mw.search_requested(QStringLiteral("jazz"));
-    ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
+    FakeService& service = service_;
     const std::string id = app.shown_entries().front().id;
     emit mw.play_result(0);
     const auto* open = service.wait_for<request::Open>(1);
@@ -191,22 +206,13 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
 
 // The renderer's display size follows the player where it is shown: the watch box, then the mini-player.
 TEST_F(AppTick, DisplaySizeFollowsThePlayerIntoTheMiniPlayer) {
-    t::ProgramFolderSetup setup;
-    setup.stub_engine = true;
-    if (!t::in_program_folder()) setup.stub_rules = {{.when = "ytsearch", .stdout_bytes = youtube_data("search_24.json")}};
-    if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return;
-    bring_up(false);
-    FakeService service;
-    AppConfig cfg = config();
-    cfg.playback = service.factory();
-    App app(std::move(cfg));
-    ASSERT_TRUE(app.start());
+    if (!enter_with_search()) return;
+    App& app = start_and_search();
+    ASSERT_FALSE(HasFailure());
     MainWindow& mw = app.main_window();
     app.window()->show();
-    emit mw.search_requested(QStringLiteral("jazz"));
-    ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
     emit mw.play_result(0);
-    const auto display = [&] { return unpack_size(service.config->display_size.load()); };
+    const auto display = [&] { return unpack_size(service_.config->display_size.load()); };
     ASSERT_TRUE(process_until([&] { return display() == FrameSize{852, 479}; })) << display().width;
 
     // Escape on the watch page: the 400 × 225 mini-player in the corner.
