@@ -125,7 +125,7 @@ Result<std::unique_ptr<FeedRefreshWorker>> FeedRefreshWorker::start(std::filesys
             run_subscription_news_worker(shared->jobs, shared->results, library, shared->stop, now, token);
         },
         kLargeThreadStack);
-    if (!thread) return std::move(thread).error();
+    if (!thread) return thread_start_error("Worker nouveautés", thread.error());
     worker->thread_ = std::move(thread).value();
     return worker;
 }

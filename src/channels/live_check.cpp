@@ -87,7 +87,7 @@ Result<std::unique_ptr<LiveCheckWorker>> LiveCheckWorker::start() {
             run_subscription_live_worker(shared->jobs, shared->results, shared->stop, token);
         },
         kLargeThreadStack);
-    if (!thread) return error("Worker directs");
+    if (!thread) return thread_start_error("Worker directs", thread.error());
     worker->thread_ = std::move(thread).value();
     return worker;
 }

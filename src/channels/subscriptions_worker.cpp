@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -13,6 +13,7 @@
 
 #include "base/hosts.h"
 #include "base/ids.h"
+#include "platform/files.h"
 #include "tools/thumbnails/channel_logos.h"
 #include "tools/thumbnails/image_decode.h"
 #include "tools/web/web_address.h"
@@ -82,18 +83,13 @@ Result<ChannelLogo> fetch_logo(const SubscriptionRow& channel, const CancelFlag&
     std::filesystem::create_directories(folder, failure);
     if (failure) return error(failure.message(), failure.value());
 
+    // Only a regular file of the cache itself counts; anything else in its place is dropped and fetched again.
     const std::filesystem::path cached = folder / (channel.id + ".png");
-    if (std::ifstream file{cached, std::ios::binary}) {
-        std::string bytes(kCachedLogoReadLimit, '\0');
-        file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(file.gcount()));
-        const bool read = !file.bad();
-        file.close();
-        if (read) {
-            if (Result<ChannelLogo> logo = decode_channel_logo(bytes)) return logo;
-        }
-        std::filesystem::remove(cached, failure);
+    Result<std::string> bytes = read_file_prefix(cached, kCachedLogoReadLimit, FileLinks::Refuse);
+    if (bytes) {
+        if (Result<ChannelLogo> logo = decode_channel_logo(*bytes)) return logo;
     }
+    if (bytes || bytes.error().code != ENOENT) std::filesystem::remove(cached, failure);
 
     const std::optional<WebAddress> address = parse_web_address(channel.logo);
     if (channel.logo.empty() || !address) return error("Logo indisponible");
@@ -174,7 +170,7 @@ Result<std::unique_ptr<SubscriptionsWorker>> SubscriptionsWorker::start(std::fil
             run_subscriptions_worker(shared->requests, shared->replies, shared->stop, folder, token);
         },
         kLargeThreadStack);
-    if (!thread) return error("Thread abonnements");
+    if (!thread) return thread_start_error("Thread abonnements", thread.error());
     worker->thread_ = std::move(thread).value();
     return worker;
 }

@@ -130,6 +130,7 @@ private:
     void apply_event(const PlaybackEvent& event);
     void apply_status(const event::Status& status);
     void write_history();
+    void apply_history_written(const Status& written);
     void tick_thumbnails(bool search_trace);
     void refresh_thumbnail_rows();
     // The watched video's decoded thumbnail (the watch page's avatar when the channel has no logo), or none.
@@ -144,14 +145,18 @@ private:
     void tick_engine_report();
     void render_hook(int stage);
 
-    // Search control.
+    // Search control. A new query empties the result list while it runs; a larger count of the same query
+    // keeps the rows until its results replace them.
+    enum class SearchRows { Cleared, Kept };
     void on_search_requested(const QString& text);
     void on_discover_chip(int index);
     void on_search_with_count();
-    bool start_search(const std::string& query, std::uint64_t count);
+    bool start_search(const std::string& query, std::uint64_t count, SearchRows rows);
 
     // Handlers of the player, the pages and the window.
     void on_navigate(const QString& page);
+    // The favourites or the history as the result list, with the page's status line.
+    void show_library_list(LibraryList list);
     void on_seek(float seconds);
     void on_back_to_live();
     void on_pause();

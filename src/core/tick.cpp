@@ -14,7 +14,6 @@
 #include "base/cadence.h"
 #include "base/trace.h"
 #include "core/app.h"
-#include "core/library/history.h"
 #include "core/rows/labels.h"
 #include "diagnostics/frame_integrity.h"
 #include "window/present_trace.h"
@@ -327,12 +326,25 @@ void App::apply_status(const event::Status& status) {
 }
 
 void App::write_history() {
+    // Written by "playback-progress", whose busy wait for the write lock never holds the tick; the outcome comes
+    // back through the saver (apply_history_written).
     trace_line("ui.history.begin");
-    if (Status written = record_history_view(*db_, *state_.current_video); !written) {
+    if (std::optional<std::string> dropped = saver_.offer_history_view(*state_.current_video)) {
+        apply_history_written(Error{*dropped});
+    }
+}
+
+void App::apply_history_written(const Status& written) {
+    trace_line("ui.history.end");
+    if (!written) {
         main_window_.set_status_text(QString::fromStdString(
             fmt::format("Lecture active ; historique non enregistré : {}", written.error().message)));
+        return;
     }
-    trace_line("ui.history.end");
+    // The history page shown meanwhile takes the row now.
+    if (main_window_.current_page() == QStringLiteral("Historique") && !main_window_.settings_open()) {
+        show_library_list(LibraryList::History);
+    }
 }
 
 }  // namespace brisquelle

@@ -405,7 +405,7 @@ Result<PlaybackServiceHandle> spawn_playback_service(SoftwareRenderMode mode, st
         "mpv-service",
         [parts = std::move(parts)](std::stop_token stop) mutable { PlaybackService(std::move(parts)).run(stop); },
         kLargeThreadStack);
-    if (!thread) return error(fmt::format("Création du service de lecture : {}", thread.error().message));
+    if (!thread) return thread_start_error("Création du service de lecture", thread.error());
     return PlaybackServiceHandle(std::move(requests), std::move(events), std::move(config), std::move(mailbox),
                                  std::move(thread).value());
 }
