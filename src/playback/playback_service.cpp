@@ -300,6 +300,10 @@ void PlaybackService::relay_player(Instant now) {
             send(event::Loaded{session_});
         } else if (std::holds_alternative<FileEnded>(notice)) {
             send(event::Ended{session_});
+        } else if (std::holds_alternative<SoundOutputUnavailable>(notice)) {
+            // libmpv says it again at every seek and at the end of the file.
+            if (no_sound_session_ != session_) send(event::NoSoundOutput{session_});
+            no_sound_session_ = session_;
         } else if (auto* failure = std::get_if<PlayerFailure>(&notice)) {
             if (failure->reply_id && *failure->reply_id != session_) {
                 // A late reply to a command of an earlier session: this session's stream is not at fault.

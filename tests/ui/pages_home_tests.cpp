@@ -146,15 +146,37 @@ TEST_F(HomePageTest, NewsBarStates) {
         EXPECT_TRUE(first_below(bar, QStringLiteral("news_channels"))->isEnabled());
         EXPECT_EQ(part("news_empty_text") != nullptr, c.empty_text);
     }
-    // A long message in a narrow page elides; the buttons keep at least 32.
-    page->setProperty("news_status_text", QStringLiteral("Actualisation terminée : 12 nouvelles vidéos trouvées"));
-    page->setWidth(320);
+    // A long message gives way first: the buttons keep their whole width, the message elides in what they
+    // leave and shows the whole text under the pointer.
+    const QString failure = QStringLiteral("Chaîne UC0123456789abcdefghijkl : Le flux de cette chaîne est "
+                                           "indisponible (HTTP 500). Le cache reste disponible.");
+    page->setProperty("news_status_text", failure);
+    page->setWidth(700);
     w.grab();
     QQuickItem* bar = part("news_bar");
-    for (const char* name : {"news_refresh", "news_mark_seen", "news_channels"})
-        EXPECT_GE(first_below(bar, QString::fromLatin1(name))->width(), 32);
+    for (const char* name : {"news_refresh", "news_mark_seen", "news_channels"}) {
+        QQuickItem* button = first_below(bar, QString::fromLatin1(name));
+        EXPECT_EQ(button->width(), button->implicitWidth()) << name;
+    }
     QQuickItem* status = first_below(bar, QStringLiteral("news_status"));
-    EXPECT_LE(status->x() + status->width(), 300);
+    EXPECT_TRUE(status->property("truncated").toBool());
+    EXPECT_EQ(status->x() + status->width(), bar->width());
+    auto* whole = status->findChild<QObject*>(QStringLiteral("status_whole_text"));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_FALSE(whole->property("visible").toBool());
+    QTest::mouseMove(&w.window(), WindowUnderTest::scene_rect(*status).center().toPoint());
+    EXPECT_TRUE(process_until([&] { return whole->property("visible").toBool(); }));
+    EXPECT_EQ(whole->property("text").toString(), failure);
+    // Only a row narrower than the three buttons shrinks them, evenly and not below 32; the message has no room.
+    page->setWidth(320);
+    w.grab();
+    const qreal shrink = bar->property("shrink").toReal();
+    EXPECT_GT(shrink, 0);
+    for (const char* name : {"news_refresh", "news_mark_seen", "news_channels"}) {
+        QQuickItem* button = first_below(bar, QString::fromLatin1(name));
+        EXPECT_NEAR(button->width(), std::max(32.0, button->implicitWidth() - shrink), 1e-9) << name;
+    }
+    EXPECT_EQ(status->width(), 0);
 }
 
 TEST_F(HomePageTest, EachSectionReportsItsListKind) {
