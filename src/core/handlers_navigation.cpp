@@ -114,8 +114,11 @@ void App::on_hide_player() {
 }
 
 void App::on_window_close() {
-    if (guard()) request_position_save(false);
     trace_line("ui.window-close");
+    if (!guard()) return;
+    request_position_save(false);
+    // Qt destroys the window's surface as it accepts the request: the render context goes first.
+    release_window_video();
 }
 
 }  // namespace brisquelle

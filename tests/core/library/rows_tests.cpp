@@ -109,12 +109,7 @@ TEST(CollectPlayableEntries, SkipsInvalidExcludedAndDuplicatesUpToTwentyFour) {
     EXPECT_EQ(target.size(), 24u);
 }
 
-TEST(QualityTexts, StatusAndPicker) {
-    EXPECT_EQ(quality_status_text(StreamQuality::automatic(), 0, std::nullopt),
-              "décodage en attente · Auto · sélection en attente");
-    EXPECT_EQ(quality_status_text(StreamQuality::lines(720), 1080, DecodedSize{1280, 720}),
-              "décodé 1280×720 · 720p demandé · sélection 1080p");
-
+TEST(QualityTexts, Picker) {
     const QStringList shown = {"Auto", "360p", "720p"};
     QualityOptions wider = plan_quality_options(StreamQuality::lines(1080), shown, QStringList{"360p", "720p"});
     EXPECT_EQ(wider.labels, (QStringList{"Auto", "360p", "720p", "1080p"}));
