@@ -19,8 +19,8 @@
 
 #include "core/app_state.h"
 #include "core/channel_pages.h"
-#include "core/library/database.h"
-#include "core/library/position_saver.h"
+#include "library/database.h"
+#include "library/position_saver.h"
 #include "core/main_window/gl_video_notifier.h"
 #include "core/main_window/main_window.h"
 #include "core/rows/video_rows.h"

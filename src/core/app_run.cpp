@@ -15,7 +15,7 @@
 #include "base/trace.h"
 #include "core/app.h"
 #include "core/console/fullscreen_diagnostic.h"
-#include "core/library/settings.h"
+#include "library/settings.h"
 #include "core/main_window/window_view.h"
 #include "core/rows/discover_chips.h"
 #include "core/startup.h"

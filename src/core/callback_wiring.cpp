@@ -9,7 +9,7 @@
 
 #include "base/trace.h"
 #include "core/app.h"
-#include "core/library/settings.h"
+#include "library/settings.h"
 
 namespace brisquelle {
 namespace {

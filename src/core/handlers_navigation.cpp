@@ -7,7 +7,7 @@
 
 #include "base/trace.h"
 #include "core/app.h"
-#include "core/library/queries.h"
+#include "library/queries.h"
 #include "window/window_properties.h"
 
 namespace brisquelle {

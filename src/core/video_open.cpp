@@ -11,7 +11,7 @@
 #include "base/ids.h"
 #include "base/trace.h"
 #include "core/app.h"
-#include "core/library/queries.h"
+#include "library/queries.h"
 #include "core/rows/entries.h"
 #include "core/rows/labels.h"
 #include "core/rows/video_rows.h"

@@ -20,8 +20,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "core/library/database.h"
-#include "core/library/history.h"
+#include "library/database.h"
+#include "library/history.h"
 #include "fixtures/fixtures.h"
 #include "fixtures/gui/gui_session.h"
 #include "fixtures/gui/x_input.h"

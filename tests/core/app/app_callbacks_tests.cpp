@@ -10,8 +10,8 @@
 #include <set>
 
 #include "base/video_entry.h"
-#include "core/library/database.h"
-#include "core/library/queries.h"
+#include "library/database.h"
+#include "library/queries.h"
 
 namespace brisquelle::app_test {
 namespace {

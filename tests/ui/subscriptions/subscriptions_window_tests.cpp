@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-#include "core/channels/home_page.h"
+#include "core/controllers/home_page.h"
 #include "subscriptions_support.h"
 
 namespace brisquelle::testing {

@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "core/library/database.h"
+#include "library/database.h"
 
 namespace brisquelle::app_test {
 namespace {
