@@ -18,8 +18,8 @@
 #include <fmt/format.h>
 
 #include "core/app.h"
-#include "core/library/database.h"
-#include "core/library/history.h"
+#include "library/database.h"
+#include "library/history.h"
 #include "fixtures/fixtures.h"
 #include "fixtures/gui/gui_session.h"
 #include "page_bench.h"

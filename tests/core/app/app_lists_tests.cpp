@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/library/database.h"
-#include "core/library/history.h"
-#include "core/library/queries.h"
+#include "library/database.h"
+#include "library/history.h"
+#include "library/queries.h"
 
 namespace brisquelle::app_test {
 namespace {
