@@ -1,5 +1,6 @@
 // One up-next row: the compact list item, 94 high at the list's 102-px pitch, its thumbnail at most 168 wide.
 // It passes on its own model index; the window resolves the video through the up-next list.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
