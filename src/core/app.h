@@ -177,12 +177,12 @@ private:
     void set_buffer_window(unsigned seconds);
 
     // The watch-page controller.
-    std::optional<VideoEntry> resolve_list_entry(int list_kind, int index) const;
+    std::optional<VideoEntry> resolve_list_entry(MainWindow::ListKind list_kind, int index) const;
     void toggle_favourite(const VideoEntry& entry);
     void play_up_next_entry(int index);
     void open_video_channel(const VideoEntry& entry);
     void show_watch_suggestions(const std::vector<VideoEntry>& entries);
-    void on_video_menu_opened(int list_kind, int index);
+    void on_video_menu_opened(MainWindow::ListKind list_kind, int index);
     void on_menu_link_copied();
     void on_flag_setting(std::string_view key, bool on);
     void on_play_result(int index);

@@ -67,7 +67,7 @@ void App::wire_callbacks_watch_page() {
         if (guard() && entry) toggle_favourite(*entry);
     });
     QObject::connect(w, &MainWindow::video_menu_requested, w,
-                     [this](int kind, int index) { on_video_menu_opened(kind, index); });
+                     [this](MainWindow::ListKind kind, int index) { on_video_menu_opened(kind, index); });
     QObject::connect(w, &MainWindow::menu_subscription_toggled, w, [this] {
         std::optional<VideoEntry> entry = menu_entry_;
         if (guard() && entry) channel_pages_.toggle_video_channel_subscription(*entry);
@@ -75,11 +75,11 @@ void App::wire_callbacks_watch_page() {
     QObject::connect(w, &MainWindow::play_up_next, w, [this] {
         if (guard()) play_up_next_entry(0);
     });
-    QObject::connect(w, &MainWindow::item_channel_requested, w, [this](int kind, int index) {
+    QObject::connect(w, &MainWindow::item_channel_requested, w, [this](MainWindow::ListKind kind, int index) {
         std::optional<VideoEntry> entry = resolve_list_entry(kind, index);
         if (guard() && entry) open_video_channel(*entry);
     });
-    QObject::connect(w, &MainWindow::item_favorite_toggled, w, [this](int kind, int index) {
+    QObject::connect(w, &MainWindow::item_favorite_toggled, w, [this](MainWindow::ListKind kind, int index) {
         std::optional<VideoEntry> entry = resolve_list_entry(kind, index);
         if (guard() && entry) toggle_favourite(*entry);
     });

@@ -16,10 +16,6 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-// List kinds of the (list kind, index) callbacks.
-constexpr int kResultList = 0;
-constexpr int kUpNextList = 6;
-
 const QString kAddFavourite = QStringLiteral("Ajouter aux favoris");
 const QString kSubscribe = QStringLiteral("S’abonner à la chaîne");
 
@@ -36,26 +32,26 @@ void set_favourite_rows(VideoItemModel& model, const QString& id, bool favourite
 
 }  // namespace
 
-std::optional<VideoEntry> App::resolve_list_entry(int list_kind, int index) const {
+std::optional<VideoEntry> App::resolve_list_entry(MainWindow::ListKind list_kind, int index) const {
     if (index < 0) return std::nullopt;
     const auto at = [index](const std::vector<VideoEntry>& list) -> std::optional<VideoEntry> {
         if (static_cast<std::size_t>(index) >= list.size()) return std::nullopt;
         return list[static_cast<std::size_t>(index)];
     };
     std::optional<VideoEntry> entry;
-    if (list_kind == kResultList) {
+    if (list_kind == MainWindow::ListKind::Results) {
         entry = at(shown_);
-    } else if (list_kind == kUpNextList) {
+    } else if (list_kind == MainWindow::ListKind::UpNext) {
         entry = at(suggestions_.up_next);
     } else {
-        entry = channel_pages_.home_row_at(list_kind, index);
+        entry = channel_pages_.home_row_at(static_cast<int>(list_kind), index);
     }
     // A row whose id is not a video id names no video: no link, no library row.
     if (entry && !is_video_id(entry->id)) return std::nullopt;
     return entry;
 }
 
-void App::on_video_menu_opened(int list_kind, int index) {
+void App::on_video_menu_opened(MainWindow::ListKind list_kind, int index) {
     if (!guard()) return;
     menu_entry_ = resolve_list_entry(list_kind, index);
     if (!menu_entry_) {
