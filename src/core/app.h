@@ -116,7 +116,6 @@ private:
     bool guard() const;
     Status start_steps();
     void choose_video_output();
-    void read_settings_into_window();
     void wire_callbacks_engine();
     void wire_callbacks_watch_page();
     void wire_callbacks_search();
@@ -169,12 +168,9 @@ private:
     void send_command(PlayerCommand command);
     void on_window_close();
     // Settings and library.
-    void on_history_setting(bool on);
-    void on_buffer_setting(int index);
     void on_clear_history();
     void on_tile_favorite(int index);
     void start_engine_operation(EngineCommand command);
-    void set_buffer_window(unsigned seconds);
 
     // The watch-page controller.
     std::optional<VideoEntry> resolve_list_entry(int list_kind, int index) const;
@@ -184,7 +180,6 @@ private:
     void show_watch_suggestions(const std::vector<VideoEntry>& entries);
     void on_video_menu_opened(int list_kind, int index);
     void on_menu_link_copied();
-    void on_flag_setting(std::string_view key, bool on);
     void on_play_result(int index);
 
     // Rows of `video_list`. Another list replaces the rows, unless the rows shown keep their places (more results

@@ -15,7 +15,7 @@
 #include "base/trace.h"
 #include "core/app.h"
 #include "core/console/fullscreen_diagnostic.h"
-#include "library/settings.h"
+#include "core/controllers/settings_table.h"
 #include "core/main_window/window_view.h"
 #include "core/rows/discover_chips.h"
 #include "core/startup.h"
@@ -105,16 +105,7 @@ Status App::start_steps() {
     if (!saver) return std::move(saver).error();
     saver_ = std::move(*saver);
 
-    auto buffer = read_buffer_seconds(*db_);
-    if (!buffer) return std::move(buffer).error();
-    set_buffer_window(*buffer);
-    QObject::connect(&main_window_, &MainWindow::buffer_selected, &main_window_,
-                     [this](int index) { on_buffer_setting(index); });
-    auto history = read_history_enabled(*db_);
-    if (!history) return std::move(history).error();
-    main_window_.set_history_enabled(*history);
-    main_window_.set_autoplay_enabled(read_flag_setting(*db_, kAutoplaySetting));
-    main_window_.set_home_discover_enabled(read_flag_setting(*db_, kHomeDiscoverSetting));
+    if (Status loaded = load_settings({main_window_, *db_, [this] { return guard(); }}); !loaded) return loaded;
 
     std::vector<QString> chips;
     for (const DiscoverChip& chip : kDiscoverChips) {

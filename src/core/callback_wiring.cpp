@@ -9,7 +9,6 @@
 
 #include "base/trace.h"
 #include "core/app.h"
-#include "library/settings.h"
 
 namespace brisquelle {
 namespace {
@@ -43,9 +42,6 @@ void App::wire_callbacks_engine() {
 
 void App::wire_callbacks_watch_page() {
     MainWindow* w = &main_window_;
-    QObject::connect(w, &MainWindow::autoplay_toggled, w, [this](bool on) { on_flag_setting(kAutoplaySetting, on); });
-    QObject::connect(w, &MainWindow::home_discover_toggled, w,
-                     [this](bool on) { on_flag_setting(kHomeDiscoverSetting, on); });
     QObject::connect(w, &MainWindow::copy_link, w, [this](const QString&) {
         if (guard()) main_window_.set_notice_text(QStringLiteral("Lien copié"));
     });
@@ -103,7 +99,6 @@ void App::wire_callbacks_remaining() {
         if (guard()) reveal_player();
     });
     QObject::connect(w, &MainWindow::tile_favorite_toggled, w, [this](int index) { on_tile_favorite(index); });
-    QObject::connect(w, &MainWindow::history_toggled, w, [this](bool on) { on_history_setting(on); });
     QObject::connect(w, &MainWindow::history_clear_requested, w, [this] { on_clear_history(); });
     QObject::connect(w, &MainWindow::play_result, w, [this](int index) { on_play_result(index); });
     QObject::connect(w, &MainWindow::pause_toggle, w, [this] { on_pause(); });

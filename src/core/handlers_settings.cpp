@@ -1,57 +1,9 @@
-// Handlers of the settings page and the library: the history switch, the buffer choice, clearing the history,
-// a tile's favourite and the engine operations.
-
-#include <fmt/format.h>
+// Handlers of the library and the settings page's engine section: clearing the history, a tile's favourite and
+// the engine operations.
 
 #include "core/app.h"
-#include "library/settings.h"
 
 namespace brisquelle {
-namespace {
-
-struct BufferBudget {
-    unsigned seconds, forward_mib, backward_mib;
-};
-
-BufferBudget budget_for(unsigned seconds) {
-    if (seconds == 15) return {15, 32, 4};
-    if (seconds == 60) return {60, 128, 16};
-    return {30, 64, 8};
-}
-
-}  // namespace
-
-void App::set_buffer_window(unsigned seconds) {
-    const BufferBudget b = budget_for(seconds);
-    main_window_.set_buffer_choice(b.seconds == 15 ? 0 : b.seconds == 60 ? 2 : 1);
-    main_window_.set_buffer_summary(QString::fromStdString(
-        fmt::format("Tampon cible {} s : {} Mio avant, {} Mio arrière par démuxeur. Démarrage sans attendre le "
-                    "remplissage complet.",
-                    b.seconds, b.forward_mib, b.backward_mib)));
-}
-
-void App::on_history_setting(bool on) {
-    Status written = write_history_enabled(*db_, on);
-    if (!written && guard()) main_window_.set_status_text(QString::fromStdString(written.error().message));
-}
-
-void App::on_buffer_setting(int index) {
-    if (!guard()) return;
-    std::string message = "Choix de tampon invalide.";
-    if (index >= 0 && index <= 2) {
-        const unsigned seconds = index == 0 ? 15 : index == 1 ? 30 : 60;
-        Status written = write_buffer_seconds(*db_, seconds);
-        if (written) {
-            set_buffer_window(seconds);
-            return;
-        }
-        message = written.error().message;
-    }
-    auto stored = read_buffer_seconds(*db_);
-    const unsigned seconds = stored ? *stored : 30;
-    main_window_.set_buffer_choice(seconds == 60 ? 2 : seconds == 15 ? 0 : 1);
-    main_window_.set_buffer_summary(QString::fromStdString(message));
-}
 
 void App::on_clear_history() {
     if (!guard()) return;

@@ -7,6 +7,7 @@
 
 #include "base/trace.h"
 #include "core/app.h"
+#include "core/controllers/settings_table.h"
 #include "core/rows/entries.h"
 #include "core/rows/labels.h"
 #include "core/rows/video_rows.h"
@@ -21,8 +22,6 @@ using Seconds = std::chrono::seconds;
 Duration since(Instant earlier, Instant now) { return now < earlier ? Duration::zero() : now - earlier; }
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-
-int buffer_seconds_for(int choice) { return choice == 0 ? 15 : choice == 2 ? 60 : 30; }
 
 }  // namespace
 
@@ -139,7 +138,7 @@ void App::apply_stream_resolved(StreamResolved resolved) {
     if (playback_) {
         playback_->send(request::Open{std::move(stream), s, state_.start_position,
                                       static_cast<double>(main_window_.volume()), main_window_.muted(),
-                                      state_.paused, buffer_seconds_for(main_window_.buffer_choice())});
+                                      state_.paused, static_cast<int>(buffer_seconds_for_choice(main_window_.buffer_choice()))});
     }
 }
 

@@ -7,7 +7,6 @@
 #include "base/trace.h"
 #include "core/app.h"
 #include "library/queries.h"
-#include "library/settings.h"
 #include "core/rows/entries.h"
 #include "core/rows/video_rows.h"
 
@@ -152,20 +151,6 @@ void App::show_watch_suggestions(const std::vector<VideoEntry>& entries) {
     thumbnails_->set_list_thumbnails(ThumbnailListKind::WatchSuggestions, std::span<const VideoEntry>(entries));
     main_window_.set_watch_suggestions_available(!entries.empty());
     main_window_.watch_suggestions()->replace_rows(video_items_from_entries(entries, thumbnail_lookup(), &*db_));
-}
-
-void App::on_flag_setting(std::string_view key, bool on) {
-    if (!guard()) return;
-    Status written = write_setting(*db_, key, on);
-    if (written) return;
-    main_window_.set_notice_text(q(written.error().message));
-    // The switch goes back to what is stored.
-    const bool stored = read_flag_setting(*db_, key);
-    if (key == kAutoplaySetting) {
-        main_window_.set_autoplay_enabled(stored);
-    } else {
-        main_window_.set_home_discover_enabled(stored);
-    }
 }
 
 void App::on_play_result(int index) {
