@@ -48,7 +48,7 @@ Item {
     signal pause_toggle()
     signal seek_requested(real seconds)
     signal back_to_live()
-    signal volume_changed(real volume)
+    signal volume_set(real volume)
     signal mute_changed(bool muted)
     signal autoplay_toggled(bool on)
     signal next_video()
@@ -120,9 +120,9 @@ Item {
                 controls.interacted()
                 controls.back_to_live()
             }
-            onVolume_changed: value => {
+            onVolume_set: value => {
                 controls.interacted()
-                controls.volume_changed(value)
+                controls.volume_set(value)
             }
             onMute_changed: value => {
                 controls.interacted()

@@ -39,7 +39,7 @@ FocusScope {
     signal pause_toggle()
     signal seek_requested(real seconds)
     signal back_to_live()
-    signal volume_changed(real volume)
+    signal volume_set(real volume)
     signal mute_changed(bool muted)
     signal autoplay_toggled(bool on)
     signal next_video()
@@ -141,7 +141,7 @@ FocusScope {
             volume: bar.volume
             onMoved: volume => {
                 bar.interacted()
-                bar.volume_changed(volume)
+                bar.volume_set(volume)
             }
         }
 
