@@ -32,6 +32,9 @@ GridView {
     boundsBehavior: Flickable.StopAtBounds
     reuseItems: true
     currentIndex: -1
+    // The view scrolls only where the keyboard asks it to (`focus_row`): otherwise a row taking the focus while
+    // partly out of view would pull the page to it at the view's next layout, a refill included.
+    highlightFollowsCurrentItem: false
     cacheBuffer: band_ready ? band : 0
     // An empty list is no Tab stop; Qt refuses to take that from the item that has the focus.
     activeFocusOnTab: count > 0 || activeFocus
