@@ -1,6 +1,5 @@
 // The page area right of the navigation column: the parts above the pages (chips, library title and count),
-// the four pages in the content box, the settings page, the load-more rows and the subscriptions banner.
-// Every page callback ends in one MainWindow callback; list and grid pages name `video_list` as list kind 0.
+// the pages in the content box, the settings page, the load-more rows and the subscriptions banner.
 import QtQuick
 import Brisquelle
 import Brisquelle.Core
@@ -10,19 +9,9 @@ Item {
 
     required property MainWindow mainWindow
     required property WindowLayout layout
-    // Each page is made on its first show and kept; the rows of the shown page on screen.
-    readonly property VideoGridPage grid_page: grid_host.item as VideoGridPage
-    readonly property VideoListPage list_page: list_host.item as VideoListPage
-    readonly property HomePage home_page: home_host.item as HomePage
-    readonly property SubscriptionsPage subscriptions_page: subscriptions_host.item as SubscriptionsPage
-    readonly property real first_visible_row: layout.home_page_shown ? (home_page ? home_page.first_visible_row : 0)
-        : layout.subscriptions_page_shown ? (subscriptions_page ? subscriptions_page.first_visible_row : 0)
-        : layout.list_page_shown ? (list_page ? list_page.first_visible_row : 0)
-        : grid_page ? grid_page.first_visible_row : 0
-    readonly property real visible_row_end: layout.home_page_shown ? (home_page ? home_page.visible_row_end : 0)
-        : layout.subscriptions_page_shown ? (subscriptions_page ? subscriptions_page.visible_row_end : 0)
-        : layout.list_page_shown ? (list_page ? list_page.visible_row_end : 0)
-        : grid_page ? grid_page.visible_row_end : 0
+    // The rows of the shown page on screen.
+    readonly property real first_visible_row: page_stack.first_visible_row
+    readonly property real visible_row_end: page_stack.visible_row_end
     // A page asks for the context menu of one of its videos at a window point.
     signal video_menu(int list_kind, int index, point at)
 
@@ -63,120 +52,12 @@ Item {
         }
     }
 
-    Item {
+    PageStack {
+        id: page_stack
         objectName: "page_stack"
-        visible: !area.mainWindow.settings_open
-
-        Item {
-            objectName: "content_box"
-            x: area.layout.side_inset
-            y: area.layout.page_content_top
-            width: area.layout.page_content_width
-            height: area.layout.page_content_height
-
-            LazyPart {
-                id: grid_host
-                // On "Réglages" the grid page is the page the title leaves, but the settings page covers them all.
-                wanted: area.layout.grid_page_shown && !area.mainWindow.settings_open
-                width: parent.width
-                height: parent.height
-                part: VideoGridPage {
-                    objectName: "grid_page"
-                    shown: grid_host.wanted
-                    width: grid_host.width
-                    height: grid_host.height
-                    videos: area.mainWindow.video_list
-                    loading: area.mainWindow.channel_videos_loading || area.mainWindow.subscriptions_busy
-                    onItem_clicked: index => area.mainWindow.play_result(index)
-                    onItem_favorite_clicked: index => area.mainWindow.tile_favorite_toggled(index)
-                    onItem_channel_clicked: index => area.mainWindow.item_channel_requested(0, index)
-                    onItem_more: (index, at) => area.video_menu(0, index, at)
-                }
-            }
-            LazyPart {
-                id: list_host
-                wanted: area.layout.list_page_shown
-                width: parent.width
-                height: parent.height
-                part: VideoListPage {
-                    objectName: "list_page"
-                    shown: list_host.wanted
-                    width: list_host.width
-                    height: list_host.height
-                    videos: area.mainWindow.video_list
-                    loading: area.mainWindow.search_busy && area.page === "Recherche"
-                    empty_title: area.page === "Favoris" ? "Aucun favori pour le moment"
-                        : area.page === "Historique" ? "Votre historique est vide" : "Que voulez-vous regarder ?"
-                    empty_text: area.page === "Recherche" ? area.mainWindow.status_text
-                        : "Vos vidéos apparaîtront ici, sur cet appareil uniquement."
-                    thumbnail_max_width: area.page === "Recherche" ? 420 : 280
-                    onItem_clicked: index => area.mainWindow.play_result(index)
-                    onItem_favorite_clicked: index => area.mainWindow.tile_favorite_toggled(index)
-                    onItem_channel_clicked: index => area.mainWindow.item_channel_requested(0, index)
-                    onItem_more: (index, at) => area.video_menu(0, index, at)
-                }
-            }
-            LazyPart {
-                id: home_host
-                wanted: area.layout.home_page_shown
-                width: parent.width
-                height: parent.height
-                part: HomePage {
-                    objectName: "home_page"
-                    visible: area.layout.home_page_shown
-                    width: home_host.width
-                    height: home_host.height
-                    resume_items: area.mainWindow.home_resume_list
-                    news_items: area.mainWindow.home_news_list
-                    discover_items: area.mainWindow.home_discover_list
-                    discover_enabled: area.mainWindow.home_discover_enabled
-                    suggestions_busy: area.mainWindow.home_suggestions_busy
-                    has_subscriptions: area.mainWindow.has_subscriptions
-                    refresh_busy: area.mainWindow.home_refresh_busy
-                    news_status_text: area.mainWindow.home_status_text
-                    onMark_all_seen: area.mainWindow.mark_all_seen()
-                    onItem_channel_clicked: (kind, index) => area.mainWindow.item_channel_requested(kind, index)
-                    onItem_favorite_clicked: (kind, index) => area.mainWindow.item_favorite_toggled(kind, index)
-                    onItem_more: (kind, index, at) => area.video_menu(kind, index, at)
-                    onDiscover_requested: area.mainWindow.home_discover_requested()
-                    onDiscover_item_clicked: index => area.mainWindow.home_list3_item_clicked(index)
-                    onItem_clicked: (from_news, index) => area.mainWindow.home_item_clicked(from_news, index)
-                    onRefresh: area.mainWindow.home_refresh()
-                    onOpen_subscriptions: area.mainWindow.navigate("Abonnements")
-                }
-            }
-            LazyPart {
-                id: subscriptions_host
-                wanted: area.layout.subscriptions_page_shown
-                width: parent.width
-                height: parent.height
-                part: SubscriptionsPage {
-                    objectName: "subscriptions_page"
-                    visible: area.layout.subscriptions_page_shown
-                    width: subscriptions_host.width
-                    height: subscriptions_host.height
-                    channels: area.mainWindow.followed_channels
-                    follow_busy: area.mainWindow.follow_busy
-                    live_videos: area.mainWindow.live_videos
-                    live_check_busy: area.mainWindow.live_check_busy
-                    live_status_text: area.mainWindow.live_status_text
-                    live_check_incomplete: area.mainWindow.live_check_incomplete
-                    latest_videos: area.mainWindow.latest_videos
-                    refresh_busy: area.mainWindow.home_refresh_busy
-                    refresh_status_text: area.mainWindow.home_status_text
-                    onMark_all_seen: area.mainWindow.mark_all_seen()
-                    onFollow_submitted: address => area.mainWindow.follow_channel_submitted(address)
-                    onItem_channel_clicked: (kind, index) => area.mainWindow.item_channel_requested(kind, index)
-                    onItem_favorite_clicked: (kind, index) => area.mainWindow.item_favorite_toggled(kind, index)
-                    onItem_more: (kind, index, at) => area.video_menu(kind, index, at)
-                    onLive_item_clicked: index => area.mainWindow.home_list5_item_clicked(index)
-                    onLatest_item_clicked: index => area.mainWindow.home_list4_item_clicked(index)
-                    onRefresh: area.mainWindow.home_refresh()
-                    onUnsubscribe: channel_id => area.mainWindow.unsubscribe_channel(channel_id)
-                    onView_videos: channel_id => area.mainWindow.view_channel_videos(channel_id)
-                }
-            }
-        }
+        mainWindow: area.mainWindow
+        layout: area.layout
+        onVideo_menu: (kind, index, at) => area.video_menu(kind, index, at)
     }
 
     Loader {
