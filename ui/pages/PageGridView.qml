@@ -87,10 +87,20 @@ GridView {
     Keys.onTabPressed: event => view.step_focus(event, (event.modifiers & Qt.ShiftModifier) ? -1 : 1)
     Keys.onBacktabPressed: event => view.step_focus(event, -1)
 
-    // Another list: it opens at the top, whichever row had the focus.
+    // Another list, or an empty one: the view lets the rows go first and takes the new ones at the top. Qt's view
+    // cancels a band row it is still making only after the model has dropped it, which it reports as a warning;
+    // letting go while the rows still exist cancels it in range.
     Connections {
-        target: view.model as QtObject
-        function onModelAboutToBeReset() { view.new_list() }
+        target: view.model === null ? null : view.rows as QtObject
+        function onModelAboutToBeReset() { view.model = null }
+        function onRowsAboutToBeRemoved(parent: var, first: int, last: int) {
+            if (first === 0 && last === view.count - 1) view.model = null
+        }
+    }
+    Connections {
+        target: view.rows as QtObject
+        function onModelReset() { view.attach() }
+        function onRowsRemoved() { view.attach() }
     }
     Connections {
         target: view.Window.window
