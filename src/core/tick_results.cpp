@@ -18,10 +18,6 @@ namespace {
 using std::chrono::duration_cast;
 using Seconds = std::chrono::seconds;
 
-Duration since(Instant earlier, Instant now) { return now < earlier ? Duration::zero() : now - earlier; }
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 int buffer_seconds_for(int choice) { return choice == 0 ? 15 : choice == 2 ? 60 : 30; }
 
 }  // namespace

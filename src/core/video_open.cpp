@@ -20,8 +20,6 @@
 namespace brisquelle {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 // The first `count` characters (code points) of a UTF-8 text, after trimming white space at both ends.
 std::string suggestions_query(const VideoEntry& entry) {
     QString query = q(entry.channel + " " + entry.title).trimmed();

@@ -9,12 +9,11 @@
 #include "library/queries.h"
 #include "library/settings.h"
 #include "core/rows/entries.h"
+#include "core/rows/labels.h"
 #include "core/rows/video_rows.h"
 
 namespace brisquelle {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // List kinds of the (list kind, index) callbacks.
 constexpr int kResultList = 0;
