@@ -94,7 +94,7 @@ void App::search_watchdog_tick() {
     trace_line_fmt("search.ui.heartbeat busy={}", main_window_.search_busy());
     if (!search_.running()) return;
     const Instant now = clock_.now();
-    const Duration elapsed = now < *search_.started_at ? Duration::zero() : now - *search_.started_at;
+    const Duration elapsed = since(*search_.started_at, now);
     if (std::chrono::duration_cast<std::chrono::seconds>(elapsed).count() < 55) return;
     if (search_.cancel) search_.cancel->store(true);
     search_.forget();

@@ -33,7 +33,7 @@ std::string suggestions_query(const VideoEntry& entry) {
 bool cache_serves(const StreamCacheEntry& cache, const VideoEntry& entry, StreamQuality quality,
                   std::uint32_t auto_limit, Instant now, std::int64_t wall_file_time) {
     if (cache.video_id != entry.id || !(cache.quality == quality) || cache.auto_limit != auto_limit) return false;
-    const auto age = now < cache.stored_at ? Duration::zero() : now - cache.stored_at;
+    const auto age = since(cache.stored_at, now);
     if (std::chrono::duration_cast<std::chrono::seconds>(age).count() >= 300) return false;
     if (!cache.expiry) return false;
     std::int64_t margin = 0;
@@ -117,13 +117,7 @@ void App::open_video(VideoEntry entry, StreamQuality quality, std::uint32_t auto
 
     main_window_.set_current_video_title(q(entry.title));
     main_window_.set_current_video_channel(q(entry.channel));
-    const std::string channel_id = video_channel_id(*db_, entry);
-    bool subscribed = false;
-    if (is_channel_id(channel_id)) {
-        auto exists = subscription_exists(*db_, channel_id);
-        subscribed = exists && *exists;
-    }
-    main_window_.set_current_channel_subscribed(subscribed);
+    main_window_.set_current_channel_subscribed(follows_channel_of(*db_, entry));
     auto favourite = favorite_exists(*db_, entry.id);
     main_window_.set_current_video_favorite(favourite && *favourite);
     main_window_.set_current_video_url(q(watch_address(entry.id)));

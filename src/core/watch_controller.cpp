@@ -67,13 +67,8 @@ void App::on_video_menu_opened(int list_kind, int index) {
     auto favourite = favorite_exists(*db_, menu_entry_->id);
     main_window_.set_menu_favorite_label(favourite && *favourite ? QStringLiteral("Retirer des favoris")
                                                                  : kAddFavourite);
-    const std::string channel = video_channel_id(*db_, *menu_entry_);
-    bool subscribed = false;
-    if (is_channel_id(channel)) {
-        auto exists = subscription_exists(*db_, channel);
-        subscribed = exists && *exists;
-    }
-    main_window_.set_menu_subscribe_label(subscribed ? QStringLiteral("Se désabonner") : kSubscribe);
+    main_window_.set_menu_subscribe_label(follows_channel_of(*db_, *menu_entry_) ? QStringLiteral("Se désabonner")
+                                                                                : kSubscribe);
     main_window_.set_menu_video_url(q(watch_address(menu_entry_->id)));
 }
 
