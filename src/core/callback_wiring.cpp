@@ -112,11 +112,12 @@ void App::wire_callbacks_remaining() {
                      [this](float factor) { send_command(Speed{static_cast<double>(factor)}); });
     QObject::connect(w, &MainWindow::seek, w, [this](float seconds) { on_seek(seconds); });
     QObject::connect(w, &MainWindow::back_to_live, w, [this] { on_back_to_live(); });
-    QObject::connect(w, qOverload<float>(&MainWindow::volume_changed), w,
+    QObject::connect(w, &MainWindow::volume_set, w,
                      [this](float volume) { send_command(Volume{static_cast<double>(volume)}); });
     QObject::connect(w, &MainWindow::mute_changed, w, [this](bool muted) { send_command(Mute{muted}); });
     QObject::connect(w, &MainWindow::quality_changed, w, [this](const QString& label) { on_quality_changed(label); });
-    QObject::connect(w, &MainWindow::fullscreen_toggled, w, [this](bool visible) { on_cursor_visibility(visible); });
+    QObject::connect(w, &MainWindow::pointer_visibility_changed, w,
+                     [this](bool visible) { on_cursor_visibility(visible); });
     QObject::connect(w, &MainWindow::cinema_toggle, w, [this] {
         if (!guard()) return;
         trace_line("ui.cinema.toggle playback=unchanged");

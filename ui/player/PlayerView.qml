@@ -71,7 +71,7 @@ FocusScope {
     signal autoplay_toggled(bool on)
     signal hide_requested()
     signal stop_requested()
-    signal fullscreen_toggled(bool on)
+    signal pointer_visibility_changed(bool visible)
     signal cinema_toggle()
     signal cinema_leave()
     signal input_trace(string text)
@@ -81,7 +81,7 @@ FocusScope {
     signal back_to_live()
     signal seek_requested(real seconds)
     signal mute_changed(bool muted)
-    signal volume_changed(real volume)
+    signal volume_set(real volume)
     signal speed_changed(real factor)
     signal mini_player_button()
     signal wide_layout_button()
@@ -125,7 +125,7 @@ FocusScope {
         return true
     }
     function change_volume(delta: real) {
-        volume_changed(Math.min(Math.max(volume + delta, 0), 100))
+        volume_set(Math.min(Math.max(volume + delta, 0), 100))
         show_controls()
     }
     function toggle_mute() {
@@ -232,13 +232,13 @@ FocusScope {
     onControls_visibleChanged: {
         if (!controls_visible)
             controls_hovered = false
-        fullscreen_toggled(cinema ? controls_visible : true)
+        pointer_visibility_changed(cinema ? controls_visible : true)
     }
     onCinemaChanged: {
         controls_visible = false
         settings_open = false
         controls_auto_hide = false
-        fullscreen_toggled(!cinema)
+        pointer_visibility_changed(!cinema)
     }
 
     // Every part fits inside a player at least 96 high (the shades' height). The software renderer leaves stale
@@ -496,9 +496,9 @@ FocusScope {
                 player.show_controls()
                 player.back_to_live()
             }
-            onVolume_changed: value => {
+            onVolume_set: value => {
                 player.show_controls()
-                player.volume_changed(value)
+                player.volume_set(value)
             }
             onMute_changed: value => {
                 player.show_controls()

@@ -1,5 +1,8 @@
 #include "core/models/row_models.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace brisquelle {
 namespace {
 
@@ -37,6 +40,19 @@ VideoItemModel::VideoItemModel(std::vector<VideoItem> rows, QObject* parent)
     : RowVectorModel(std::move(rows), video_roles<>, parent) {}
 
 QHash<int, QByteArray> VideoItemModel::role_names() { return role_names_of<VideoItem>(video_roles<>); }
+
+void VideoItemModel::refill_rows(std::vector<VideoItem> rows) {
+    const std::vector<VideoItem>& shown = this->rows();
+    const std::size_t common = std::min(shown.size(), rows.size());
+    const auto same_id = [](const VideoItem& a, const VideoItem& b) { return a.id == b.id; };
+    const auto end = shown.begin() + static_cast<std::ptrdiff_t>(common);
+    const bool same_places = common > 0 && std::equal(shown.begin(), end, rows.begin(), same_id);
+    if (same_places) {
+        update_rows(std::move(rows));
+    } else {
+        replace_rows(std::move(rows));
+    }
+}
 
 ResumeItemModel::ResumeItemModel(std::vector<ResumeItem> rows, QObject* parent)
     : RowVectorModel(std::move(rows), resume_roles, parent) {}

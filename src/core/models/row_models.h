@@ -222,6 +222,11 @@ class VideoItemModel : public RowVectorModel<VideoItem> {
 public:
     explicit VideoItemModel(std::vector<VideoItem> rows = {}, QObject* parent = nullptr);
     static QHash<int, QByteArray> role_names();
+
+    // Refills the list. While the rows shown keep their ids and places (the new list only adds or drops rows at
+    // its end: more results of the same search, the same list read again) it is updated in place, and a view
+    // keeps its scroll, hover and focus; another list replaces the rows, and a view opens it at the top.
+    void refill_rows(std::vector<VideoItem> rows);
 };
 
 // Rows of the home page's resume and latest-publications lists. UI thread.

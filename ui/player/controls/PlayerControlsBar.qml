@@ -36,7 +36,7 @@ FocusScope {
     signal pause_toggle()
     signal seek_requested(real seconds)
     signal back_to_live()
-    signal volume_changed(real volume)
+    signal volume_set(real volume)
     signal mute_changed(bool muted)
     signal autoplay_toggled(bool on)
     signal next_video()
@@ -136,7 +136,7 @@ FocusScope {
             volume: bar.volume
             onMoved: volume => {
                 bar.interacted()
-                bar.volume_changed(volume)
+                bar.volume_set(volume)
             }
         }
 
