@@ -1,6 +1,7 @@
 // One navigation entry: a pictogram and a title, stacked (the rail, 74 high) or in a row (the list, 40 high),
 // with an optional count badge. Click, Return/Enter/Space while focused (once per press) and the accessibility
 // default action each raise `clicked`.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -36,18 +37,15 @@ Rectangle {
         if (!event.isAutoRepeat) entry.clicked()
     }
 
-    Loader {
-        objectName: "inline_icon"
-        active: !entry.stacked
-        x: 12
-        y: 8
-        sourceComponent: Icon { svg: entry.picture; tint: entry.tint }
+    Repeater {
+        model: !entry.stacked ? 1 : 0
+        Icon { objectName: "inline_icon"; x: 12; y: 8; svg: entry.picture; tint: entry.tint }
     }
-    Loader {
-        objectName: "inline_label"
-        active: !entry.stacked
-        x: 52
-        sourceComponent: Text {
+    Repeater {
+        model: !entry.stacked ? 1 : 0
+        Text {
+            objectName: "inline_label"
+            x: 52
             width: entry.width - (entry.badge_count > 0 ? 92 : 60)
             height: 40
             text: entry.label
@@ -61,19 +59,22 @@ Rectangle {
             Accessible.name: entry.label
         }
     }
-    Loader {
-        objectName: "stacked_icon"
-        active: entry.stacked
-        x: (entry.width - 24) / 2
-        y: 16
-        sourceComponent: Icon { svg: entry.picture; tint: entry.tint }
+    Repeater {
+        model: entry.stacked ? 1 : 0
+        Icon {
+            objectName: "stacked_icon"
+            x: (entry.width - 24) / 2
+            y: 16
+            svg: entry.picture
+            tint: entry.tint
+        }
     }
-    Loader {
-        objectName: "stacked_label"
-        active: entry.stacked
-        x: 2
-        y: 44
-        sourceComponent: Text {
+    Repeater {
+        model: entry.stacked ? 1 : 0
+        Text {
+            objectName: "stacked_label"
+            x: 2
+            y: 44
             width: entry.width - 4
             height: 16
             text: entry.label
@@ -86,10 +87,10 @@ Rectangle {
             Accessible.name: entry.label
         }
     }
-    Loader {
-        objectName: "badge"
-        active: entry.badge_count > 0
-        sourceComponent: NavCountBadge {
+    Repeater {
+        model: entry.badge_count > 0 ? 1 : 0
+        NavCountBadge {
+            objectName: "badge"
             count: entry.badge_count
             stacked: entry.stacked
             button_width: entry.width

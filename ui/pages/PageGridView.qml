@@ -5,6 +5,7 @@
 // The keyboard: the view is the list's one Tab stop and hands the focus to a row; Tab and Shift+Tab then go
 // through the rows in model order, each scrolled into view, and past either end the focus leaves the list. The
 // focused row is the view's current item, which the view keeps while it scrolls away.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Brisquelle.Core
@@ -38,7 +39,8 @@ GridView {
     cacheBuffer: band_ready ? band : 0
     // An empty list is no Tab stop; Qt refuses to take that from the item that has the focus.
     activeFocusOnTab: count > 0 || activeFocus
-    footer: Item { height: view.footer_height }
+    footer: Qt.createComponent("PageGridFooter.qml")
+    onFooterItemChanged: if (view.footerItem) view.footerItem.height = Qt.binding(() => view.footer_height)
 
     function attach() {
         if (view.shown && view.model !== view.rows) {
@@ -87,10 +89,20 @@ GridView {
     Keys.onTabPressed: event => view.step_focus(event, (event.modifiers & Qt.ShiftModifier) ? -1 : 1)
     Keys.onBacktabPressed: event => view.step_focus(event, -1)
 
-    // Another list: it opens at the top, whichever row had the focus.
+    // Another list, or an empty one: the view lets the rows go first and takes the new ones at the top. Qt's view
+    // cancels a band row it is still making only after the model has dropped it, which it reports as a warning;
+    // letting go while the rows still exist cancels it in range.
     Connections {
-        target: view.model as QtObject
-        function onModelAboutToBeReset() { view.new_list() }
+        target: view.model === null ? null : view.rows as QtObject
+        function onModelAboutToBeReset() { view.model = null }
+        function onRowsAboutToBeRemoved(parent: var, first: int, last: int) {
+            if (first === 0 && last === view.count - 1) view.model = null
+        }
+    }
+    Connections {
+        target: view.rows as QtObject
+        function onModelReset() { view.attach() }
+        function onRowsRemoved() { view.attach() }
     }
     Connections {
         target: view.Window.window

@@ -1,4 +1,5 @@
 // The vertical bar of the video pages' scroll views: 14 wide, shown while the content is taller than the view.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 

@@ -1,6 +1,7 @@
 // An on/off line of the settings page: title, one-line explanation and the switch at the right edge. `checked`
 // follows its user's value; a flip by the user reports the new value through `toggled` and leaves the switch
 // following that value again, so a later change from outside still moves it.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -40,16 +41,11 @@ Item {
         Accessible.name: text
     }
     ToggleSwitch {
-        id: toggle
         objectName: "settings_row_switch"
         x: row.width - 36
         y: 12
         checked: row.checked
         accessible_label: row.title
-        onToggled: on => {
-            row.toggled(on)
-            // The flip assigned the switch's own value; it follows the row again.
-            toggle.checked = Qt.binding(() => row.checked)
-        }
+        onToggled: on => row.toggled(on)
     }
 }

@@ -1,6 +1,7 @@
 // The up-next heading row: "À suivre", "Lecture auto" and the autoplay switch. The switch always shows the
 // window's value: a flip reports the new state (the window stores it) and the switch then follows the window
 // again, so a change made elsewhere moves it without a report.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -37,15 +38,11 @@ Item {
         Accessible.name: text
     }
     ToggleSwitch {
-        id: autoplay_switch
         objectName: "up_next_autoplay"
         x: header.width - 36
         y: 8
         checked: header.autoplay
         accessible_label: "Lecture automatique"
-        onToggled: on => {
-            header.autoplay_toggled(on)
-            autoplay_switch.checked = Qt.binding(() => header.autoplay)
-        }
+        onToggled: on => header.autoplay_toggled(on)
     }
 }

@@ -76,8 +76,9 @@ Item {
                 loading: area.mainWindow.channel_videos_loading || area.mainWindow.subscriptions_busy
                 onItem_clicked: index => area.mainWindow.play_result(index)
                 onItem_favorite_clicked: index => area.mainWindow.tile_favorite_toggled(index)
-                onItem_channel_clicked: index => area.mainWindow.item_channel_requested(0, index)
-                onItem_more: (index, at) => area.video_menu(0, index, at)
+                onItem_channel_clicked: index =>
+                    area.mainWindow.item_channel_requested(MainWindow.ListKind.Results, index)
+                onItem_more: (index, at) => area.video_menu(MainWindow.ListKind.Results, index, at)
             }
             VideoListPage {
                 id: list_page
@@ -94,8 +95,9 @@ Item {
                 thumbnail_max_width: area.page === "Recherche" ? 420 : 280
                 onItem_clicked: index => area.mainWindow.play_result(index)
                 onItem_favorite_clicked: index => area.mainWindow.tile_favorite_toggled(index)
-                onItem_channel_clicked: index => area.mainWindow.item_channel_requested(0, index)
-                onItem_more: (index, at) => area.video_menu(0, index, at)
+                onItem_channel_clicked: index =>
+                    area.mainWindow.item_channel_requested(MainWindow.ListKind.Results, index)
+                onItem_more: (index, at) => area.video_menu(MainWindow.ListKind.Results, index, at)
             }
             HomePage {
                 id: home_page

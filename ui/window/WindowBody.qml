@@ -60,9 +60,9 @@ Item {
         onChannel_videos_requested: body.mainWindow.watch_channel_requested()
         onFollow_toggled: body.mainWindow.toggle_watch_channel()
         onSuggestion_clicked: index => body.mainWindow.watch_list_item_clicked(index)
-        onSuggestion_channel_clicked: index => body.mainWindow.item_channel_requested(6, index)
-        onSuggestion_favorite_clicked: index => body.mainWindow.item_favorite_toggled(6, index)
-        onSuggestion_more: (index, at) => body.video_menu(6, index, at)
+        onSuggestion_channel_clicked: index => body.mainWindow.item_channel_requested(MainWindow.ListKind.UpNext, index)
+        onSuggestion_favorite_clicked: index => body.mainWindow.item_favorite_toggled(MainWindow.ListKind.UpNext, index)
+        onSuggestion_more: (index, at) => body.video_menu(MainWindow.ListKind.UpNext, index, at)
     }
 
     NavigationPanel {

@@ -143,8 +143,7 @@ TEST_F(WatchInTheRun, CircleShowsTheLogoElseTheThumbnailAndTheMetaLineTheDate) {
     EXPECT_EQ(mw.current_video_date().toStdString(), "5 mars 2024");
     QQuickItem* meta = named(app.window()->contentItem(), QStringLiteral("watch_meta"));
     ASSERT_NE(meta, nullptr);
-    ASSERT_FALSE(meta->childItems().isEmpty());
-    EXPECT_EQ(meta->childItems().front()->property("text").toString().toStdString(), "15 k vues · 5 mars 2024");
+    EXPECT_EQ(meta->property("text").toString().toStdString(), "15 k vues · 5 mars 2024");
     process_for(200ms);
     const QRgb thumbnail = centre_pixel(app, "watch_avatar", "watch_page_circle_thumbnail.png");
     EXPECT_TRUE(near_colour(thumbnail, kThumbnailGreen)) << QColor(thumbnail).name().toStdString();
