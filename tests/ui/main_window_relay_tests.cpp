@@ -56,6 +56,12 @@ TEST(MainWindowRelays, EveryPartCallbackReachesItsMainWindowCallback) {
     WindowUnderTest w;
     ASSERT_TRUE(w.ok()) << w.error();
     const QPointF at(500, 300);
+    // Each page and the watch page are made on their first show: show each once, then come back home.
+    for (const char* page : {"Recherche", "Abonnements", "Vidéos des abonnements", "Accueil"}) {
+        w.mw().set_current_page(QString::fromUtf8(page));
+    }
+    w.mw().set_player_visible(true);
+    w.mw().set_player_visible(false);
     const QString url = QStringLiteral("https://www.youtube.com/watch?v=abc");
     w.mw().set_current_video_url(url);
     using enum MainWindow::ListKind;

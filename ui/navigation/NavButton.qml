@@ -37,56 +37,32 @@ Rectangle {
         if (!event.isAutoRepeat) entry.clicked()
     }
 
-    Repeater {
-        model: !entry.stacked ? 1 : 0
-        Icon { objectName: "inline_icon"; x: 12; y: 8; svg: entry.picture; tint: entry.tint }
+    // One pictogram and one title, placed for the row or the stack.
+    Icon {
+        objectName: entry.stacked ? "stacked_icon" : "inline_icon"
+        x: entry.stacked ? (entry.width - 24) / 2 : 12
+        y: entry.stacked ? 16 : 8
+        svg: entry.picture
+        tint: entry.tint
     }
-    Repeater {
-        model: !entry.stacked ? 1 : 0
-        Text {
-            objectName: "inline_label"
-            x: 52
-            width: entry.width - (entry.badge_count > 0 ? 92 : 60)
-            height: 40
-            text: entry.label
-            textFormat: Text.PlainText
-            font.pixelSize: 14
-            font.weight: entry.selected ? 600 : 400
-            color: "#F3F5F7"
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-            Accessible.role: Accessible.StaticText
-            Accessible.name: entry.label
-        }
+    Text {
+        objectName: entry.stacked ? "stacked_label" : "inline_label"
+        x: entry.stacked ? 2 : 52
+        y: entry.stacked ? 44 : 0
+        width: entry.stacked ? entry.width - 4 : entry.width - (entry.badge_count > 0 ? 92 : 60)
+        height: entry.stacked ? 16 : 40
+        text: entry.label
+        textFormat: Text.PlainText
+        font.pixelSize: entry.stacked ? 10 : 14
+        font.weight: entry.selected && !entry.stacked ? 600 : 400
+        color: "#F3F5F7"
+        horizontalAlignment: entry.stacked ? Text.AlignHCenter : Text.AlignLeft
+        verticalAlignment: entry.stacked ? Text.AlignTop : Text.AlignVCenter
+        elide: Text.ElideRight
+        Accessible.role: Accessible.StaticText
+        Accessible.name: entry.label
     }
-    Repeater {
-        model: entry.stacked ? 1 : 0
-        Icon {
-            objectName: "stacked_icon"
-            x: (entry.width - 24) / 2
-            y: 16
-            svg: entry.picture
-            tint: entry.tint
-        }
-    }
-    Repeater {
-        model: entry.stacked ? 1 : 0
-        Text {
-            objectName: "stacked_label"
-            x: 2
-            y: 44
-            width: entry.width - 4
-            height: 16
-            text: entry.label
-            textFormat: Text.PlainText
-            font.pixelSize: 10
-            color: "#F3F5F7"
-            horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideRight
-            Accessible.role: Accessible.StaticText
-            Accessible.name: entry.label
-        }
-    }
+    // The badge while there is a count.
     Repeater {
         model: entry.badge_count > 0 ? 1 : 0
         NavCountBadge {

@@ -61,7 +61,9 @@ protected:
             m->set_player_visible(true);
         });
 
-        // The watch page's box at 1320 × 780, where the page does not lay itself out.
+        // The watch page (made for the first video) and its box at 1320 × 780, where the page does not lay
+        // itself out.
+        m->set_current_video_title(QStringLiteral("Une vidéo"));
         QQuickItem* page = w.find("watch_page");
         if (page->property("player_slot_width").toReal() == 0) {
             page->setProperty("player_slot_x", 24);
@@ -72,7 +74,6 @@ protected:
         player = w.find("player");
         player->setProperty("click_interval", kClickMs);
         player->setProperty("auto_hide_interval", kHideMs);
-        m->set_current_video_title(QStringLiteral("Une vidéo"));
         m->set_playback_duration(20);
         m->set_playback_position(10);
         m->set_playback_started(true);
