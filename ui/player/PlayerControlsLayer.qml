@@ -39,7 +39,9 @@ Item {
     required property real speed
     required property int settings_page
 
-    readonly property bool bar_focused: controls_bar.count > 0 && (controls_bar.itemAt(0)?.activeFocus ?? false)
+    // Written without `?.`: compiled bindings on Qt 6.4 lose the dependencies read through it.
+    readonly property bool bar_focused: controls_bar.count > 0 && controls_bar.itemAt(0) !== null
+                                        && controls_bar.itemAt(0).activeFocus
 
     signal interacted()
     signal controls_hover(bool hovered)
