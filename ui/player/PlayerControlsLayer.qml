@@ -3,9 +3,7 @@
 // popup's signals go on to the player; `interacted` comes first for every one that shows the controls.
 // `controls_hover` reports the pointer resting on the bar or the popup; `bar_focused` a bar button holding the
 // keyboard focus.
-// Not bound: Qt 6.4's Loader refuses to create a component of a file with `pragma ComponentBehavior: Bound`
-// ("Cannot instantiate bound component outside its creation context"), so the Loaders' components read this
-// file's ids unbound and the linter's unqualified-access check is off around them.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 import Brisquelle.Core
@@ -41,7 +39,9 @@ Item {
     required property real speed
     required property int settings_page
 
-    readonly property bool bar_focused: (controls_bar.item as Item)?.activeFocus ?? false
+    // Written without `?.`: compiled bindings on Qt 6.4 lose the dependencies read through it.
+    readonly property bool bar_focused: controls_bar.count > 0 && controls_bar.itemAt(0) !== null
+                                        && controls_bar.itemAt(0).activeFocus
 
     signal interacted()
     signal controls_hover(bool hovered)
@@ -64,29 +64,28 @@ Item {
     width: player_width
     height: player_height
 
-    // qmllint disable unqualified
-    Loader {
-        objectName: "player_title_shade"
-        active: controls.controls_shown && controls.cinema
-        sourceComponent: PlayerTitleShade {
+    Repeater {
+        model: controls.controls_shown && controls.cinema ? 1 : 0
+        PlayerTitleShade {
+            objectName: "player_title_shade"
             player_width: controls.player_width
             title: controls.title
         }
     }
-    Loader {
-        objectName: "player_bottom_shade"
-        active: controls.controls_shown
-        sourceComponent: PlayerBottomShade {
+    Repeater {
+        model: controls.controls_shown ? 1 : 0
+        PlayerBottomShade {
+            objectName: "player_bottom_shade"
             player_width: controls.player_width
             player_height: controls.player_height
         }
     }
-    Loader {
+    Repeater {
         id: controls_bar
-        objectName: "player_controls_bar"
-        active: controls.controls_shown
-        y: controls.player_height - height
-        sourceComponent: PlayerControlsBar {
+        model: controls.controls_shown ? 1 : 0
+        PlayerControlsBar {
+            objectName: "player_controls_bar"
+            y: controls.player_height - height
             player_width: controls.player_width
             player_height: controls.player_height
             position: controls.position
@@ -157,10 +156,10 @@ Item {
             }
         }
     }
-    Loader {
-        objectName: "player_settings_popup"
-        active: controls.popup_shown
-        sourceComponent: PlayerSettingsPopup {
+    Repeater {
+        model: controls.popup_shown ? 1 : 0
+        PlayerSettingsPopup {
+            objectName: "player_settings_popup"
             player_width: controls.player_width
             player_height: controls.player_height
             quality_labels: controls.quality_labels
@@ -182,5 +181,4 @@ Item {
             }
         }
     }
-    // qmllint enable unqualified
 }

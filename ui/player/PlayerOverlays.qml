@@ -2,9 +2,7 @@
 // the mini-player's progress line and hover shade, then the mini-player's three buttons (expand, close, play),
 // which show while the pointer is over the mini-player. Each conditional part exists only while its condition
 // holds. Every action leaves through a signal.
-// Not bound: Qt 6.4's Loader refuses to create a component of a file with `pragma ComponentBehavior: Bound`
-// ("Cannot instantiate bound component outside its creation context"), so the Loaders' components read this
-// file's ids unbound and the linter's unqualified-access check is off around them.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -30,45 +28,43 @@ Item {
     width: player_width
     height: player_height
 
-    // qmllint disable unqualified
-    Loader {
-        objectName: "player_spinner"
-        active: overlays.loading || overlays.buffering
-        sourceComponent: PlayerBufferingSpinner {
+    Repeater {
+        model: overlays.loading || overlays.buffering ? 1 : 0
+        PlayerBufferingSpinner {
+            objectName: "player_spinner"
             player_width: overlays.player_width
             player_height: overlays.player_height
             mini_player: overlays.mini_player
         }
     }
-    Loader {
-        objectName: "replay_overlay"
-        active: overlays.replay_offered
-        sourceComponent: ReplayOverlay {
+    Repeater {
+        model: overlays.replay_offered ? 1 : 0
+        ReplayOverlay {
+            objectName: "replay_overlay"
             player_width: overlays.player_width
             player_height: overlays.player_height
             onReplay: overlays.pause_toggle()
         }
     }
-    Loader {
-        objectName: "mini_player_progress"
-        active: overlays.mini_player
-        sourceComponent: MiniPlayerProgress {
+    Repeater {
+        model: overlays.mini_player ? 1 : 0
+        MiniPlayerProgress {
+            objectName: "mini_player_progress"
             player_width: overlays.player_width
             player_height: overlays.player_height
             position: overlays.position
             duration: overlays.duration
         }
     }
-    Loader {
-        objectName: "mini_player_shade"
-        active: overlays.buttons_shown
-        sourceComponent: MiniPlayerHoverShade {
+    Repeater {
+        model: overlays.buttons_shown ? 1 : 0
+        MiniPlayerHoverShade {
+            objectName: "mini_player_shade"
             player_width: overlays.player_width
             player_height: overlays.player_height
         }
     }
 
-    // qmllint enable unqualified
     IconButton {
         objectName: "mini_expand_button"
         visible: overlays.buttons_shown

@@ -70,10 +70,6 @@ TestCase {
         events = []
         return bar
     }
-    function part(bar, name) {
-        const found = findChild(bar, name)
-        return found !== null && found.item !== undefined ? found.item : found
-    }
     // The events since the last call, without repeated "interacted".
     function take() {
         const seen = events.filter((event, i) => event !== "interacted" || events[i - 1] !== "interacted")
@@ -95,11 +91,11 @@ TestCase {
         const w = bar.width
         compare(bar.height, 64)
         compare(w, data.props.player_width ?? 1280)
-        compare(part(bar, "live_indicator") !== null, data.live)
-        compare(part(bar, "time_label") !== null, data.time)
-        compare(part(bar, "autoplay_switch") !== null, data.autoplay)
-        compare(part(bar, "mini_player_button") !== null, data.mini)
-        compare(part(bar, "wide_layout_button") !== null, data.mini)
+        compare(findChild(bar, "live_indicator") !== null, data.live)
+        compare(findChild(bar, "time_label") !== null, data.time)
+        compare(findChild(bar, "autoplay_switch") !== null, data.autoplay)
+        compare(findChild(bar, "mini_player_button") !== null, data.mini)
+        compare(findChild(bar, "wide_layout_button") !== null, data.mini)
         const places = {
             seek_bar: Qt.rect(12, 0, w - 24, 16),
             play_pause_button: Qt.rect(8, 20, 40, 40),
@@ -113,18 +109,18 @@ TestCase {
             full_screen_button: Qt.rect(w - 48, 20, 40, 40),
         }
         for (const name in places) {
-            const item = part(bar, name)
+            const item = findChild(bar, name)
             if (item === null) continue
             const at = item.mapToItem(bar, 0, 0)
             compare(Qt.rect(at.x, at.y, item.width, item.height), places[name], name)
         }
-        compare(part(bar, "full_screen_button").accessible_label, data.mini ? "Plein écran" : "Quitter le plein écran")
-        if (data.autoplay && data.props.player_width === 620) compare(part(bar, "autoplay_switch").mapToItem(bar, 0, 0).x, 408)
+        compare(findChild(bar, "full_screen_button").accessible_label, data.mini ? "Plein écran" : "Quitter le plein écran")
+        if (data.autoplay && data.props.player_width === 620) compare(findChild(bar, "autoplay_switch").mapToItem(bar, 0, 0).x, 408)
     }
 
     function test_buttons_follow_state() {
         const bar = make({})
-        const play = part(bar, "play_pause_button")
+        const play = findChild(bar, "play_pause_button")
         compare(play.accessible_label, "Pause")
         bar.playing = false
         compare(play.accessible_label, "Lecture")
@@ -134,11 +130,11 @@ TestCase {
         verify(play.enabled)
         bar.loading = true
         verify(!play.enabled)
-        const next = part(bar, "next_button")
+        const next = findChild(bar, "next_button")
         verify(next.enabled)
         bar.suggestions_available = false
         verify(!next.enabled)
-        const wide = part(bar, "wide_layout_button")
+        const wide = findChild(bar, "wide_layout_button")
         compare(wide.accessible_label, "Mode cinéma")
         bar.wide_layout = true
         compare(wide.accessible_label, "Vue par défaut")
@@ -154,7 +150,7 @@ TestCase {
     }
     function test_mute_icon(data) {
         const bar = make({ volume: data.volume, muted: data.muted })
-        const mute = part(bar, "mute_button")
+        const mute = findChild(bar, "mute_button")
         verify(mute.icon.indexOf(data.icon) > 0, mute.icon)
         compare(mute.accessible_label, data.label)
     }
@@ -177,7 +173,7 @@ TestCase {
     }
     function test_controls_raise_interacted_first(data) {
         const bar = make(data.props)
-        const control = part(bar, data.name)
+        const control = findChild(bar, data.name)
         // Onto the control first: entering the bar is pointer activity of its own.
         mouseMove(control, control.width / 2, control.height / 2)
         wait(20)
@@ -198,7 +194,7 @@ TestCase {
         verify(take().every(event => event === "interacted"))
         verify(bar.hovered)
         // Over a control the bar stays hovered.
-        const settings = part(bar, "settings_button")
+        const settings = findChild(bar, "settings_button")
         mouseMove(settings, 20, 20)
         verify(bar.hovered)
         mouseMove(stage, 600, 10)
@@ -207,7 +203,7 @@ TestCase {
 
     function test_autoplay_switch_follows_the_owner() {
         const bar = make({ autoplay: true })
-        const switch_ = part(bar, "autoplay_switch")
+        const switch_ = findChild(bar, "autoplay_switch")
         mouseClick(switch_)
         compare(take(), ["interacted", "autoplay false"])
         // The owner stores the new value; later changes from the owner still show.
@@ -234,7 +230,7 @@ TestCase {
     }
     function test_seek_by_pointer(data) {
         const bar = make(data.props)
-        const seek = part(bar, "seek_bar")
+        const seek = findChild(bar, "seek_bar")
         const x_at = ratio => ratio * seek.width
         mouseMove(seek, x_at(data.press), 8)
         mousePress(seek, x_at(data.press), 8)
@@ -248,16 +244,16 @@ TestCase {
 
     function test_seek_knob_and_fill() {
         const bar = make({ position: 50, duration: 200 })
-        const seek = part(bar, "seek_bar")
+        const seek = findChild(bar, "seek_bar")
         const fill = findChild(seek, "seek_fill")
         const track = findChild(seek, "seek_track")
         compare(fill.width, seek.width / 4)
         compare([track.y, track.height], [6.5, 3])
-        compare(findChild(seek, "seek_knob").item, null)
+        compare(findChild(seek, "seek_knob"), null)
         mouseMove(seek, seek.width / 2, 8)
         compare([track.y, track.height], [5.5, 5])
         const knob = findChild(seek, "seek_knob")
-        verify(knob.item !== null)
+        verify(knob !== null)
         compare(knob.x, seek.width / 4 - 7)
         compare(knob.y, 1)
         // While pressed the fill and the knob follow the pointer.
@@ -278,11 +274,11 @@ TestCase {
     }
     function test_seek_disabled(data) {
         const bar = make(data.props)
-        const seek = part(bar, "seek_bar")
+        const seek = findChild(bar, "seek_bar")
         mouseMove(seek, seek.width / 2, 8)
         mouseClick(seek, seek.width / 2, 8)
-        compare(findChild(seek, "seek_knob").item, null)
-        compare(part(bar, "seek_preview"), null)
+        compare(findChild(seek, "seek_knob"), null)
+        compare(findChild(bar, "seek_preview"), null)
         compare(take().filter(event => event.startsWith("seek")), [])
     }
 
@@ -296,9 +292,9 @@ TestCase {
     }
     function test_seek_preview(data) {
         const bar = make({ player_width: data.width, duration: 200 })
-        const seek = part(bar, "seek_bar")
+        const seek = findChild(bar, "seek_bar")
         mouseMove(seek, data.ratio * seek.width, 8)
-        const preview = part(bar, "seek_preview")
+        const preview = findChild(bar, "seek_preview")
         verify(preview !== null)
         compare(preview.time_text, data.text)
         compare([preview.y, preview.height], [-30, 24])
@@ -311,8 +307,8 @@ TestCase {
         bar.live = true
         bar.live_window_available = true
         bar.live_window_length = 60
-        compare(part(bar, "seek_preview"), null)
-        compare(part(bar, "time_label"), null)
+        compare(findChild(bar, "seek_preview"), null)
+        compare(findChild(bar, "time_label"), null)
         mouseMove(stage, 5, 5)
     }
 
@@ -325,7 +321,7 @@ TestCase {
     }
     function test_volume_by_pointer(data) {
         const bar = make({})
-        const slider = part(bar, "volume_slider")
+        const slider = findChild(bar, "volume_slider")
         mouseMove(slider, data.press, 12)
         events = []
         mousePress(slider, data.press, 12)
@@ -348,7 +344,7 @@ TestCase {
     }
     function test_volume_look(data) {
         const bar = make({ volume: data.volume })
-        const slider = part(bar, "volume_slider")
+        const slider = findChild(bar, "volume_slider")
         compare(slider.value, data.text)
         fuzzyCompare(findChild(slider, "volume_fill").width, data.fill, 1e-9)
         fuzzyCompare(findChild(slider, "volume_knob").x, data.knob, 1e-9)
@@ -364,7 +360,7 @@ TestCase {
     function test_live_indicator(data) {
         const bar = make({ live: true, live_window_available: data.available, live_window_position: data.position,
                            live_window_length: 60 })
-        const indicator = part(bar, "live_indicator")
+        const indicator = findChild(bar, "live_indicator")
         const text = findChild(indicator, "live_text")
         compare(text.text, data.text)
         verify(Qt.colorEqual(findChild(indicator, "live_dot").color, data.dot))
@@ -386,14 +382,14 @@ TestCase {
         const props = Object.assign({ live: true, live_window_available: true, live_window_position: 10,
                                       live_window_length: 60 }, data.props)
         const bar = make(props)
-        const indicator = part(bar, "live_indicator")
+        const indicator = findChild(bar, "live_indicator")
         compare(findChild(indicator, "live_text").text, "Revenir au direct")
         mouseClick(indicator)
         compare(take().filter(event => event !== "interacted"), [])
         // Back to an ordinary stream: the time label takes the same place.
         bar.live = false
-        compare(part(bar, "live_indicator"), null)
-        compare(part(bar, "time_label").x, 206)
+        compare(findChild(bar, "live_indicator"), null)
+        compare(findChild(bar, "time_label").x, 206)
     }
 }
 }

@@ -20,10 +20,7 @@ TestCase {
     SignalSpy { id: clicks; signalName: "clicked" }
 
     function part(row, name) {
-        for (const child of Array.from(row.children)) {
-            if (child.objectName === name) return child.item
-        }
-        return undefined
+        return Array.from(row.children).find(child => child.objectName === name) ?? null
     }
 
     function test_parts_data() {
@@ -43,8 +40,8 @@ TestCase {
         const check = part(row, "menu_row_check")
         compare(check !== null, data.check)
         if (data.check) {
-            compare(check.parent.x, 8)
-            compare(check.parent.y, 9)
+            compare(check.x, 8)
+            compare(check.y, 9)
             compare(check.width, 18)
             compare(Qt.colorEqual(check.tint, "#55DEC5"), true)
         }
@@ -57,7 +54,7 @@ TestCase {
         }
         const chevron = part(row, "menu_row_chevron")
         compare(chevron !== null, data.chevron)
-        if (chevron !== null) compare(chevron.parent.x, 224)
+        if (chevron !== null) compare(chevron.x, 224)
         // Unchecking drops the mark and leaves the label where it was.
         row.checked = false
         compare(part(row, "menu_row_check"), null)

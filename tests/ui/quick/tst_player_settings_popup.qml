@@ -91,19 +91,16 @@ TestCase {
         under.clicks = 0
         return createTemporaryObject(popup_component, stage, props)
     }
-    function page_item(popup) {
-        return findChild(popup, "settings_page").item
-    }
     function rows(popup) {
-        const page = page_item(popup)
+        const page = findChild(popup, "settings_page")
         return page === null ? [] : Array.from(page.children).filter(child => child.label !== undefined)
     }
     function row_labeled(popup, label) {
         return rows(popup).find(row => row.label === label)
     }
     function value_of(row) {
-        const value = Array.from(row.children).find(child => child.objectName === "menu_row_value").item
-        return value === null ? "" : value.text
+        const value = Array.from(row.children).find(child => child.objectName === "menu_row_value")
+        return value === undefined ? "" : value.text
     }
     function checked_labels(popup) {
         return rows(popup).filter(row => row.checked).map(row => row.label)
@@ -133,14 +130,16 @@ TestCase {
         compare(popup.height, data.h)
         if (!isNaN(data.y)) compare(popup.y, data.y)
         const page = findChild(popup, "settings_page")
-        compare(Qt.rect(page.x, page.y, page.width, page.height), Qt.rect(6, 6, 248, data.h))
-        compare(page.parent.clip, true)
-        compare(page.parent.height, data.h)
+        compare(page === null, data.page === 5)
+        if (page !== null) {
+            compare(Qt.rect(page.x, page.y, page.width, page.height), Qt.rect(6, 6, 248, data.h))
+            compare(page.parent.clip, true)
+            compare(page.parent.height, data.h)
+        }
         // Rows stack 36 apart from the page's top, whether they fit or are cut off.
         const shown = rows(popup)
         compare(shown.map(row => row.y), shown.map((row, i) => 36 * i))
         shown.forEach(row => compare(row.width, 248))
-        if (data.page === 5) compare(page.item, null)
     }
 
     function test_menu_rows() {
@@ -170,7 +169,7 @@ TestCase {
     function test_flux_value_is_elided() {
         const popup = make({ render_size_text: "1080p · un décodeur matériel au nom vraiment très long" })
         const flux = row_labeled(popup, "Flux")
-        const value = Array.from(flux.children).find(child => child.objectName === "menu_row_value").item
+        const value = Array.from(flux.children).find(child => child.objectName === "menu_row_value")
         verify(value.truncated)
         compare(value.x + value.width, 236)
         const label = Array.from(flux.children).find(child => child.objectName === "menu_row_label")

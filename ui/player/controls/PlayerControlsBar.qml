@@ -5,9 +5,7 @@
 // the pointer is anywhere over it. Every control raises `interacted` before its own signal, except the
 // mini-player and wide-layout buttons. Its buttons take the keyboard focus by Tab, never by a click; the bar is
 // a focus scope, so that the player sees when the focus is in it.
-// Not bound: Qt 6.4's Loader refuses to create a component of a file with `pragma ComponentBehavior: Bound`
-// ("Cannot instantiate bound component outside its creation context"), so the Loaders' components read this
-// file's ids unbound and the linter's unqualified-access check is off around them.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -75,17 +73,15 @@ FocusScope {
             onInteracted: bar.interacted()
         }
 
-        // qmllint disable unqualified
-        Loader {
-            objectName: "seek_preview"
-            active: seek_bar.hovered && !bar.live && bar.duration > 0
-            sourceComponent: SeekPreview {
+        Repeater {
+            model: seek_bar.hovered && !bar.live && bar.duration > 0 ? 1 : 0
+            SeekPreview {
+                objectName: "seek_preview"
                 player_width: bar.player_width
                 pointer_ratio: seek_bar.pointer_ratio
                 duration: bar.duration
             }
         }
-        // qmllint enable unqualified
 
         ControlsBarButton {
             objectName: "play_pause_button"
@@ -145,11 +141,10 @@ FocusScope {
             }
         }
 
-        // qmllint disable unqualified
-        Loader {
-            objectName: "live_indicator"
-            active: bar.live
-            sourceComponent: LiveIndicator {
+        Repeater {
+            model: bar.live ? 1 : 0
+            LiveIndicator {
+                objectName: "live_indicator"
                 window_available: bar.live_window_available
                 window_position: bar.live_window_position
                 window_length: bar.live_window_length
@@ -161,27 +156,23 @@ FocusScope {
                 }
             }
         }
-        // qmllint enable unqualified
 
-        // qmllint disable unqualified
-        Loader {
-            objectName: "time_label"
-            active: !bar.live
-            sourceComponent: PlayerTimeLabel {
+        Repeater {
+            model: !bar.live ? 1 : 0
+            PlayerTimeLabel {
+                objectName: "time_label"
                 player_width: bar.player_width
                 position: bar.position
                 duration: bar.duration
             }
         }
-        // qmllint enable unqualified
 
-        // qmllint disable unqualified
-        Loader {
-            objectName: "autoplay_switch"
-            x: bar.player_width - 212
-            y: 30
-            active: bar.player_width >= 620
-            sourceComponent: AutoplaySwitch {
+        Repeater {
+            model: bar.player_width >= 620 ? 1 : 0
+            AutoplaySwitch {
+                objectName: "autoplay_switch"
+                x: bar.player_width - 212
+                y: 30
                 autoplay: bar.autoplay
                 onToggled: on => {
                     bar.interacted()
@@ -189,7 +180,6 @@ FocusScope {
                 }
             }
         }
-        // qmllint enable unqualified
 
         ControlsBarButton {
             objectName: "settings_button"
@@ -203,30 +193,26 @@ FocusScope {
             }
         }
 
-        // qmllint disable unqualified
-        Loader {
-            objectName: "mini_player_button"
-            x: bar.player_width - 128
-            y: 20
-            active: !bar.cinema
-            sourceComponent: MiniPlayerButton {
+        Repeater {
+            model: !bar.cinema ? 1 : 0
+            MiniPlayerButton {
+                objectName: "mini_player_button"
+                x: bar.player_width - 128
+                y: 20
                 onClicked: bar.mini_player_button()
             }
         }
-        // qmllint enable unqualified
 
-        // qmllint disable unqualified
-        Loader {
-            objectName: "wide_layout_button"
-            x: bar.player_width - 88
-            y: 20
-            active: !bar.cinema
-            sourceComponent: WideLayoutButton {
+        Repeater {
+            model: !bar.cinema ? 1 : 0
+            WideLayoutButton {
+                objectName: "wide_layout_button"
+                x: bar.player_width - 88
+                y: 20
                 wide_layout: bar.wide_layout
                 onClicked: bar.wide_layout_button()
             }
         }
-        // qmllint enable unqualified
 
         ControlsBarButton {
             objectName: "full_screen_button"

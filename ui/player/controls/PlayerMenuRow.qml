@@ -1,9 +1,7 @@
 // One line of the player's settings popup: a label, and optionally a mint check mark at the left, a grey value
 // at the right and a chevron. The host sets its width (248) and y and handles `clicked`; the row takes no
 // keyboard focus.
-// Not bound: Qt 6.4's Loader refuses to create a component of a file with `pragma ComponentBehavior: Bound`
-// ("Cannot instantiate bound component outside its creation context"), so the Loaders' components read this
-// file's ids unbound and the linter's unqualified-access check is off around them.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -28,12 +26,12 @@ Rectangle {
     Accessible.name: label
     Accessible.onPressAction: row.clicked()
 
-    Loader {
-        objectName: "menu_row_check"
-        x: 8
-        y: 9
-        active: row.checked
-        sourceComponent: Icon {
+    Repeater {
+        model: row.checked ? 1 : 0
+        Icon {
+            objectName: "menu_row_check"
+            x: 8
+            y: 9
             width: 18
             height: 18
             svg: Icons.stroke(2.4, "M5 12.500 9.500 17 19 7.500")
@@ -56,11 +54,10 @@ Rectangle {
         Accessible.name: row.label
     }
 
-    // qmllint disable unqualified
-    Loader {
-        objectName: "menu_row_value"
-        active: row.menu_value !== ""
-        sourceComponent: Text {
+    Repeater {
+        model: row.menu_value !== "" ? 1 : 0
+        Text {
+            objectName: "menu_row_value"
             width: Math.min(implicitWidth, Math.max(row.value_right - Math.max(row.value_left_limit, 0), 0))
             x: row.value_right - width
             height: 36
@@ -74,14 +71,13 @@ Rectangle {
             Accessible.name: row.menu_value
         }
     }
-    // qmllint enable unqualified
 
-    Loader {
-        objectName: "menu_row_chevron"
-        x: row.width - 24
-        y: 10
-        active: row.has_submenu
-        sourceComponent: Icon {
+    Repeater {
+        model: row.has_submenu ? 1 : 0
+        Icon {
+            objectName: "menu_row_chevron"
+            x: row.width - 24
+            y: 10
             width: 16
             height: 16
             svg: Icons.stroke(2.2, "M9 6l6 6-6 6")

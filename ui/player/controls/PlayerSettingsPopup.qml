@@ -2,9 +2,7 @@
 // list (2). The page is its owner's (`page`, changed through `page_requested`), so that it outlives the popup. It
 // places itself from the player's size; a choice returns it to the menu page, is handed on, then closes the popup. The whole panel is one pointer area: clicks between the rows never reach the video,
 // and `hovered` holds while the pointer is anywhere over it, rows included.
-// Not bound: Qt 6.4's Loader refuses to create a component of a file with `pragma ComponentBehavior: Bound`
-// ("Cannot instantiate bound component outside its creation context"), so the Loaders' components read this
-// file's ids unbound and the linter's unqualified-access check is off around them.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle.Core
 
@@ -96,44 +94,47 @@ MouseArea {
         height: popup.panel_height
         clip: true
 
-        Loader {
-            objectName: "settings_page"
-            x: 6
-            y: 6
-            width: 248
-            height: popup.panel_height
-            sourceComponent: popup.page === 0 ? menu_page : popup.page === 1 ? quality_page
-                                                                            : popup.page === 2 ? speed_page : null
+        Repeater {
+            model: popup.page === 0 ? 1 : 0
+            PlayerSettingsMenu {
+                objectName: "settings_page"
+                x: 6
+                y: 6
+                width: 248
+                height: popup.panel_height
+                quality_label: popup.quality_label
+                speed_label: popup.speed_label
+                render_size_text: popup.render_size_text
+                onQuality_requested: popup.page_requested(1)
+                onSpeed_requested: popup.page_requested(2)
+                onFlux_clicked: popup.close_from_menu()
+            }
+        }
+        Repeater {
+            model: popup.page === 1 ? 1 : 0
+            QualityList {
+                objectName: "settings_page"
+                x: 6
+                y: 6
+                width: 248
+                height: popup.panel_height
+                labels: popup.quality_labels
+                selected: popup.selected_quality
+                onChosen: label => popup.choose_quality(label)
+            }
+        }
+        Repeater {
+            model: popup.page === 2 ? 1 : 0
+            SpeedList {
+                objectName: "settings_page"
+                x: 6
+                y: 6
+                width: 248
+                height: popup.panel_height
+                labels: popup.speed_labels
+                current: popup.speed_index
+                onChosen: index => popup.choose_speed(index)
+            }
         }
     }
-
-    // qmllint disable unqualified
-    Component {
-        id: menu_page
-        PlayerSettingsMenu {
-            quality_label: popup.quality_label
-            speed_label: popup.speed_label
-            render_size_text: popup.render_size_text
-            onQuality_requested: popup.page_requested(1)
-            onSpeed_requested: popup.page_requested(2)
-            onFlux_clicked: popup.close_from_menu()
-        }
-    }
-    Component {
-        id: quality_page
-        QualityList {
-            labels: popup.quality_labels
-            selected: popup.selected_quality
-            onChosen: label => popup.choose_quality(label)
-        }
-    }
-    Component {
-        id: speed_page
-        SpeedList {
-            labels: popup.speed_labels
-            current: popup.speed_index
-            onChosen: index => popup.choose_speed(index)
-        }
-    }
-    // qmllint enable unqualified
 }

@@ -1,8 +1,7 @@
 // The seek bar across the top of the controls bar: a track with its played part, the knob while the pointer is
 // on it, and a pointer area. A press or drag only moves the fill; the release asks for one seek to the last
 // place, in 0..maximum (seconds of the live window on a live stream).
-// Not bound: Qt 6.4's Loader refuses to create a component of a file with `pragma ComponentBehavior: Bound`
-// ("Cannot instantiate bound component outside its creation context").
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Item {
@@ -43,12 +42,13 @@ Item {
         }
     }
 
-    Loader {
-        objectName: "seek_knob"
-        x: bar.progress * bar.width - 7
-        y: 1
-        active: bar.active && bar.seekable
-        sourceComponent: SeekKnob {}
+    Repeater {
+        model: bar.active && bar.seekable ? 1 : 0
+        SeekKnob {
+            objectName: "seek_knob"
+            x: bar.progress * bar.width - 7
+            y: 1
+        }
     }
 
     MouseArea {
