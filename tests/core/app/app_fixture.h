@@ -45,7 +45,7 @@ std::multiset<std::string> thread_names();
 bool thread_running(const std::string& prefix);
 // The command names of this process's children, the display server and its window manager aside.
 std::vector<std::string> child_processes();
-// Every item under `root` with that object name, in tree order (a Loader is listed, not its item).
+// Every item under `root` with that object name, in tree order.
 QList<QQuickItem*> items_named(QQuickItem* root, const QString& name);
 
 class AppFixture : public ::testing::Test {
