@@ -206,7 +206,7 @@ TEST_P(IntegrityWindow, PausesCaptureEqualStagesAndTheWindowShowsTheFramebuffer)
               std::string::npos);
     EXPECT_EQ(trace.find("perf.integrity.error"), std::string::npos) << trace.substr(0, 4000);
     app.shutdown();
-    EXPECT_FALSE(thread_running("frame-capture"));
+    EXPECT_TRUE(thread_gone("frame-capture"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, IntegrityWindow, ::testing::Values(false, true),

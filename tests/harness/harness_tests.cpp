@@ -39,10 +39,10 @@ TEST(RunCommand, CapturesBothStreamsSetsAndUnsetsAndTimesOut) {
 
     // The grandchild holds the pipes: the whole group dies at the time-out.
     const auto started = std::chrono::steady_clock::now();
-    const auto slow = run_command({"sh", "-c", "sleep 30 & sleep 30"}, {}, 300ms);
+    const auto slow = run_command({"sh", "-c", "sleep 120 & sleep 120"}, {}, 300ms);
     EXPECT_TRUE(slow.timed_out);
     EXPECT_EQ(slow.exit_code, -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kPromptly);
 }
 
 TEST(TempDirAndFiles, RoundTripBytesAndRemoveTheFolder) {

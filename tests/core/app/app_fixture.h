@@ -42,6 +42,10 @@ using t::screenshot;
 std::multiset<std::string> thread_names();
 // Whether a thread whose kernel name starts with `prefix` runs.
 bool thread_running(const std::string& prefix);
+// Waits (at most t::kPromptly) until such a thread is listed: a new thread names itself once it runs.
+bool thread_started(const std::string& prefix);
+// Waits (at most t::kPromptly) until no such thread is listed: the kernel lists a joined thread a moment longer.
+bool thread_gone(const std::string& prefix);
 // The command names of this process's children, the display server and its window manager aside.
 std::vector<std::string> child_processes();
 

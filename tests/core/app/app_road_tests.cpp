@@ -151,7 +151,7 @@ TEST_P(AppRoad, SearchPlayHistoryFramesPauseStopReopenAndClose) {
     app.shutdown();
     for (const char* name : {"mpv-service", "playback-progre", "thumbnail-", "youtube-engine-", "resolve-",
                              "youtube-search-", "watch-suggesti", "mpv-render"}) {
-        EXPECT_FALSE(thread_running(name)) << name;
+        EXPECT_TRUE(thread_gone(name)) << name;
     }
     EXPECT_EQ(child_processes(), std::vector<std::string>{});
     // The close's own save is written before the run returns.
