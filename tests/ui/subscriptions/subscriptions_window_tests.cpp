@@ -88,8 +88,10 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
         QQuickItem* tile;
         int kind;
         QSignalSpy& clicked;
+        const char* id;
     };
-    for (const Case& c : {Case{lives[0], 5, live_clicked}, Case{latest[0], 4, latest_clicked}}) {
+    for (const Case& c : {Case{lives[0], 5, live_clicked, "liveVideo01"},
+                          Case{latest[0], 4, latest_clicked, "feedVideo01"}}) {
         SCOPED_TRACE(c.kind);
         click(c.tile, QPointF(100, 60));
         ASSERT_EQ(c.clicked.count(), 1);
@@ -105,6 +107,18 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
         click(heart);
         ASSERT_FALSE(favorite.isEmpty());
         EXPECT_EQ(favorite.last(), (QList<QVariant>{c.kind, 0}));
+        // The run answers by writing the favourite (subscriptions_app_tests); the controller's next look at the
+        // library fills the heart, which stays with the pointer away.
+        testing_library::exec(library_, fmt::format("INSERT INTO favorites(id) VALUES('{}')", c.id));
+        clock_.advance(1s);
+        update_home_page(home());
+        QTest::mouseMove(&w.window(), QPoint(4, 4));
+        w.grab();
+        heart = first_below(c.tile, QStringLiteral("favourite_toggle"));
+        ASSERT_NE(heart, nullptr) << "the heart of a favourite shows without the pointer";
+        EXPECT_TRUE(heart->property("favorite").toBool());
+        QTest::mouseMove(&w.window(), WindowUnderTest::scene_rect(*c.tile).center().toPoint());
+        w.grab();
         click(first_below(c.tile, QStringLiteral("card_more")));
         ASSERT_FALSE(menu.isEmpty());
         EXPECT_EQ(menu.last(), (QList<QVariant>{c.kind, 0}));
