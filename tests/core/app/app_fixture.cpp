@@ -43,6 +43,17 @@ bool thread_running(const std::string& prefix) {
     return false;
 }
 
+QQuickItem* find_item(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name) {
+            if (!child->inherits("QQuickLoader")) return child;
+            if (auto* loaded = child->property("item").value<QQuickItem*>()) return loaded;
+        }
+        if (QQuickItem* found = find_item(child, name)) return found;
+    }
+    return nullptr;
+}
+
 namespace {
 bool poll_threads(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + t::kPromptly;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <chrono>
@@ -37,6 +38,9 @@ using t::process_for;
 using t::process_until;
 using t::query_text;
 using t::screenshot;
+
+// The first item below `root` (tree order) with that object name; a Loader stands for its loaded item.
+QQuickItem* find_item(QQuickItem* root, const QString& name);
 
 // The names of this process's threads as the kernel keeps them (15 bytes at most).
 std::multiset<std::string> thread_names();
