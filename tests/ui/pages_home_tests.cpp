@@ -146,15 +146,34 @@ TEST_F(HomePageTest, NewsBarStates) {
         EXPECT_TRUE(first_below(bar, QStringLiteral("news_channels"))->isEnabled());
         EXPECT_EQ(part("news_empty_text") != nullptr, c.empty_text);
     }
-    // A long message in a narrow page elides; the buttons keep at least 32.
-    page->setProperty("news_status_text", QStringLiteral("Actualisation terminée : 12 nouvelles vidéos trouvées"));
-    page->setWidth(320);
-    w.grab();
-    QQuickItem* bar = part("news_bar");
-    for (const char* name : {"news_refresh", "news_mark_seen", "news_channels"})
-        EXPECT_GE(first_below(bar, QString::fromLatin1(name))->width(), 32);
-    QQuickItem* status = first_below(bar, QStringLiteral("news_status"));
-    EXPECT_LE(status->x() + status->width(), 300);
+    // A failing feed's long message gives way first: on the home page of the narrowest window the three buttons
+    // keep their whole captions, and the message is cut inside the bar.
+    w.resize(640, 520);
+    w.mw().set_current_page(QStringLiteral("Accueil"));
+    const qreal narrowest = w.find("home_page")->width();
+    const QString message =
+        QStringLiteral("Publications indisponibles : vérifiez la connexion ou réessayez plus tard.");
+    page->setProperty("news_status_text", message);
+    for (const qreal width : {1000.0, narrowest}) {
+        SCOPED_TRACE(width);
+        page->setWidth(width);
+        w.grab();
+        QQuickItem* bar = part("news_bar");
+        for (const char* name : {"news_refresh", "news_mark_seen", "news_channels"}) {
+            QQuickItem* button = first_below(bar, QString::fromLatin1(name));
+            EXPECT_GE(button->width(), button->implicitWidth()) << name;
+            for (QQuickItem* child : button->childItems()) {
+                if (child->inherits("QQuickText")) {
+                    EXPECT_FALSE(child->property("truncated").toBool())
+                        << name << " shows " << child->property("text").toString().toStdString() << " cut";
+                }
+            }
+        }
+        QQuickItem* status = first_below(bar, QStringLiteral("news_status"));
+        EXPECT_EQ(status->property("text").toString(), message);
+        EXPECT_GT(status->width(), 0);
+        EXPECT_LE(status->x() + status->width(), bar->width());
+    }
 }
 
 TEST_F(HomePageTest, EachSectionReportsItsListKind) {
