@@ -198,12 +198,13 @@ TEST_P(IntegrityWindow, PausesCaptureEqualStagesAndTheWindowShowsTheFramebuffer)
     }
     ASSERT_TRUE(resume());
     emit mw.pause_toggle();
-    process_for(1200ms);
+    const std::string limit = "perf.integrity.limit six captures déjà demandées ; relancer pour une autre série";
+    EXPECT_TRUE(process_until([&] { return t::read_file(work / "trace.txt").find(limit) != std::string::npos; },
+                              t::kPromptly))
+        << capture_lines();
     traced.reset();
     EXPECT_EQ(captures_in(root).size(), 6u);
     const std::string trace = t::read_file(work / "trace.txt");
-    EXPECT_NE(trace.find("perf.integrity.limit six captures déjà demandées ; relancer pour une autre série"),
-              std::string::npos);
     EXPECT_EQ(trace.find("perf.integrity.error"), std::string::npos) << trace.substr(0, 4000);
     app.shutdown();
     EXPECT_TRUE(thread_gone("frame-capture"));
