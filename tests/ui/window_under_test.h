@@ -71,6 +71,11 @@ protected:
     WindowUnderTest w;
 };
 
+// A screenshot that a test checked, kept as `<stem>.png` in BRISQUELLE_SCREENSHOT_DIR for a person to look at
+// when scripts/screenshots.sh runs the test; nothing is written otherwise. False for a null picture or a failed
+// write.
+bool keep_screenshot(const QImage& shot, const QString& stem);
+
 // Pixel colours within a small tolerance (antialiasing, dithering).
 bool near(QRgb pixel, QColor expected, int tolerance = 6);
 

@@ -2,8 +2,6 @@
 // real library, the callbacks each tile raises with its list kind through the window, the visible range for
 // the thumbnails, and screenshots at three widths with their pixels checked.
 
-#include <QDir>
-
 #include "core/channels/home_page.h"
 #include "subscriptions_support.h"
 
@@ -175,8 +173,6 @@ TEST_F(SubscriptionsTiles, VisibleRangeCoversBothLists) {
 // Screenshots at three widths with 0 and 3 channels, manage mode off and on, two lives and five latest
 // publications; each one is checked at the panel's, the mint button's and a thumbnail's computed pixels.
 TEST_F(SubscriptionsTiles, Screenshots) {
-    const QString dir = QString::fromStdString((binary_dir() / "ui_screenshots").string());
-    ASSERT_TRUE(QDir().mkpath(dir));
     w.mw().live_videos()->update_rows(live_rows(2));
     w.mw().latest_videos()->update_rows(latest_rows(5));
     w.mw().set_live_status_text(QStringLiteral(
@@ -191,13 +187,12 @@ TEST_F(SubscriptionsTiles, Screenshots) {
                 w.resize(width, 900);
                 scroll_to(0);
                 const QImage frame = w.grab();
-                const QString name = QStringLiteral("%1/subscriptions_%2ch_%3_%4_%5.png")
-                                         .arg(dir)
+                const QString name = QStringLiteral("subscriptions_%1ch_%2_%3_%4")
                                          .arg(channels)
                                          .arg(managing ? "gestion" : "liste")
                                          .arg(width)
                                          .arg(QString::fromStdString(renderer_name()));
-                EXPECT_TRUE(frame.save(name)) << name.toStdString();
+                EXPECT_TRUE(keep_screenshot(frame, name)) << name.toStdString();
                 SCOPED_TRACE(name.toStdString());
                 const qreal ratio = frame.devicePixelRatio();
                 auto pixel = [&](QPointF at) { return frame.pixel((at * ratio).toPoint()); };
