@@ -43,7 +43,7 @@ void BM_CompareWindowImages(benchmark::State& state) {
 }
 
 std::shared_ptr<const PixelBuffer> rgb_frame(std::uint32_t w, std::uint32_t h) {
-    auto buffer = std::make_shared<PixelBuffer>(std::size_t{w} * h * 3);
+    auto buffer = std::make_shared<PixelBuffer>(std::size_t{w} * h * 4);
     std::fill_n(buffer->data(), buffer->size(), std::uint8_t{90});
     return buffer;
 }
@@ -51,7 +51,7 @@ std::shared_ptr<const PixelBuffer> rgb_frame(std::uint32_t w, std::uint32_t h) {
 // The tick's assignment: a picture over the frame's shared pixels, holding a share until it is released.
 QImage wrap(const std::shared_ptr<const PixelBuffer>& pixels, std::uint32_t w, std::uint32_t h) {
     return QImage(
-        pixels->data(), static_cast<int>(w), static_cast<int>(h), static_cast<qsizetype>(w) * 3, QImage::Format_RGB888,
+        pixels->data(), static_cast<int>(w), static_cast<int>(h), static_cast<qsizetype>(w) * 4, QImage::Format_RGBX8888,
         [](void* share) { delete static_cast<std::shared_ptr<const PixelBuffer>*>(share); },
         new std::shared_ptr<const PixelBuffer>(pixels));
 }

@@ -1,13 +1,22 @@
 // One history write (record_history_view) on a library of 500 history videos, beside the same statements through
-// bare SQLite with each of the four history writes committed on its own.
+// bare SQLite with each of the four history writes committed on its own. Then the step of the tick that applies a
+// loaded video while a feed refresh writes the library on its own connection, as "subscription-news" does: the
+// history write on the UI thread's connection (what the tick did) beside handing the view to the position saver
+// (what it does); "max_ms" is the longest step.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/library/history.h"
+#include "core/library/position_saver.h"
+#include "core/library/subscriptions.h"
 #include "fixtures/fixtures.h"
 
 namespace {
@@ -95,7 +104,86 @@ void BM_HistoryView_BareSqliteEachWriteCommitted(benchmark::State& state) {
     sqlite3_close_v2(db);
 }
 
+constexpr const char* kFeedChannel = "UCbbbbbbbbbbbbbbbbbbbbbb";
+
+// A feed refresh that stores the 15 entries of its channel's feed again and again on its own connection.
+class FeedWriter {
+public:
+    explicit FeedWriter(const std::filesystem::path& path) {
+        LibraryConnection db = std::move(open_library(path)).value();
+        (void)db.execute((std::string("INSERT INTO subscriptions(id,name,logo) VALUES('") + kFeedChannel +
+                          "','Chaîne','')")
+                             .c_str());
+        thread_ = std::thread([this, path] {
+            LibraryConnection writer = std::move(open_library(path)).value();
+            std::vector<FeedItem> items;
+            for (int i = 0; i < 15; ++i) {
+                FeedItem item;
+                item.entry = watched(900 + i);
+                item.entry.id = fmt::format("feed{:07}", i);
+                item.entry.channel_id = kFeedChannel;
+                item.published = 1'700'000'000 + i;
+                items.push_back(item);
+            }
+            // One store every few milliseconds: far more often than feeds arrive, but leaving the lock free
+            // between stores as a refresh does while it fetches the next feed.
+            for (std::int64_t now = 1'700'000'100; !stop_.load(); ++now) {
+                (void)store_feed_items(writer, kFeedChannel, items, now);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~FeedWriter() {
+        stop_.store(true);
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+template <class Step>
+void measure_steps(benchmark::State& state, Step step) {
+    double longest = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        step();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        longest = std::max(longest, seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["max_ms"] = longest * 1000;
+}
+
+// Baseline: the history write in the tick, on the UI thread's connection, waiting for the feed's write lock.
+void BM_LoadedTick_HistoryOnTheUiConnection_DuringFeedWrites(benchmark::State& state) {
+    Library library;
+    LibraryConnection db = std::move(open_library(library.path)).value();
+    FeedWriter feed(library.path);
+    int i = 0;
+    measure_steps(state, [&] {
+        if (Status written = record_history_view(db, watched(i++)); !written) state.SkipWithError("history");
+    });
+}
+
+// The tick now hands the view to "playback-progress", whose connection waits for the lock.
+void BM_LoadedTick_HistoryOfferedToTheSaver_DuringFeedWrites(benchmark::State& state) {
+    Library library;
+    PositionSaverHandle saver = std::move(start_position_saver(library.path)).value();
+    FeedWriter feed(library.path);
+    int i = 0;
+    measure_steps(state, [&] {
+        while (saver.take_history_outcome()) {
+        }
+        // A full queue (the saver behind the feed) would drop the view: the step stays a non-waiting offer.
+        (void)saver.offer_history_view(watched(i++));
+    });
+}
+
 }  // namespace
 
 BENCHMARK(BM_HistoryView_BareSqliteEachWriteCommitted);
 BENCHMARK(BM_HistoryView_Library);
+BENCHMARK(BM_LoadedTick_HistoryOnTheUiConnection_DuringFeedWrites)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadedTick_HistoryOfferedToTheSaver_DuringFeedWrites)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);

@@ -1,4 +1,6 @@
-// The library layer beside bare SQLite on the same file: one position save, and the history list of 500 rows.
+// The library layer beside bare SQLite on the same file: one position save, the history list of 500 rows, and the
+// window's rows built from that list (each row's channel, progress, favourite and followed flags read from the
+// library) beside the bare list query.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -10,6 +12,7 @@
 
 #include "core/library/position_saver.h"
 #include "core/library/queries.h"
+#include "core/rows/video_rows.h"
 #include "fixtures/fixtures.h"
 
 namespace {
@@ -24,16 +27,25 @@ constexpr const char* kHistorySql =
     "SELECT v.id,v.title,v.channel,v.thumbnail,COALESCE((SELECT channel_id FROM video_channels WHERE "
     "video_id=v.id),'') FROM videos v JOIN history h ON v.id=h.id ORDER BY h.viewed DESC,h.rowid DESC";
 
-// A library with 500 history videos, made once per benchmark.
+// A library with 500 history videos of 50 channels (half of them followed), every fifth a favourite and every
+// other one with a position, made once per benchmark.
 struct Library {
     Library() {
         LibraryConnection db = std::move(open_library(path)).value();
         std::string sql = "BEGIN;";
-        for (int i = 0; i < 500; ++i)
+        for (int c = 0; c < 50; ++c) {
+            if (c % 2 == 0) sql += fmt::format("INSERT INTO subscriptions(id,name,logo) VALUES('UC{:022}','C','');", c);
+        }
+        for (int i = 0; i < 500; ++i) {
             sql += fmt::format("INSERT INTO videos VALUES('video{0:06}','Titre de la vidéo {0}','Chaîne {0}',"
                                "'https://i.ytimg.com/vi/video{0:06}/hqdefault.jpg');"
-                               "INSERT INTO history VALUES('video{0:06}',{0});",
-                               i);
+                               "INSERT INTO history VALUES('video{0:06}',{0});"
+                               "INSERT INTO video_channels VALUES('video{0:06}','UC{1:022}');",
+                               i, i % 50);
+            if (i % 5 == 0) sql += fmt::format("INSERT INTO favorites(id) VALUES('video{:06}');", i);
+            if (i % 2 == 0)
+                sql += fmt::format("INSERT INTO playback_progress VALUES('video{:06}',30,600,0,1);", i);
+        }
         sql += "COMMIT;";
         if (Status filled = db.execute(sql.c_str()); !filled) fmt::print(stderr, "fill: {}\n", filled.error().message);
     }
@@ -119,9 +131,24 @@ void BM_History500_BareSqlite(benchmark::State& state) {
     sqlite3_close_v2(db);
 }
 
+// The list query and the window's rows built from it, as the history page shows them (no thumbnails).
+void BM_History500_Rows(benchmark::State& state) {
+    Library library;
+    LibraryConnection db = std::move(open_library(library.path)).value();
+    for (auto _ : state) {
+        Result<std::vector<VideoEntry>> entries = list_library_videos(db, LibraryList::History);
+        if (!entries || entries->size() != 500) state.SkipWithError("history");
+        std::vector<VideoItem> rows = video_items_from_entries(*entries, {}, &db);
+        if (rows.size() != 500 || !rows.back().favorite || rows.back().progress != 0.05f || !rows.back().subscribed)
+            state.SkipWithError("rows");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
 BENCHMARK(BM_PositionSave_BareStatement);
 BENCHMARK(BM_PositionSave_Saver);
 BENCHMARK(BM_History500_BareSqlite);
 BENCHMARK(BM_History500_Library);
+BENCHMARK(BM_History500_Rows);
 
 }  // namespace

@@ -1,11 +1,13 @@
-// The software video path's hot spots, each beside its baseline in the same run: the rgb0 to packed RGB
-// conversion of a 1080p frame beside memcpy of the same bytes (also with the per-frame output buffer), and Open-to-first-frame beside libmpv's own
-// first video-reconfig event.
+// The software video path's hot spots, each beside its baseline in the same run: the one copy of a 1080p frame
+// from libmpv's rgb0 words to the frame's RGBX words beside memcpy of the same bytes (also with the per-frame
+// output buffer), Open-to-first-frame beside libmpv's own first video-reconfig event, and the creation and the
+// drop of a player that a new-player Open and a Close pay.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "fixtures/fixtures.h"
 #include "playback/player.h"
@@ -29,31 +31,31 @@ void BM_Memcpy1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy1080p);
 
-void BM_Rgb0ToRgb1080p(benchmark::State& state) {
-    PixelBuffer src(kPixels * 4), dst(kPixels * 3);
+void BM_Rgb0ToRgbx1080p(benchmark::State& state) {
+    PixelBuffer src(kPixels * 4), dst(kPixels * 4);
     for (auto _ : state) {
-        convert_rgb0_to_rgb(src.data(), dst.data(), kPixels);
+        convert_rgb0_to_rgbx(src.data(), dst.data(), kPixels);
         benchmark::DoNotOptimize(dst.data());
     }
     state.SetBytesProcessed(state.iterations() * src.size());  // same bytes read as memcpy copies
 }
-BENCHMARK(BM_Rgb0ToRgb1080p);
+BENCHMARK(BM_Rgb0ToRgbx1080p);
 
 // What the render thread does per frame: a fresh output buffer, then the conversion; zero-filled first (as
 // before) beside left unset.
 template <bool kZeroed>
-void BM_FreshBufferAndRgb0ToRgb1080p(benchmark::State& state) {
+void BM_FreshBufferAndRgb0ToRgbx1080p(benchmark::State& state) {
     PixelBuffer src(kPixels * 4);
     for (auto _ : state) {
-        auto dst = std::make_shared<PixelBuffer>(kZeroed ? PixelBuffer(kPixels * 3)
-                                                         : PixelBuffer::for_overwrite(kPixels * 3));
-        convert_rgb0_to_rgb(src.data(), dst->data(), kPixels);
+        auto dst = std::make_shared<PixelBuffer>(kZeroed ? PixelBuffer(kPixels * 4)
+                                                         : PixelBuffer::for_overwrite(kPixels * 4));
+        convert_rgb0_to_rgbx(src.data(), dst->data(), kPixels);
         benchmark::DoNotOptimize(dst->data());
     }
     state.SetBytesProcessed(state.iterations() * src.size());
 }
-BENCHMARK(BM_FreshBufferAndRgb0ToRgb1080p<true>)->Name("BM_ZeroedBufferAndRgb0ToRgb1080p");
-BENCHMARK(BM_FreshBufferAndRgb0ToRgb1080p<false>)->Name("BM_UnsetBufferAndRgb0ToRgb1080p");
+BENCHMARK(BM_FreshBufferAndRgb0ToRgbx1080p<true>)->Name("BM_ZeroedBufferAndRgb0ToRgbx1080p");
+BENCHMARK(BM_FreshBufferAndRgb0ToRgbx1080p<false>)->Name("BM_UnsetBufferAndRgb0ToRgbx1080p");
 
 std::filesystem::path hd_clip() {
     static brisquelle::testing::TempDir dir;
@@ -81,6 +83,33 @@ void BM_LoadfileToVideoReconfig(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadfileToVideoReconfig)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// What a new-player Open pays before its "loadfile", and what a Close of a software player pays after its stop:
+// creating a player on the software output, and dropping it once it has played its first frame.
+void BM_CreateThenDropPlayer(benchmark::State& state) {
+    const auto clip = hd_clip();
+    auto config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
+    std::vector<double> drops;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto player = create_player(nullptr, PlayerSettings{0, 0, true, false, 30}, SoftwareOutput{config});
+        if (!player) return state.SkipWithError(player.error().message.c_str());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        auto& p = **player;
+        (void)send_player_command(p.lib(), p.handle(), {"loadfile", clip.string(), "replace"});
+        const auto loaded = std::chrono::steady_clock::now();
+        while (!p.slot->take() && std::chrono::steady_clock::now() - loaded < std::chrono::seconds(10)) {
+            (void)p.lib().mpv_wait_event(p.handle(), 0.005);
+        }
+        const auto drop_start = std::chrono::steady_clock::now();
+        drop_player(std::move(player).value());
+        drops.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - drop_start).count());
+    }
+    double sum = 0;
+    for (double d : drops) sum += d;
+    if (!drops.empty()) state.counters["drop_ms"] = sum / double(drops.size());
+}
+BENCHMARK(BM_CreateThenDropPlayer)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The whole path: Open through the service to the first frame in the mailbox.
 void BM_OpenToFirstFrame(benchmark::State& state) {

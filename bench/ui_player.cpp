@@ -58,9 +58,9 @@ double thread_cpu_seconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Two pictures that differ, so every frame is a new image for the surface.
+// Two pictures that differ, so every frame is a new image for the surface; in the software video frame's layout.
 QImage frame_picture(int width, int height, int shade) {
-    QImage image(width, height, QImage::Format_RGB888);
+    QImage image(width, height, QImage::Format_RGBX8888);
     image.fill(QColor(shade, 40, 255 - shade));
     return image;
 }
@@ -192,8 +192,8 @@ void BM_BareVideoSurfaceFrames720p(benchmark::State& state) {
     frames_at_60hz(state, *window, [&](const QImage& image) { surface->setProperty("frame", image); });
 }
 
-// What the OpenGL scene graph does with each software frame: the picture in the texture's layout, uploaded
-// into a texture of its size, waited for.
+// What the OpenGL scene graph does with each software frame: its RGBX words, already in the texture's layout,
+// uploaded into a texture of its size, waited for.
 void BM_GlTextureUpload1080p(benchmark::State& state) {
     gui();
     QOffscreenSurface surface;
@@ -209,8 +209,7 @@ void BM_GlTextureUpload1080p(benchmark::State& state) {
     gl->glBindTexture(GL_TEXTURE_2D, texture);
     const QImage image = frame_picture(1920, 1080, 90);
     for (auto _ : state) {
-        const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1920, 1080, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.constBits());
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1920, 1080, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.constBits());
         gl->glFinish();
     }
     gl->glDeleteTextures(1, &texture);

@@ -3,14 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 
 #include "fixtures/fixtures.h"
 #include "platform/process.h"
+#include "render_log.h"
 
 namespace {
 
@@ -35,23 +33,10 @@ double seconds_to_first_frame(const std::string& program, const std::vector<std:
     const auto start = std::chrono::steady_clock::now();
     auto child = spawn_process(options);
     if (!child) return -1;
-    std::string seen;
-    const auto deadline = start + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd fd{child->stderr_pipe().get(), POLLIN, 0};
-        if (::poll(&fd, 1, 100) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        seen.append(buffer, static_cast<size_t>(n));
-        if (seen.find("rendered in") != std::string::npos || seen.find("Frame rendered") != std::string::npos) {
-            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            child->kill();
-            return s;
-        }
-    }
+    const bool framed = bench::frame_count(bench::read_log(*child, std::chrono::seconds(20), true)) > 0;
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     child->kill();
-    return -1;
+    return framed ? s : -1;
 }
 
 void run(benchmark::State& state, const std::string& program, const std::vector<std::string>& args, bool software) {

@@ -16,7 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kWaitSlice = 100ms;
 constexpr auto kFullQueueRetry = 10ms;
 constexpr const char* kUnavailable = "Publications indisponibles : vérifiez la connexion ou réessayez plus tard.";
 constexpr const char* kNotAFeed = "La chaîne n’a pas fourni un flux de publications XML valide.";
@@ -102,10 +101,10 @@ FeedRefreshResult process_feed_refresh_job(const std::filesystem::path& library,
 }
 
 void run_subscription_news_worker(FeedJobQueue& jobs, FeedResultQueue& results, const std::filesystem::path& library,
-                                  const CancelFlag& stop, const UnixSecondsSource& now) {
+                                  const CancelFlag& stop, const UnixSecondsSource& now, std::stop_token wake) {
     while (!stop.load()) {
-        std::optional<FeedRefreshJob> job = jobs.receive_for(kWaitSlice);
-        if (!job) continue;
+        std::optional<FeedRefreshJob> job = jobs.receive(wake);
+        if (!job) return;
         FeedRefreshResult result = process_feed_refresh_job(library, *job, stop, now);
         for (;;) {
             const SendOutcome sent = results.try_send(result);
@@ -123,16 +122,16 @@ Result<std::unique_ptr<FeedRefreshWorker>> FeedRefreshWorker::start(std::filesys
         "subscription-news",
         [shared = worker->shared_, library = std::move(library), now = std::move(now)](std::stop_token token) {
             std::stop_callback on_stop(token, [&shared] { shared->stop.store(true); });
-            run_subscription_news_worker(shared->jobs, shared->results, library, shared->stop, now);
+            run_subscription_news_worker(shared->jobs, shared->results, library, shared->stop, now, token);
         },
         kLargeThreadStack);
-    if (!thread) return std::move(thread).error();
+    if (!thread) return thread_start_error("Worker nouveautés", thread.error());
     worker->thread_ = std::move(thread).value();
     return worker;
 }
 
 FeedRefreshWorker::~FeedRefreshWorker() {
-    shared_->stop.store(true);
+    thread_.request_stop();  // sets the stop flag through the body's stop callback and ends its wait
     thread_.join();
     shared_->jobs.close_and_discard();
     shared_->results.close_and_discard();

@@ -46,10 +46,11 @@ std::vector<std::string> feed_curl_arguments(std::string_view channel_id);
 FeedRefreshResult process_feed_refresh_job(const std::filesystem::path& library, const FeedRefreshJob& job,
                                            const CancelFlag& stop, const UnixSecondsSource& now);
 
-// Body of the worker thread. Ends when `stop` is set (tested between jobs, before each wait of 100 ms and while a
-// result waits for room) or when the result queue is closed.
+// Body of the worker thread. Sleeps until a job comes; ends when `wake` is stopped (which also sets `stop`, tested
+// between jobs and while a result waits for room), when the job queue is closed and empty, or when the result queue
+// is closed.
 void run_subscription_news_worker(FeedJobQueue& jobs, FeedResultQueue& results, const std::filesystem::path& library,
-                                  const CancelFlag& stop, const UnixSecondsSource& now);
+                                  const CancelFlag& stop, const UnixSecondsSource& now, std::stop_token wake);
 
 // UI thread (owner). Starts "subscription-news"; releasing it sets the stop flag (also the running curl's cancel
 // flag), joins the thread, then drops the queues.

@@ -14,7 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 using json = nlohmann::json;
 
-constexpr auto kWaitSlice = 100ms;
 constexpr auto kFullQueueRetry = 10ms;
 
 bool is_live_now(const json& entry) {
@@ -61,10 +60,11 @@ Result<std::vector<VideoEntry>> check_channel_lives(std::string_view channel_id,
     return videos;
 }
 
-void run_subscription_live_worker(LiveJobQueue& jobs, LiveResultQueue& results, const CancelFlag& stop) {
+void run_subscription_live_worker(LiveJobQueue& jobs, LiveResultQueue& results, const CancelFlag& stop,
+                                  std::stop_token wake) {
     while (!stop.load()) {
-        std::optional<LiveCheckJob> job = jobs.receive_for(kWaitSlice);
-        if (!job) continue;
+        std::optional<LiveCheckJob> job = jobs.receive(wake);
+        if (!job) return;
         for (const SubscriptionRow& channel : job->channels) {
             if (stop.load()) return;
             LiveCheckResult result{channel.id, check_channel_lives(channel.id, stop)};
@@ -84,16 +84,16 @@ Result<std::unique_ptr<LiveCheckWorker>> LiveCheckWorker::start() {
         "subscription-live",
         [shared = worker->shared_](std::stop_token token) {
             std::stop_callback on_stop(token, [&shared] { shared->stop.store(true); });
-            run_subscription_live_worker(shared->jobs, shared->results, shared->stop);
+            run_subscription_live_worker(shared->jobs, shared->results, shared->stop, token);
         },
         kLargeThreadStack);
-    if (!thread) return error("Worker directs");
+    if (!thread) return thread_start_error("Worker directs", thread.error());
     worker->thread_ = std::move(thread).value();
     return worker;
 }
 
 LiveCheckWorker::~LiveCheckWorker() {
-    shared_->stop.store(true);
+    thread_.request_stop();  // sets the stop flag through the body's stop callback and ends its wait
     thread_.join();
     shared_->jobs.close_and_discard();
     shared_->results.close_and_discard();

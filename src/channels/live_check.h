@@ -41,7 +41,9 @@ std::optional<nlohmann::json> next_live_entry(nlohmann::json::const_iterator& po
 [[nodiscard]] Result<std::vector<VideoEntry>> check_channel_lives(std::string_view channel_id,
                                                                   const CancelFlag& cancel);
 
-void run_subscription_live_worker(LiveJobQueue& jobs, LiveResultQueue& results, const CancelFlag& stop);
+// Body of the worker thread: sleeps until a job comes or `wake` is stopped (which also sets `stop`).
+void run_subscription_live_worker(LiveJobQueue& jobs, LiveResultQueue& results, const CancelFlag& stop,
+                                  std::stop_token wake);
 
 // UI thread (owner). Starts "subscription-live"; releasing it sets the stop flag (also the running yt-dlp's
 // cancel flag), joins the thread, then drops the queues.

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -13,6 +13,7 @@
 
 #include "base/hosts.h"
 #include "base/ids.h"
+#include "platform/files.h"
 #include "tools/thumbnails/channel_logos.h"
 #include "tools/thumbnails/image_decode.h"
 #include "tools/web/web_address.h"
@@ -26,7 +27,6 @@ using json = nlohmann::json;
 namespace request = subscription_request;
 namespace reply = subscription_reply;
 
-constexpr auto kWaitSlice = 100ms;
 constexpr auto kFullQueueRetry = 10ms;
 constexpr std::size_t kCachedLogoReadLimit = 1'048'577;
 
@@ -83,18 +83,13 @@ Result<ChannelLogo> fetch_logo(const SubscriptionRow& channel, const CancelFlag&
     std::filesystem::create_directories(folder, failure);
     if (failure) return error(failure.message(), failure.value());
 
+    // Only a regular file of the cache itself counts; anything else in its place is dropped and fetched again.
     const std::filesystem::path cached = folder / (channel.id + ".png");
-    if (std::ifstream file{cached, std::ios::binary}) {
-        std::string bytes(kCachedLogoReadLimit, '\0');
-        file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(file.gcount()));
-        const bool read = !file.bad();
-        file.close();
-        if (read) {
-            if (Result<ChannelLogo> logo = decode_channel_logo(bytes)) return logo;
-        }
-        std::filesystem::remove(cached, failure);
+    Result<std::string> bytes = read_file_prefix(cached, kCachedLogoReadLimit, FileLinks::Refuse);
+    if (bytes) {
+        if (Result<ChannelLogo> logo = decode_channel_logo(*bytes)) return logo;
     }
+    if (bytes || bytes.error().code != ENOENT) std::filesystem::remove(cached, failure);
 
     const std::optional<WebAddress> address = parse_web_address(channel.logo);
     if (channel.logo.empty() || !address) return error("Logo indisponible");
@@ -150,10 +145,11 @@ SubscriptionReply run_subscription_request(const SubscriptionRequest& request, c
 }
 
 void run_subscriptions_worker(SubscriptionRequestQueue& requests, SubscriptionReplyQueue& replies,
-                              const CancelFlag& stop, const std::filesystem::path& logo_folder) {
+                              const CancelFlag& stop, const std::filesystem::path& logo_folder,
+                              std::stop_token wake) {
     while (!stop.load()) {
-        std::optional<SubscriptionRequest> request = requests.receive_for(kWaitSlice);
-        if (!request) continue;
+        std::optional<SubscriptionRequest> request = requests.receive(wake);
+        if (!request) return;  // stopped, or closed and empty
         if (stop.load()) return;
         SubscriptionReply answer = run_subscription_request(*request, stop, logo_folder);
         for (;;) {
@@ -171,16 +167,16 @@ Result<std::unique_ptr<SubscriptionsWorker>> SubscriptionsWorker::start(std::fil
         "subscriptions",
         [shared = worker->shared_, folder = std::move(logo_folder)](std::stop_token token) {
             std::stop_callback on_stop(token, [&shared] { shared->stop.store(true); });
-            run_subscriptions_worker(shared->requests, shared->replies, shared->stop, folder);
+            run_subscriptions_worker(shared->requests, shared->replies, shared->stop, folder, token);
         },
         kLargeThreadStack);
-    if (!thread) return error("Thread abonnements");
+    if (!thread) return thread_start_error("Thread abonnements", thread.error());
     worker->thread_ = std::move(thread).value();
     return worker;
 }
 
 SubscriptionsWorker::~SubscriptionsWorker() {
-    shared_->stop.store(true);
+    thread_.request_stop();  // sets the stop flag through the body's stop callback and ends its wait
     thread_.join();
     shared_->requests.close_and_discard();
     shared_->replies.close_and_discard();

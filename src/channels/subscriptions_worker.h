@@ -28,8 +28,10 @@ using SubscriptionReplyQueue = Channel<SubscriptionReply>;
 SubscriptionReply run_subscription_request(const SubscriptionRequest& request, const CancelFlag& cancel,
                                            const std::filesystem::path& logo_folder);
 
+// Body of the worker thread: sleeps until a request comes or `wake` is stopped (which also sets `stop`).
 void run_subscriptions_worker(SubscriptionRequestQueue& requests, SubscriptionReplyQueue& replies,
-                              const CancelFlag& stop, const std::filesystem::path& logo_folder);
+                              const CancelFlag& stop, const std::filesystem::path& logo_folder,
+                              std::stop_token wake);
 
 // UI thread (owner). Starts "subscriptions"; releasing it sets the stop flag (also the running child's cancel
 // flag), joins the thread, then drops the queues. Requests still queued then get no reply.

@@ -24,6 +24,7 @@
 #include "core/main_window/gl_video_notifier.h"
 #include "core/main_window/main_window.h"
 #include "core/rows/video_rows.h"
+#include "core/tick_pace.h"
 #include "core/thumbnail_book.h"
 #include "platform/channel.h"
 #include "platform/clock.h"
@@ -78,6 +79,8 @@ public:
     // The bodies of the two timers.
     void tick();
     void search_watchdog_tick();
+    // A change for the tick's pace: back to every 16 ms at once.
+    void tick_change_seen();
 
     MainWindow& main_window() { return main_window_; }
     QQuickWindow* window() const { return window_; }
@@ -123,6 +126,7 @@ private:
     void apply_event(const PlaybackEvent& event);
     void apply_status(const event::Status& status);
     void write_history();
+    void apply_history_written(const Status& written);
     void tick_thumbnails(bool search_trace);
     void refresh_thumbnail_rows();
     void tick_worker_results();
@@ -135,14 +139,18 @@ private:
     void tick_engine_report();
     void render_hook(int stage);
 
-    // Search control.
+    // Search control. A new query empties the result list while it runs; a larger count of the same query
+    // keeps the rows until its results replace them.
+    enum class SearchRows { Cleared, Kept };
     void on_search_requested(const QString& text);
     void on_discover_chip(int index);
     void on_search_with_count();
-    bool start_search(const std::string& query, std::uint64_t count);
+    bool start_search(const std::string& query, std::uint64_t count, SearchRows rows);
 
     // Handlers of the player, the pages and the window.
     void on_navigate(const QString& page);
+    // The favourites or the history as the result list, with the page's status line.
+    void show_library_list(LibraryList list);
     void on_seek(float seconds);
     void on_back_to_live();
     void on_pause();
@@ -212,6 +220,10 @@ private:
 
     QTimer watchdog_;
     QTimer ticker_;
+    TickPace pace_;
+    bool first_frame_shown_ = true;  // false from the show of `run` to the window's first frame
+    bool engine_begun_ = false;
+    std::unique_ptr<ChangeWatch> change_watch_;
 
     // The tick's own record.
     struct TickState {

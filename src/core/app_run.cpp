@@ -89,7 +89,8 @@ Status App::start_steps() {
     if (!window) return std::move(window).error();
     window_ = *window;
 
-    auto engine = EngineUpdater::start();
+    // Held until the first tick, which comes after the window's first frame.
+    auto engine = EngineUpdater::start(shared_engine_store, true);
     if (!engine) return std::move(engine).error();
     engine_updater_ = std::move(*engine);
     wire_callbacks_engine();
@@ -157,9 +158,10 @@ Status App::start_steps() {
     QObject::connect(&watchdog_, &QTimer::timeout, &main_window_, [this] { search_watchdog_tick(); });
     watchdog_.start();
     ticker_.setTimerType(Qt::PreciseTimer);
-    ticker_.setInterval(16);
+    ticker_.setInterval(TickPace::kActive);
     QObject::connect(&ticker_, &QTimer::timeout, &main_window_, [this] { tick(); });
     ticker_.start();
+    change_watch_ = std::make_unique<ChangeWatch>(main_window_, [this] { tick_change_seen(); });
 
     wire_callbacks_remaining();
 
@@ -201,7 +203,19 @@ void App::render_hook(int stage) {
 
 Status App::run() {
     trace_line("ui.event-loop.begin");
-    if (window_) window_->show();
+    if (window_ && !window_->isVisible()) {
+        // The tick's work (and the engine worker's first step, which the first tick lets begin) waits for the
+        // window's first frame, so that nothing but the frame uses the processor before it.
+        first_frame_shown_ = false;
+        QObject::connect(
+            window_, &QQuickWindow::frameSwapped, &main_window_,
+            [this] {
+                first_frame_shown_ = true;
+                tick_change_seen();
+            },
+            Qt::SingleShotConnection);
+        window_->show();
+    }
     QCoreApplication::exec();
     if (window_) window_->hide();
     trace_line("ui.event-loop.end");
@@ -215,6 +229,7 @@ void App::shutdown() {
     request_position_save(false);
     close_playback_session();
     close_position_saver(saver_);
+    change_watch_.reset();
     ticker_.stop();
     if (gl_) release_gl_video_before_service_join(window_, *gl_->state);
     // Extraction, search and suggestion threads: cancelled (their children are killed) and joined.

@@ -43,8 +43,11 @@ void App::on_navigate(const QString& page) {
                 : QStringLiteral("Abonnements locaux. Ajoutez une chaîne ou consultez ses dernières publications."));
         return;
     }
-    auto listed = list_library_videos(
-        *db_, page == QStringLiteral("Favoris") ? LibraryList::Favorites : LibraryList::History);
+    show_library_list(page == QStringLiteral("Favoris") ? LibraryList::Favorites : LibraryList::History);
+}
+
+void App::show_library_list(LibraryList list) {
+    auto listed = list_library_videos(*db_, list);
     if (!listed) {
         main_window_.set_status_text(QString::fromStdString(listed.error().message));
         return;

@@ -10,15 +10,22 @@
 #include "base/trace.h"
 #include "core/app.h"
 #include "core/rows/discover_chips.h"
+#include "tools/youtube/search.h"
 #include "window/window_properties.h"
 
 namespace brisquelle {
 
 void App::on_search_requested(const QString& text) {
     if (!guard() || main_window_.search_busy()) return;
+    std::string query = text.toStdString();
+    // Refused where it was typed: the page stays, no thread starts and the last search is kept.
+    if (std::optional<Error> refused = search_query_refusal(query)) {
+        main_window_.set_notice_text(QString::fromStdString(refused->message));
+        return;
+    }
     main_window_.set_selected_discover_chip(-1);
-    last_search_ = LastSearch{text.toStdString(), kSearchPageSize};
-    start_search(last_search_.query, kSearchPageSize);
+    last_search_ = LastSearch{std::move(query), kSearchPageSize};
+    start_search(last_search_.query, kSearchPageSize, SearchRows::Cleared);
 }
 
 void App::on_discover_chip(int index) {
@@ -26,7 +33,7 @@ void App::on_discover_chip(int index) {
     if (index >= 1 && index < static_cast<int>(kDiscoverChips.size())) {
         main_window_.set_search_busy(false);
         last_search_ = LastSearch{std::string(kDiscoverChips[static_cast<std::size_t>(index)].query), kSearchPageSize};
-        start_search(last_search_.query, kSearchPageSize);
+        start_search(last_search_.query, kSearchPageSize, SearchRows::Cleared);
         main_window_.set_selected_discover_chip(index);
         return;
     }
@@ -36,10 +43,10 @@ void App::on_discover_chip(int index) {
 void App::on_search_with_count() {
     // The larger count is kept only once its search has started: a dropped request asks for the same page again.
     const std::uint64_t next = last_search_.count + kSearchPageSize;
-    if (start_search(last_search_.query, next)) last_search_.count = next;
+    if (start_search(last_search_.query, next, SearchRows::Kept)) last_search_.count = next;
 }
 
-bool App::start_search(const std::string& query, std::uint64_t count) {
+bool App::start_search(const std::string& query, std::uint64_t count, SearchRows rows) {
     if (!guard() || main_window_.search_busy()) return false;
     const Instant now = clock_.now();
     if (search_.running() && search_.cancel) search_.cancel->store(true);
@@ -57,6 +64,12 @@ bool App::start_search(const std::string& query, std::uint64_t count) {
     main_window_.set_settings_open(false);
     main_window_.set_player_visible(false);
     main_window_.set_current_page(QStringLiteral("Recherche"));
+    if (rows == SearchRows::Cleared) {
+        // The page shows its placeholders, not the rows of the page it replaces nor those of an older query.
+        shown_.clear();
+        last_results_ = {};
+        main_window_.video_list()->replace_rows({});
+    }
     main_window_.set_status_text(QStringLiteral("Recherche YouTube en cours…"));
     trace_line_fmt("search.ui.view-ready id={}", n);
     auto started = background_.start(

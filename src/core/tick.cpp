@@ -14,7 +14,6 @@
 #include "base/cadence.h"
 #include "base/trace.h"
 #include "core/app.h"
-#include "core/library/history.h"
 #include "core/rows/labels.h"
 #include "diagnostics/frame_integrity.h"
 #include "window/present_trace.h"
@@ -57,7 +56,11 @@ QString quality_text(StreamQuality quality) {
 }  // namespace
 
 void App::tick() {
-    if (QThread::currentThread() != ui_thread_ || window_.isNull()) return;
+    if (QThread::currentThread() != ui_thread_ || window_.isNull() || !first_frame_shown_) return;
+    if (!engine_begun_) {
+        engine_begun_ = true;
+        engine_updater_->begin();
+    }
     trace_line("ui.tick.begin");
     const Instant begin = clock_.now();
     bool search_trace = false;
@@ -88,6 +91,19 @@ void App::tick() {
     if (search_trace) trace_line("search.ui.tick.end");
     trace_line("ui.tick.end");
     if (cadence) record_cadence("ui-tick", session, since(begin, clock_.now()), false);
+
+    // A video in the window, a notice that expires, a worker thread of its own or a trace that samples every
+    // tick keeps the 16 ms pace; so does anything that changed during the tick.
+    const bool busy = cadence || main_window_.player_visible() || main_window_.stream_loading() ||
+                      main_window_.playback_started() || main_window_.search_busy() ||
+                      !main_window_.notice_text().isEmpty() || background_.running() > 0;
+    const auto next = pace_.after_tick(busy);
+    if (ticker_.intervalAsDuration() != next) ticker_.setInterval(next);
+}
+
+void App::tick_change_seen() {
+    pace_.note_activity();
+    if (ticker_.isActive() && ticker_.intervalAsDuration() != TickPace::kActive) ticker_.start(TickPace::kActive);
 }
 
 void App::tick_display_size() {
@@ -144,7 +160,7 @@ void App::tick_video_frame() {
     auto pixels = frame.pixels;
     QImage image(
         reinterpret_cast<const uchar*>(pixels->data()), static_cast<int>(frame.width),
-        static_cast<int>(frame.height), static_cast<qsizetype>(frame.width) * 3, QImage::Format_RGB888,
+        static_cast<int>(frame.height), static_cast<qsizetype>(frame.width) * 4, QImage::Format_RGBX8888,
         [](void* share) { delete static_cast<std::shared_ptr<const PixelBuffer>*>(share); },
         new std::shared_ptr<const PixelBuffer>(pixels));
     main_window_.set_video_frame(image);
@@ -307,12 +323,25 @@ void App::apply_status(const event::Status& status) {
 }
 
 void App::write_history() {
+    // Written by "playback-progress", whose busy wait for the write lock never holds the tick; the outcome comes
+    // back through the saver (apply_history_written).
     trace_line("ui.history.begin");
-    if (Status written = record_history_view(*db_, *state_.current_video); !written) {
+    if (std::optional<std::string> dropped = saver_.offer_history_view(*state_.current_video)) {
+        apply_history_written(Error{*dropped});
+    }
+}
+
+void App::apply_history_written(const Status& written) {
+    trace_line("ui.history.end");
+    if (!written) {
         main_window_.set_status_text(QString::fromStdString(
             fmt::format("Lecture active ; historique non enregistré : {}", written.error().message)));
+        return;
     }
-    trace_line("ui.history.end");
+    // The history page shown meanwhile takes the row now.
+    if (main_window_.current_page() == QStringLiteral("Historique") && !main_window_.settings_open()) {
+        show_library_list(LibraryList::History);
+    }
 }
 
 }  // namespace brisquelle

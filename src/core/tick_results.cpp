@@ -37,25 +37,11 @@ void App::tick_thumbnails(bool search_trace) {
 
 void App::refresh_thumbnail_rows() {
     const ThumbnailBook& book = *thumbnails_;
-    auto refresh_video_rows = [&](VideoItemModel& model) {
-        const std::vector<VideoItem>& rows = model.rows();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const QImage wanted = book.thumbnail_state_for(rows[i].id.toStdString());
-            if (rows[i].thumbnail.cacheKey() == wanted.cacheKey()) continue;
-            VideoItem row = rows[i];
-            row.thumbnail = wanted;
-            model.set_row(static_cast<int>(i), std::move(row));
-        }
-    };
-    auto refresh_resume_rows = [&](ResumeItemModel& model) {
-        const std::vector<ResumeItem>& rows = model.rows();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const QImage wanted = book.thumbnail_state_for(rows[i].video.id.toStdString());
-            if (rows[i].video.thumbnail.cacheKey() == wanted.cacheKey()) continue;
-            ResumeItem row = rows[i];
-            row.video.thumbnail = wanted;
-            model.set_row(static_cast<int>(i), std::move(row));
-        }
+    const auto take_thumbnail = [&](VideoItem& row) {
+        const QImage wanted = book.thumbnail_state_for(row.id.toStdString());
+        if (row.thumbnail.cacheKey() == wanted.cacheKey()) return false;
+        row.thumbnail = wanted;
+        return true;
     };
     // video_list follows ShownEntries, row for row.
     VideoItemModel& list = *main_window_.video_list();
@@ -66,12 +52,12 @@ void App::refresh_thumbnail_rows() {
         row.thumbnail = wanted;
         list.set_row(static_cast<int>(k), std::move(row));
     }
-    refresh_resume_rows(*main_window_.home_resume_list());
-    refresh_resume_rows(*main_window_.home_news_list());
-    refresh_resume_rows(*main_window_.latest_videos());
-    refresh_video_rows(*main_window_.live_videos());
-    refresh_video_rows(*main_window_.home_discover_list());
-    refresh_video_rows(*main_window_.watch_suggestions());
+    change_video_rows(*main_window_.home_resume_list(), take_thumbnail);
+    change_video_rows(*main_window_.home_news_list(), take_thumbnail);
+    change_video_rows(*main_window_.latest_videos(), take_thumbnail);
+    change_video_rows(*main_window_.live_videos(), take_thumbnail);
+    change_video_rows(*main_window_.home_discover_list(), take_thumbnail);
+    change_video_rows(*main_window_.watch_suggestions(), take_thumbnail);
 }
 
 void App::tick_worker_results() {
@@ -188,6 +174,7 @@ void App::tick_position_save() {
     if (auto reply = take_saver_reply(saver_)) {
         main_window_.set_status_text(q(fmt::format("Reprise locale non enregistrée : {}", *reply)));
     }
+    while (std::optional<Status> written = saver_.take_history_outcome()) apply_history_written(*written);
 }
 
 void App::tick_engine_report() {

@@ -117,9 +117,7 @@ void FrameIntegrityCapture::request(const CaptureWindow& window, std::uint64_t s
     if (disabled_ || !assigned_ || assigned_->session != session || !assigned_->source) return;
     std::optional<CaptureWindowState> state = window.read ? window.read() : std::nullopt;
     if (!state || state->frame.isNull()) return;
-    // Already RGB888 in the application: the conversion then shares the pixels.
-    QImage ui = state->frame.format() == QImage::Format_RGB888 ? state->frame
-                                                               : state->frame.convertToFormat(QImage::Format_RGB888);
+    QImage ui = state->frame.convertToFormat(QImage::Format_RGB888);
     if (ui.isNull()) return;
 
     const std::uint64_t number = counter_.fetch_add(1);
@@ -196,21 +194,21 @@ void FrameIntegrityCapture::write_capture(const GuardedFolder& run_folder, const
     const bool sizes_hold = w >= 1 && w <= 1920 && h >= 1 && h <= 1080 &&
                             source.rgb0.size() == std::size_t{w} * h * 4 && r.prepared_width == w &&
                             r.prepared_height == h && static_cast<std::uint32_t>(r.ui.width()) == w &&
-                            static_cast<std::uint32_t>(r.ui.height()) == h && r.prepared;
+                            static_cast<std::uint32_t>(r.ui.height()) == h && r.prepared &&
+                            r.prepared->size() >= std::size_t{w} * h * 4;
     auto fail = [&](std::string_view text) { config_.trace(fmt::format("perf.integrity.error {}", text)); };
     if (!sizes_hold) return fail("Dimensions de capture incohérentes");
 
     auto folder = run_folder.make_subfolder(
         fmt::format("capture-{}-s{}-f{}-{}", r.capture, r.session, source.frame_number, r.tag));
     if (!folder) return fail(folder.error().message);
-    // The words as stored are already little-endian R, G, B, X bytes; the RGB stage keeps the three low ones.
+    // The words as stored, libmpv's and the prepared frame's alike, are little-endian R, G, B, X bytes; the RGB
+    // stages keep the three low ones.
     const std::span<const std::uint8_t> words = bytes_of(source.rgb0);
-    std::vector<std::uint8_t> source_rgb(std::size_t{w} * h * 3);
-    for (std::size_t p = 0, n = std::size_t{w} * h; p < n; ++p) {
-        std::copy_n(words.data() + 4 * p, 3, source_rgb.data() + 3 * p);
-    }
+    const std::vector<std::uint8_t> source_rgb = rgb_of_rgbx(words.data(), std::size_t{w} * h);
     const std::vector<std::uint8_t> ui_rgb = packed_rgb(r.ui);
-    const std::span<const std::uint8_t> prepared = bytes_of(*r.prepared);
+    const std::vector<std::uint8_t> prepared_rgb = rgb_of_rgbx(r.prepared->data(), std::size_t{w} * h);
+    const std::span<const std::uint8_t> prepared(prepared_rgb);
 
     const std::string_view word_bytes(reinterpret_cast<const char*>(words.data()), words.size());
     if (auto written = folder->write_new_file("libmpv.rgb0", word_bytes); !written) {

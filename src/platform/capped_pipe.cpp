@@ -8,7 +8,9 @@
 namespace brisquelle {
 namespace {
 
-constexpr std::size_t kReadChunk = 1 << 20;
+// Read through a buffer of this size, so that the output takes only the room of what was read: a child that writes
+// a few kilobytes leaves no megabytes of zeroed reserve behind in its thread's heap.
+constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kLargePipe = 1 << 20;  // fewer wake-ups for large outputs; the system may refuse it
 
 }  // namespace
@@ -21,21 +23,14 @@ CappedPipe::CappedPipe(UniqueFd pipe, std::size_t cap) : pipe_(std::move(pipe)),
 }
 
 void CappedPipe::read_ready() {
+    char chunk[kReadChunk];
     while (pipe_.valid()) {
-        const std::size_t room = cap_ + 1 - bytes_.size();
-        const std::size_t want = std::min(room, kReadChunk);
-        const std::size_t old_size = bytes_.size();
-        if (bytes_.capacity() < old_size + want) {
-            bytes_.reserve(std::min(std::max(bytes_.capacity() * 4, old_size + want), cap_ + 1));
-        }
-        bytes_.resize(old_size + want);
-        const ssize_t got = ::read(pipe_.get(), bytes_.data() + old_size, want);
-        const int read_errno = errno;
-        bytes_.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        const std::size_t want = std::min(cap_ + 1 - bytes_.size(), kReadChunk);
+        const ssize_t got = ::read(pipe_.get(), chunk, want);
         if (got < 0) {
-            if (read_errno == EINTR) continue;
-            if (read_errno == EAGAIN || read_errno == EWOULDBLOCK) return;
-            failure_ = system_error(read_errno);
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            failure_ = system_error(errno);
             pipe_.reset();
             return;
         }
@@ -43,6 +38,7 @@ void CappedPipe::read_ready() {
             pipe_.reset();
             return;
         }
+        bytes_.append(chunk, static_cast<std::size_t>(got));
         if (bytes_.size() > cap_) {
             failure_ = Error{"Réponse trop volumineuse", 0};
             pipe_.reset();

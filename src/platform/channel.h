@@ -12,6 +12,8 @@
 #include <stop_token>
 #include <utility>
 
+#include "platform/hand_off.h"
+
 namespace brisquelle {
 
 enum class SendOutcome { Sent, Full, Closed };
@@ -26,22 +28,28 @@ public:
 
     // Never waits. The item is moved from only when it was sent.
     SendOutcome try_send(T& item) {
-        std::lock_guard lock(mutex_);
-        if (closed_) return SendOutcome::Closed;
-        if (items_.size() >= capacity_) return SendOutcome::Full;
-        items_.push_back(std::move(item));
-        changed_.notify_all();
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_) return SendOutcome::Closed;
+            if (items_.size() >= capacity_) return SendOutcome::Full;
+            items_.push_back(std::move(item));
+            changed_.notify_all();
+        }
+        note_hand_off();
         return SendOutcome::Sent;
     }
     SendOutcome try_send(T&& item) { return try_send(item); }
 
     // Waits while the channel is full; false (the item dropped) once it is closed or stop is requested.
     bool send(T item, std::stop_token stop = {}) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, stop, [&] { return closed_ || items_.size() < capacity_; });
-        if (closed_ || items_.size() >= capacity_) return false;
-        items_.push_back(std::move(item));
-        changed_.notify_all();
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, stop, [&] { return closed_ || items_.size() < capacity_; });
+            if (closed_ || items_.size() >= capacity_) return false;
+            items_.push_back(std::move(item));
+            changed_.notify_all();
+        }
+        note_hand_off();
         return true;
     }
 
@@ -58,6 +66,15 @@ public:
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, timeout, [&] { return closed_ || !items_.empty(); });
         return take();
+    }
+
+    // Waits until an item is queued (it stays queued), `timeout` has passed (none: no bound), or stop is
+    // requested; true when an item is queued.
+    bool wait_for_item(std::stop_token stop, std::optional<std::chrono::nanoseconds> timeout) {
+        std::unique_lock lock(mutex_);
+        const auto queued = [&] { return !items_.empty(); };
+        if (!timeout) return changed_.wait(lock, stop, queued);
+        return changed_.wait_for(lock, stop, *timeout, queued);
     }
 
     std::optional<T> try_receive() {

@@ -56,6 +56,8 @@ Result<std::string> read_file_prefix(const std::filesystem::path& path, std::uin
     if (::fstat(fd.get(), &info) != 0) return system_error(errno);
     if (!S_ISREG(info.st_mode)) return Error{"Ce n’est pas un fichier ordinaire", EINVAL};
     std::string bytes;
+    // Sized to the file as it stands (a file of /proc reports 0 and grows as it is read).
+    bytes.reserve(std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0))));
     std::array<char, 65536> chunk;
     while (bytes.size() < limit) {
         const std::size_t want = std::min<std::uint64_t>(chunk.size(), limit - bytes.size());

@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/hand_off.h"
+
 namespace brisquelle {
 
 // Thread-safe.
@@ -19,14 +21,18 @@ public:
             std::lock_guard lock(mutex_);
             replaced = std::exchange(item_, std::move(item));
         }
+        note_hand_off();
         return replaced.has_value();
     }
 
     // Keeps an unread item: false (and `item` dropped) when one is there.
     bool offer(T item) {
-        std::lock_guard lock(mutex_);
-        if (item_) return false;
-        item_ = std::move(item);
+        {
+            std::lock_guard lock(mutex_);
+            if (item_) return false;
+            item_ = std::move(item);
+        }
+        note_hand_off();
         return true;
     }
 

@@ -42,6 +42,13 @@ std::string kernel_thread_name(const std::string& name) {
     return name.substr(0, length);
 }
 
+Error thread_start_error(std::string_view label, const Error& cause) {
+    std::string message(label);
+    message += " : ";
+    message += cause.message;
+    return Error{std::move(message), cause.code};
+}
+
 void name_current_thread(std::string name) {
     current_thread_identity();
     ::pthread_setname_np(::pthread_self(), kernel_thread_name(name).c_str());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "platform/result.h"
 
@@ -29,6 +30,10 @@ void name_current_thread(std::string name);
 std::string kernel_thread_name(const std::string& name);
 
 inline constexpr std::size_t kLargeThreadStack = 2u << 20;  // 2 MiB
+
+// The failure of a long-lived thread that could not be started, as the start-up reports it: its label, " : " and
+// the system's text.
+Error thread_start_error(std::string_view label, const Error& cause);
 
 // Owns one thread. Releasing the handle, or moving another over it, requests stop through the body's stop token
 // and then joins; the body's stop token is the one way to end it from outside. Not thread-safe: one owner.

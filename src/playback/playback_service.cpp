@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "base/cadence.h"
 #include "base/trace.h"
@@ -38,10 +37,19 @@ void PlaybackService::send_error(std::string message) { send(event::Error{sessio
 
 void PlaybackService::destroy_player() { drop_player(std::move(player_)); }
 
+std::optional<Duration> PlaybackService::idle_wait(Instant now) const {
+    if (player_) return kPassSleep;
+    if (!stopped_ || !stop_time_) return std::nullopt;
+    const Instant expiry = *stop_time_ + kIdleExpiry;
+    return expiry > now ? expiry - now : Duration::zero();
+}
+
 void PlaybackService::run(std::stop_token stop) {
+    // Without a player nothing but a request or the idle expiry can give a pass work, so the thread sleeps until
+    // one of them; a request also ends the 8 ms wait between the passes of a player early.
     while (!stop.stop_requested()) {
         if (!pass()) return;
-        std::this_thread::sleep_for(kPassSleep);
+        (void)parts_.requests->wait_for_item(stop, idle_wait(parts_.clock->now()));
     }
     // Requests sent before the stop (the Close of the running session) are still carried out, in order; the
     // handle closed the channel first, so this ends.
@@ -387,7 +395,7 @@ Result<PlaybackServiceHandle> spawn_playback_service(SoftwareRenderMode mode, st
         "mpv-service",
         [parts = std::move(parts)](std::stop_token stop) mutable { PlaybackService(std::move(parts)).run(stop); },
         kLargeThreadStack);
-    if (!thread) return error(fmt::format("Création du service de lecture : {}", thread.error().message));
+    if (!thread) return thread_start_error("Création du service de lecture", thread.error());
     return PlaybackServiceHandle(std::move(requests), std::move(events), std::move(config), std::move(mailbox),
                                  std::move(thread).value());
 }

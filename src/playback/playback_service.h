@@ -39,13 +39,16 @@ public:
     explicit PlaybackService(PlaybackServiceParts parts);
     ~PlaybackService();
 
-    // One pass of the loop without its 8 ms sleep; false once Shutdown was handled.
+    // One pass of the loop without its wait; false once Shutdown was handled.
     bool pass();
     // Passes until Shutdown or a stop request; at a stop the requests already queued are handled, then the
     // service shuts down as at Shutdown.
     void run(std::stop_token stop);
 
     bool has_player() const { return player_ != nullptr; }
+    // How long the loop may wait for a request after a pass at `now`: 8 ms while a player exists, until the idle
+    // expiry of a stopped service without one, else without bound (none).
+    std::optional<Duration> idle_wait(Instant now) const;
 
 private:
     void handle(request::Open& open);

@@ -5,14 +5,13 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <vector>
 
 #include "base/cadence.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "platform/files.h"
 #include "playback/live_timeline.h"
 #include "playback/player_commands.h"
 
@@ -22,6 +21,7 @@ namespace {
 constexpr std::chrono::seconds kProbeInterval{2};
 constexpr std::size_t kMaxTaskEntries = 512;
 constexpr std::size_t kMaxThreadName = 32;
+constexpr std::uint64_t kMaxStatBytes = 4096;  // one /proc stat line is well below this
 
 std::atomic<bool> snapshot_armed{false};
 std::mutex snapshot_lock;  // guards `snapshot`
@@ -51,9 +51,9 @@ std::string sanitize_thread_name(std::string_view raw) {
 }
 
 std::optional<std::string> read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    Result<std::string> text = read_file_prefix(path, kMaxStatBytes, FileLinks::Refuse);
+    if (!text) return std::nullopt;
+    return std::move(text).value();
 }
 
 }  // namespace

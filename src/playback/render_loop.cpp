@@ -10,9 +10,11 @@ namespace {
 
 constexpr std::chrono::seconds kIdlePark{1};
 
-std::size_t lit_sample_count(const PixelBuffer& rgb) {
+// Every 97th byte of the picture's red, green and blue bytes taken in order (the padding bytes left out) that is
+// at least 25.
+std::size_t lit_sample_count(const PixelBuffer& rgbx) {
     std::size_t lit = 0;
-    for (std::size_t i = 0; i < rgb.size(); i += 97) lit += rgb.data()[i] >= 25 ? 1 : 0;
+    for (std::size_t i = 0; i < rgbx.size() / 4 * 3; i += 97) lit += rgbx.data()[i / 3 * 4 + i % 3] >= 25 ? 1 : 0;
     return lit;
 }
 
@@ -88,8 +90,8 @@ void run_software_render_loop(RenderLoopParts parts) {
         }
         const Instant convert_start = clock.now();
         const std::size_t pixel_count = std::size_t{size.width} * size.height;
-        auto rgb = std::make_shared<PixelBuffer>(PixelBuffer::for_overwrite(3 * pixel_count));
-        convert_rgb0_to_rgb(buffer.data(), rgb->data(), pixel_count);
+        auto rgb = std::make_shared<PixelBuffer>(PixelBuffer::for_overwrite(4 * pixel_count));
+        convert_rgb0_to_rgbx(buffer.data(), rgb->data(), pixel_count);
         record_cadence("rgb-convert", generation, clock.now() - convert_start, false);
         ++converted;
         if (trace_player) {

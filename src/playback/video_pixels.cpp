@@ -44,58 +44,54 @@ void PixelBuffer::resize(std::size_t size) {
     size_ = capacity_ = size;
 }
 
-static_assert(std::endian::native == std::endian::little, "the word packing below assumes little-endian");
+static_assert(std::endian::native == std::endian::little, "the word masks below assume little-endian");
 
 namespace {
 
-// Four pixels at a time: three 32-bit stores of packed bytes, which the compiler keeps in registers.
-void convert_words(const std::uint8_t* rgb0, std::uint8_t* rgb, std::size_t pixels) {
-    std::size_t i = 0;
-    for (; i + 4 <= pixels; i += 4) {
-        std::uint32_t w[4];
-        std::memcpy(w, rgb0 + 4 * i, 16);
-        const std::uint32_t a = (w[0] & 0x00FFFFFFu) | (w[1] << 24);
-        const std::uint32_t b = ((w[1] >> 8) & 0x0000FFFFu) | (w[2] << 16);
-        const std::uint32_t c = ((w[2] >> 16) & 0x000000FFu) | (w[3] << 8);
-        std::memcpy(rgb + 3 * i, &a, 4);
-        std::memcpy(rgb + 3 * i + 4, &b, 4);
-        std::memcpy(rgb + 3 * i + 8, &c, 4);
-    }
-    for (; i < pixels; ++i) {
-        rgb[3 * i] = rgb0[4 * i];
-        rgb[3 * i + 1] = rgb0[4 * i + 1];
-        rgb[3 * i + 2] = rgb0[4 * i + 2];
-    }
-}
+constexpr std::uint32_t kOpaque = 0xFF000000u;  // byte 3 of a little-endian word
 
 #if defined(__x86_64__)
-// Sixteen pixels at a time: a byte shuffle drops each padding byte, and three 16-byte stores write the 48 bytes.
-[[gnu::target("ssse3")]] void convert_shuffled(const std::uint8_t* rgb0, std::uint8_t* rgb, std::size_t pixels) {
-    const __m128i drop_padding = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+// Sixteen pixels per two 32-byte loads and stores.
+[[gnu::target("avx2")]] std::size_t convert_wide(const std::uint8_t* rgb0, std::uint8_t* rgbx, std::size_t pixels) {
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(kOpaque));
     std::size_t i = 0;
     for (; i + 16 <= pixels; i += 16) {
-        const auto* in = reinterpret_cast<const __m128i*>(rgb0 + 4 * i);
-        const __m128i p0 = _mm_shuffle_epi8(_mm_loadu_si128(in), drop_padding);
-        const __m128i p1 = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), drop_padding);
-        const __m128i p2 = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), drop_padding);
-        const __m128i p3 = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), drop_padding);
-        auto* out = reinterpret_cast<__m128i*>(rgb + 3 * i);
-        _mm_storeu_si128(out, _mm_or_si128(p0, _mm_slli_si128(p1, 12)));
-        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_srli_si128(p1, 4), _mm_slli_si128(p2, 8)));
-        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
+        const auto* in = reinterpret_cast<const __m256i*>(rgb0 + 4 * i);
+        auto* out = reinterpret_cast<__m256i*>(rgbx + 4 * i);
+        const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1);
+        _mm256_storeu_si256(out, _mm256_or_si256(a, opaque));
+        _mm256_storeu_si256(out + 1, _mm256_or_si256(b, opaque));
     }
-    convert_words(rgb0 + 4 * i, rgb + 3 * i, pixels - i);
+    return i;
 }
 #endif
 
 }  // namespace
 
-void convert_rgb0_to_rgb(const std::uint8_t* rgb0, std::uint8_t* rgb, std::size_t pixels) {
+void convert_rgb0_to_rgbx(const std::uint8_t* rgb0, std::uint8_t* rgbx, std::size_t pixels) {
+    std::size_t i = 0;
 #if defined(__x86_64__)
-    static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
-    if (has_ssse3) return convert_shuffled(rgb0, rgb, pixels);
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    if (has_avx2) i = convert_wide(rgb0, rgbx, pixels);
+    // Four pixels per 16-byte load and store.
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+    for (; i + 4 <= pixels; i += 4) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb0 + 4 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rgbx + 4 * i), _mm_or_si128(words, opaque));
+    }
 #endif
-    convert_words(rgb0, rgb, pixels);
+    for (; i < pixels; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, rgb0 + 4 * i, 4);
+        word |= kOpaque;
+        std::memcpy(rgbx + 4 * i, &word, 4);
+    }
+}
+
+std::vector<std::uint8_t> rgb_of_rgbx(const std::uint8_t* words, std::size_t pixels) {
+    std::vector<std::uint8_t> rgb(3 * pixels);
+    for (std::size_t p = 0; p < pixels; ++p) std::copy_n(words + 4 * p, 3, rgb.data() + 3 * p);
+    return rgb;
 }
 
 }  // namespace brisquelle

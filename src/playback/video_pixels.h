@@ -1,10 +1,11 @@
 #pragma once
-// Pixel storage of the software video path: buffers aligned to 64 bytes, and the "rgb0" to packed RGB8
-// conversion.
+// Pixel storage of the software video path: buffers aligned to 64 bytes, and the one copy of each frame, from
+// libmpv's "rgb0" words to the opaque RGBX words that the scene graph uploads as they are.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace brisquelle {
 
@@ -38,7 +39,12 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// Copies bytes 0, 1 and 2 of each of `pixels` 32-bit words into `rgb` (3 × pixels bytes); byte 3 is dropped.
-void convert_rgb0_to_rgb(const std::uint8_t* rgb0, std::uint8_t* rgb, std::size_t pixels);
+// Copies `pixels` 32-bit words from `rgb0` to `rgbx` (4 × pixels bytes each), bytes 0, 1 and 2 (red, green, blue)
+// as they are and byte 3, which libmpv leaves undefined, set to 255.
+void convert_rgb0_to_rgbx(const std::uint8_t* rgb0, std::uint8_t* rgbx, std::size_t pixels);
+
+// Bytes 0, 1 and 2 of each of `pixels` 32-bit words ("rgb0" or RGBX), packed as 8-bit RGB (3 × pixels bytes),
+// for the diagnostics that save and compare pictures.
+std::vector<std::uint8_t> rgb_of_rgbx(const std::uint8_t* words, std::size_t pixels);
 
 }  // namespace brisquelle

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -50,6 +52,34 @@ struct Builder {
     }
 };
 
+// A right press outside the open menu closes it (the menu's own handling) and then reaches the window under the
+// pointer, so that a second right click asks for a menu at its own point. Qt hands a closing press on to widgets
+// only, never to a Qt Quick window; other buttons close the menu and do nothing else.
+class RightPressReplay : public QObject {
+public:
+    RightPressReplay(QMenu& menu, QWindow& window) : QObject(&menu), window_(&window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress) return false;
+        const auto* press = static_cast<const QMouseEvent*>(event);
+        const auto* menu = static_cast<const QMenu*>(watched);
+        if (press->button() != Qt::RightButton || menu->rect().contains(press->position().toPoint())) return false;
+        const QPoint global = press->globalPosition().toPoint();
+        if (!window_ || !window_->geometry().contains(global)) return false;
+        // Posted: they arrive once the menu has closed.
+        const QPointF local = window_->mapFromGlobal(QPointF(global));
+        QCoreApplication::postEvent(window_, new QMouseEvent(QEvent::MouseButtonPress, local, local, global,
+                                                             Qt::RightButton, Qt::RightButton, press->modifiers()));
+        QCoreApplication::postEvent(window_, new QMouseEvent(QEvent::MouseButtonRelease, local, local, global,
+                                                             Qt::RightButton, Qt::NoButton, press->modifiers()));
+        return false;
+    }
+
+private:
+    QPointer<QWindow> window_;
+};
+
 }  // namespace
 
 std::vector<NativeMenuEntry> build_native_menu(QMenu& menu, const std::vector<NativeMenuEntry>& entries,
@@ -66,6 +96,7 @@ bool show_native_context_menu(QWindow* window, const std::vector<NativeMenuEntry
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
     auto* menu = new QMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->installEventFilter(new RightPressReplay(*menu, *window));
     build_native_menu(*menu, entries, activate);
     menu->popup(window->mapToGlobal(position.toPoint()));
     return true;

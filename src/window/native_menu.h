@@ -36,7 +36,8 @@ std::vector<NativeMenuEntry> build_native_menu(QMenu& menu, const std::vector<Na
                                                const NativeMenuActivation& activate);
 
 // Shows the menu at `position` (logical pixels of the window); false when the window has no native window or
-// the process has no QApplication (a QGuiApplication alone cannot build widgets).
+// the process has no QApplication (a QGuiApplication alone cannot build widgets). A right press outside the menu
+// closes it and then reaches the window at its point; any other press outside only closes it.
 bool show_native_context_menu(QWindow* window, const std::vector<NativeMenuEntry>& entries, QPointF position,
                               NativeMenuActivation activate);
 

@@ -4,8 +4,16 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+
 #include "channels/subscriptions_worker.h"
 #include "fixtures/fixtures.h"
+#include "tools/process/process_runner.h"
 
 namespace {
 
@@ -88,6 +96,53 @@ TEST_F(LogoRequest, AddressesOutsideTheImageHostsAreRefused) {
     EXPECT_TRUE(site_->requests().empty());
     SubscriptionReply invalid = run_subscription_request(request::FetchLogo{{"UCshort", "", ""}}, never_, folder_.path());
     EXPECT_EQ(std::get<reply::Logo>(invalid).outcome.error().message, "Identifiant invalide");
+}
+
+// The cached logo is read only from a regular file of the cache itself: a link in its place, or a pipe that would
+// hold the worker, is dropped and the logo downloaded again. The descriptor of the read never reaches a child
+// that another thread starts meanwhile.
+TEST_F(LogoRequest, CacheReadTakesOnlyItsOwnFileAndKeepsItFromChildren) {
+    if (!enter()) return;
+    const std::filesystem::path cached = folder_ / (kChannel + ".png");
+    t::TempDir elsewhere;
+    const std::filesystem::path outside = elsewhere / "logo.png";
+    t::write_file(outside, png(48, 48));
+    std::filesystem::create_symlink(outside, cached);
+    const Result<ChannelLogo> through_link = fetch("https://yt3.ggpht.com/avatar");
+    ASSERT_TRUE(through_link.ok()) << through_link.error().message;
+    EXPECT_EQ(site_->requests().size(), 1u);
+    EXPECT_FALSE(std::filesystem::is_symlink(cached));
+    EXPECT_EQ(t::read_file(outside), png(48, 48));
+
+    std::filesystem::remove(cached);
+    ASSERT_EQ(::mkfifo(cached.c_str(), 0600), 0);
+    auto fetched = std::async(std::launch::async, [&] { return fetch("https://yt3.ggpht.com/avatar"); });
+    // A writer can open the pipe only while the worker opens it for reading; once the worker's descriptor is
+    // there (or the worker is done), a child starts.
+    const auto worker_holds_pipe = [&] {
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ignored;
+            if (std::filesystem::read_symlink(fd.path(), ignored) == cached) return true;
+        }
+        return false;
+    };
+    const auto done = [&] { return fetched.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready; };
+    std::string child_descriptors;
+    while (!done()) {
+        const int writer = ::open(cached.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0) continue;
+        while (!worker_holds_pipe() && !done()) {
+        }
+        const ProcessOutput listing = run_process({"/bin/ls", {"-l", "/proc/self/fd/"}, 10});
+        child_descriptors = listing ? *listing : listing.error().message;
+        ::close(writer);
+        break;
+    }
+    const Result<ChannelLogo> after_pipe = fetched.get();
+    EXPECT_TRUE(after_pipe.ok()) << after_pipe.error().message;
+    EXPECT_EQ(child_descriptors.find(kChannel), std::string::npos) << child_descriptors;
+    EXPECT_EQ(site_->requests().size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(cached)));
 }
 
 }  // namespace

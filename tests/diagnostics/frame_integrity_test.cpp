@@ -26,9 +26,13 @@ const std::string kId = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
 constexpr std::string_view kLimitLine = "perf.integrity.limit six captures déjà demandées ; relancer pour une autre série";
 constexpr std::string_view kSkippedLine = "perf.integrity.skipped capture occupée ; aucune attente UI";
 
-std::shared_ptr<const PixelBuffer> buffer_of(const std::vector<std::uint8_t>& bytes) {
-    auto buffer = std::make_shared<PixelBuffer>(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), buffer->data());
+// The prepared frame of the given RGB bytes as the render thread makes it: opaque RGBX words.
+std::shared_ptr<const PixelBuffer> buffer_of(const std::vector<std::uint8_t>& rgb) {
+    auto buffer = std::make_shared<PixelBuffer>(rgb.size() / 3 * 4);
+    for (std::size_t p = 0; p < rgb.size() / 3; ++p) {
+        std::copy_n(rgb.data() + 3 * p, 3, buffer->data() + 4 * p);
+        buffer->data()[4 * p + 3] = 0xFF;
+    }
     return buffer;
 }
 

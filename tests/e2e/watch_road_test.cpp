@@ -97,6 +97,11 @@ constexpr double kToneLevel = 32768.0 / 8 / 1.41421356;
 // The played sound: the clip's tone, or silence.
 bool sounding(const t::SoundServer& sound) { return sound.level() > 200; }
 bool silent(const t::SoundServer& sound) { return sound.level() < 30; }
+// Sound over the whole measured span: a span that holds the start of the sound reads lower than its last part.
+bool steady_sound(const t::SoundServer& sound) {
+    const double span = sound.level();
+    return span > 200 && std::abs(sound.level(std::chrono::milliseconds(100)) - span) < 0.03 * span;
+}
 
 // The clip, its server and the stub's answers; they live in the test process.
 struct Site {
@@ -344,6 +349,7 @@ TEST_P(WatchRoad, SearchPlaysTheFirstResultWithPictureSoundAndHistory) {
     ASSERT_NO_FATAL_FAILURE(play_first_result());
     // The player opened one stream on the sound server, at the window's volume of 70 (libmpv's gain is cubic).
     EXPECT_EQ(sound_->streams(), 1);
+    ASSERT_TRUE(wait_until([&] { return steady_sound(*sound_); }, 5s)) << "the sound does not hold steady";
     EXPECT_NEAR(sound_->level() / kToneLevel, std::pow(0.70, 3), 0.03);
     EXPECT_TRUE(picture_moves(kWatchBox)) << "no moving picture in the watch box";
 }

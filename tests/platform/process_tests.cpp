@@ -173,6 +173,18 @@ TEST(CapturedRun, ReadsBothPipesPastThePipeBufferWithinTheirCaps) {
     EXPECT_EQ(brisquelle::exit_code_of(run->wait_status), 4);
 }
 
+// A large cap is a bound, not a reserve: a short output takes the room of its bytes (it used to take a zeroed
+// megabyte per read and keep four).
+TEST(CapturedRun, AShortOutputUnderALargeCapTakesLittleRoom) {
+    const auto run = brisquelle::run_captured({.argv = {"sh", "-c", "printf 100; printf abc >&2"},
+                                               .output_cap = 32 * 1024 * 1024});
+    ASSERT_TRUE(run) << run.error().message;
+    EXPECT_EQ(run->standard_output, "100");
+    EXPECT_EQ(run->standard_error, "abc");
+    EXPECT_LT(run->standard_output.capacity(), 4096u);
+    EXPECT_LT(run->standard_error.capacity(), 4096u);
+}
+
 TEST(CapturedRun, BoundsAndFailures) {
     using namespace std::chrono_literals;
     struct Case {

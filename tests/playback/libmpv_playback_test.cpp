@@ -139,7 +139,7 @@ TEST(LibmpvService, FramesAtTheRenderSizeThenReuseAfterStop) {
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->width, 960u);
     EXPECT_EQ(frame->height, 540u);
-    EXPECT_EQ(frame->pixels->size(), 960u * 540 * 3);
+    EXPECT_EQ(frame->pixels->size(), 960u * 540 * 4);
 
     ASSERT_TRUE(service->send(request::Stop{1}));
     ASSERT_TRUE(wait_for<event::Stopped>(*service, 1));
@@ -166,10 +166,11 @@ TEST(LibmpvService, LavfiColourSourceArrivesWithItsColour) {
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->width, 1280u);
     ASSERT_EQ(frame->height, 720u);
-    const std::uint8_t* px = frame->pixels->data() + (360 * 1280 + 640) * 3;
+    const std::uint8_t* px = frame->pixels->data() + (360 * 1280 + 640) * 4;
     EXPECT_GT(px[0], 200);
     EXPECT_LT(px[1], 40);
     EXPECT_LT(px[2], 40);
+    EXPECT_EQ(px[3], 255);
 }
 
 TEST(ConsoleModes, DiagnosePlayerPrintsItsTwoLines) {

@@ -152,6 +152,43 @@ TEST(PlaybackService, EventsStatusAndVideoInfoCarryTheSession) {
     EXPECT_TRUE(run.pass().empty());
 }
 
+// Without a player the loop sleeps until a request comes, or until the idle expiry of a stopped service; with one
+// it passes every 8 ms.
+TEST(PlaybackService, WaitsForARequestUnlessAPlayerOrTheIdleExpiryNeedsAPass) {
+    using namespace std::chrono_literals;
+    ServiceRun run;
+    const auto wait = [&] { return run.service->idle_wait(run.clock.now()); };
+    EXPECT_EQ(wait(), std::nullopt);
+    run.pass({request::Stop{1}});
+    EXPECT_EQ(wait(), Duration(300s));
+    run.clock.advance(120s);
+    EXPECT_EQ(wait(), Duration(180s));
+    run.clock.advance(180s);
+    EXPECT_EQ(wait(), Duration::zero());
+    EXPECT_EQ(only<event::Closed>(run.pass()).session, 1u);
+    EXPECT_EQ(wait(), std::nullopt);
+
+    run.pass({open(2)});
+    EXPECT_EQ(wait(), Duration(8ms));
+    run.pass({request::Stop{3}});
+    EXPECT_EQ(wait(), Duration(8ms));  // a stopped player still has its passes
+    run.pass({request::Close{4}});
+    EXPECT_FALSE(run.service->has_player());
+    EXPECT_EQ(wait(), std::nullopt);
+}
+
+// The sleeping thread wakes for a request, and the handle's stop ends its sleep.
+TEST(PlaybackService, ASleepingServiceAnswersAndStops) {
+    auto service = spawn_playback_service(SoftwareRenderMode{}, nullptr);
+    ASSERT_TRUE(service.ok());
+    ASSERT_TRUE(service->send(request::Stop{1}));
+    auto event = service->wait_event(std::chrono::seconds(10));
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(std::get<event::Stopped>(*event).session, 1u);
+    brisquelle::testing::finish_within(std::chrono::seconds(10), "stopping a sleeping service",
+                                       [&] { service->shutdown_playback_service(); });
+}
+
 // Moving over a live player or service stops and joins what it owned first; a hang here used to last for ever.
 TEST(OwningHandles, MovingOverAPlayerShutsItDownFirst) {
     reset_stand_in();

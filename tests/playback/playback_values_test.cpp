@@ -167,17 +167,19 @@ TEST(RenderSizer, FiveHundredFortyLinesNeverStepDownAndStableIsNotJudged) {
     }
 }
 
-TEST(VideoPixels, Rgb0ToPackedRgbDropsThePaddingByte) {
-    // 7 pixels: the four-pixel path and the tail; padding bytes set to garbage.
+TEST(VideoPixels, Rgb0ToRgbxKeepsTheColoursAndMakesThePaddingByteOpaque) {
+    // 37 pixels: the sixteen-pixel path twice, the four-pixel path and the tail; padding bytes set to garbage.
     std::vector<std::uint8_t> rgb0;
-    for (int i = 0; i < 7; ++i) rgb0.insert(rgb0.end(), {std::uint8_t(0x11 + i), 0x22, 0x33, 0xEE});
-    std::vector<std::uint8_t> rgb(21, 0);
-    convert_rgb0_to_rgb(rgb0.data(), rgb.data(), 7);
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(rgb[3 * i], 0x11 + i);
-        EXPECT_EQ(rgb[3 * i + 1], 0x22);
-        EXPECT_EQ(rgb[3 * i + 2], 0x33);
+    for (int i = 0; i < 37; ++i) rgb0.insert(rgb0.end(), {std::uint8_t(0x11 + i), 0x22, 0x33, std::uint8_t(0xA0 + i)});
+    std::vector<std::uint8_t> rgbx(4 * 37, 0);
+    convert_rgb0_to_rgbx(rgb0.data(), rgbx.data(), 37);
+    for (int i = 0; i < 37; ++i) {
+        EXPECT_EQ((std::vector<int>{rgbx[4 * i], rgbx[4 * i + 1], rgbx[4 * i + 2], rgbx[4 * i + 3]}),
+                  (std::vector<int>{0x11 + i, 0x22, 0x33, 0xFF}))
+            << i;
     }
+    // The diagnostics' packed RGB of the same words: six bytes for two pixels, no padding.
+    EXPECT_EQ(rgb_of_rgbx(rgb0.data(), 2), (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x12, 0x22, 0x33}));
     PixelBuffer buffer(100);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.data()) % 64, 0u);
     buffer.data()[99] = 7;

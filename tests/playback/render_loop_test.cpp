@@ -83,7 +83,7 @@ TEST(RenderLoop, PacesRendersAndIdlesOncePerSecond) {
     auto frame = run.slot->take();
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->width, 960u);
-    EXPECT_EQ(frame->pixels->size(), 960u * 540 * 3);
+    EXPECT_EQ(frame->pixels->size(), 960u * 540 * 4);
 }
 
 TEST(RenderLoop, UpdateWithoutFrameBitRendersNothing) {
@@ -114,7 +114,7 @@ TEST(RenderLoop, PublishesConvertedColoursAtTheRuleSize) {
     EXPECT_EQ(frame->width, 1280u);
     EXPECT_EQ(frame->height, 532u);
     const auto* px = frame->pixels->data();
-    EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3]}), (std::vector<int>{200, 100, 50, 200}));
+    EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3], px[4]}), (std::vector<int>{200, 100, 50, 255, 200}));
     EXPECT_FALSE(frame->capture);
 }
 

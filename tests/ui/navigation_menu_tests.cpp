@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/gui/x_input.h"
 #include "navigation_test_support.h"
 #include "window_under_test.h"
 
@@ -171,6 +172,38 @@ TEST_F(SearchBoxTest, EditMenuActsOnTheField) {
     EXPECT_NE(descendant(descendant(box, "search_clear_button"), "search_box_clear_icon"), nullptr);
 }
 
+// A person's second right click while the native menu is open (through the X server, where the menu holds the
+// pointer): the first menu closes and one menu opens at the new point.
+TEST_F(SearchBoxTest, SecondRightClickOpensTheEditMenuAtTheNewPoint) {
+    XInput input(std::getenv("DISPLAY"));
+    ASSERT_TRUE(input.ok()) << input.error();
+    const auto window_rect = input.screen_rect(static_cast<unsigned long>(w.window().winId()));
+    ASSERT_TRUE(window_rect.has_value());
+    QQuickItem* area = descendant(box, "search_text_area");
+    const auto right_click_at = [&](QPointF local) {
+        const QPoint point = at(area, local);
+        input.move_pointer(window_rect->x + point.x(), window_rect->y + point.y());
+        process_for(30ms);
+        input.click(3);
+        return QPoint(window_rect->x + point.x(), window_rect->y + point.y());
+    };
+    const auto open_menu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+    const QPoint first_point = right_click_at(QPointF(20, 19));
+    ASSERT_TRUE(process_until([&] { return open_menu() != nullptr; }));
+    QPointer<QMenu> first = open_menu();
+    EXPECT_EQ(first->pos(), first_point);
+
+    const QPoint second_point = right_click_at(QPointF(60, 10));
+    EXPECT_TRUE(process_until([&] { return open_menu() != nullptr && open_menu() != first.data(); }))
+        << "no menu after the second right click";
+    if (QMenu* second = open_menu()) {
+        EXPECT_EQ(second->pos(), second_point);
+        EXPECT_TRUE(first.isNull() || !first->isVisible());
+        second->close();
+    }
+    process_for(30ms);
+}
+
 class VideoMenu : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -261,6 +294,39 @@ TEST_F(VideoMenu, RowsShowTheResolvedLabelsAndAct) {
                       WindowUnderTest::scene_rect(*row("video_menu_copy")).center().toPoint());
     EXPECT_EQ(order, (std::vector<QString>{"copy_link " + url, "menu_link_copied"}));
     EXPECT_TRUE(released(shown()));
+}
+
+// The click that closes the menu does nothing else, whether it lands outside the menu (here on the header's
+// settings button) or inside it off its rows (the 6 px under the last row).
+TEST_F(VideoMenu, TheClickThatClosesTheMenuDoesNothingElse) {
+    QSignalSpy navigated(&w.mw(), &MainWindow::navigate);
+    QSignalSpy favourite(&w.mw(), &MainWindow::menu_favorite_toggled);
+    QSignalSpy copied(&w.mw(), &MainWindow::menu_link_copied);
+    QQuickItem* settings = w.find("settings_button");
+    ASSERT_NE(settings, nullptr);
+    const QPoint on_settings = WindowUnderTest::scene_rect(*settings).center().toPoint();
+    const QPointF anchor(400, 300);
+    struct Case {
+        const char* where;
+        QPoint point;
+    };
+    const Case cases[] = {{"outside, on a button", on_settings},
+                          {"inside, under the last row", QPoint(300 + 120, 300 + 165)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        open(0, 0, anchor);
+        QPointer<QObject> menu = shown();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(QPointF(menu->property("x").toReal(), menu->property("y").toReal()), QPointF(200, 300));
+        QTest::mouseClick(&w.window(), Qt::LeftButton, {}, c.point);
+        EXPECT_TRUE(released(menu));
+        EXPECT_EQ(navigated.count(), 0);
+        EXPECT_EQ(favourite.count(), 0);
+        EXPECT_EQ(copied.count(), 0);
+    }
+    // With the menu gone, the same click acts.
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, on_settings);
+    EXPECT_EQ(navigated.count(), 1);
 }
 
 TEST_F(VideoMenu, NoVideoResolvedOpensNothing) {

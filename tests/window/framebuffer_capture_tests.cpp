@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <QImageWriter>
+
 #include <gtest/gtest.h>
 
 #include "fixtures/fixtures.h"
@@ -44,6 +46,9 @@ TEST(FramebufferCaptureWorker, AFindmntWithEndlessOutputFailsTheGuardInsteadOfHa
 }
 
 TEST(FramebufferCaptureWorker, ReleaseWritesTheWaitingCaptureThenStopsAndJoins) {
+    // The image plugins are loaded here, on the thread that outlives them, as the program's UI thread loads them
+    // first; loaded first by the worker, whose thread ends, they are unloaded at exit against its freed thread data.
+    ASSERT_TRUE(QImageWriter::supportedImageFormats().contains("png"));
     brisquelle::testing::TempDir base;
     FindmntScript script("printf 'ext4 " + kVolume + "\\n'");
     FramebufferCapture capture;

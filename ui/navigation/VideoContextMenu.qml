@@ -1,6 +1,7 @@
 // The action menu of one video, a popup of the window at (menu_x, menu_y): favourite, follow, the channel's
 // videos, copy the link. It acts on the video the core resolved just before it opened, and closes after any
-// row's action, on a press outside and on Escape.
+// row's action, on any other click inside it, on a press outside and on Escape. Modal without a dimmer: the
+// press that closes it reaches nothing under it.
 import QtQuick
 import QtQuick.Controls.Basic
 import Brisquelle
@@ -23,6 +24,8 @@ Popup {
     width: 240
     height: 168
     padding: 0
+    modal: true
+    dim: false
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     // The popup's close policy sees Escape only while it holds the keyboard focus; the rows take none.
     focus: true
@@ -46,6 +49,11 @@ Popup {
         }
     }
     contentItem: Item {
+        // A click off the rows closes the menu too.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: menu.close()
+        }
         Item {
             objectName: "video_menu_column"
             y: 2

@@ -41,9 +41,9 @@ Rectangle {
         x: 64
         width: header.layout.brand_width
         height: 56
+        // A button to a screen reader, with no default action of its own: the pointer's click navigates.
         Accessible.role: Accessible.Button
         Accessible.name: "Brisquelle — Accueil"
-        Accessible.onPressAction: header.mainWindow.navigate("Accueil")
 
         Icon {
             y: 14
@@ -87,9 +87,10 @@ Rectangle {
             border.width: 1
             border.color: "#2C313B"
             color: search_touch.containsMouse ? "#2B303A" : "#21252D"
+            // Disabled while a search runs, its touch area with it; no default action of its own.
+            enabled: !header.mainWindow.search_busy
             Accessible.role: Accessible.Button
             Accessible.name: header.mainWindow.search_busy ? "Recherche en cours" : "Rechercher"
-            Accessible.onPressAction: header.search_button_activated()
 
             Icon {
                 x: 22
@@ -102,7 +103,6 @@ Rectangle {
             MouseArea {
                 id: search_touch
                 anchors.fill: parent
-                enabled: !header.mainWindow.search_busy
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onClicked: header.search_button_activated()

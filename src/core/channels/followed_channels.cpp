@@ -68,6 +68,28 @@ void sync_subscription_rows(const SubscriptionsContext& page) {
     }
 }
 
+void show_channel_logo(const SubscriptionsContext& page, const std::string& channel_id, const QImage& logo) {
+    const QString id = text(channel_id);
+    const auto take_logo = [&](VideoItem& row) {
+        if (row.channel_id != id || (row.has_logo && row.logo.cacheKey() == logo.cacheKey())) return false;
+        row.logo = logo;
+        row.has_logo = true;
+        return true;
+    };
+    MainWindow& window = page.window;
+    for (VideoItemModel* model :
+         {window.video_list(), window.live_videos(), window.home_discover_list(), window.watch_suggestions()}) {
+        change_video_rows(*model, take_logo);
+    }
+    for (ResumeItemModel* model : {window.home_resume_list(), window.home_news_list(), window.latest_videos()}) {
+        change_video_rows(*model, take_logo);
+    }
+    if (page.current_video && video_channel_id(page.library, *page.current_video) == channel_id) {
+        window.set_current_channel_logo(logo);
+        window.set_current_channel_has_logo(true);
+    }
+}
+
 // The one unfollow of the program: the schema's cascade removes the channel's items, marks, baseline and checks.
 void unfollow(const SubscriptionsContext& page, const std::string& channel_id) {
     Result<Statement> remove = Statement::prepare(page.library, "DELETE FROM subscriptions WHERE id=?1");

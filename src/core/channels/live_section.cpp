@@ -64,8 +64,7 @@ void refresh_live_section(const HomeContext& home) {
         live_items.push_back(std::move(item));
     }
     home.window.live_videos()->update_rows(std::move(live_items));
-    home.window.latest_videos()->update_rows(
-        feed_item_rows(state.latest_rows, home.thumbnails.picture, &home.library));
+    home.window.latest_videos()->update_rows(feed_item_rows(state.latest_rows, home.thumbnails.picture, &home.library));
 
     home.window.set_live_check_incomplete(state.live_unverified > 0);
     if (state.live_unverified > 0) {

@@ -130,7 +130,8 @@ void apply_logo_reply(const SubscriptionsContext& page, reply::Logo logo) {
                      static_cast<qsizetype>(pixels.width) * 4, QImage::Format_RGBA8888);
         QImage owned = image.copy();
         channel_logo_images()[logo.channel_id] = owned;
-        state.logo_images[logo.channel_id] = std::move(owned);
+        state.logo_images[logo.channel_id] = owned;
+        show_channel_logo(page, logo.channel_id, owned);
     } else if (!state.metadata_requested.count(logo.channel_id)) {
         if (Result<std::vector<SubscriptionRow>> followed = list_subscriptions(page.library)) {
             for (const SubscriptionRow& channel : *followed) {

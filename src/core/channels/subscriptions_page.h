@@ -67,6 +67,9 @@ struct SubscriptionsContext {
 // Followed channels list.
 void reload_subscriptions_list(const SubscriptionsContext& page);
 void sync_subscription_rows(const SubscriptionsContext& page);
+// A channel's logo has arrived: every shown video row of that channel takes it in place, and the watch page's
+// channel row when it shows that channel (the followed channels list follows sync_subscription_rows).
+void show_channel_logo(const SubscriptionsContext& page, const std::string& channel_id, const QImage& logo);
 void on_unsubscribe_channel(const SubscriptionsContext& page, const std::string& channel_id);
 
 // "Vidéos des abonnements".
@@ -93,8 +96,8 @@ void apply_metadata_reply(const SubscriptionsContext& page, subscription_reply::
 void apply_logo_reply(const SubscriptionsContext& page, subscription_reply::Logo reply);
 void update_subscriptions_page(const SubscriptionsContext& page);
 
-// UI thread (owner). Start-up: starts "subscriptions" ("Thread abonnements" when it cannot). Tick: update(context) before the home
-// controller. Shutdown: release it; the worker is stopped (its child killed) and joined, then the queues go.
+// UI thread (owner). Start-up: starts "subscriptions" ("Thread abonnements : " and the system's text when it
+// cannot). Tick: update(context) before the home controller. Shutdown: release it; the worker is stopped (its child killed) and joined, then the queues go.
 class SubscriptionsController {
 public:
     [[nodiscard]] static Result<std::unique_ptr<SubscriptionsController>> start(std::filesystem::path logo_folder);

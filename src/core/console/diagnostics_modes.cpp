@@ -37,10 +37,9 @@ Status measure_all_heights(const fs::path& clip, const fs::path& reports, const 
         const fs::path json = reports / fmt::format("{}-{}.json", stamp, height);
         if (auto written = write_whole_file(json, report, FileCreation::New); !written) return written;
         const VideoFrame& frame = run->last_frame;
-        const std::size_t bytes = std::size_t{frame.width} * frame.height * 3;
-        if (frame.pixels->size() < bytes) return error("Dimensions RGB invalides");
-        RgbImage last{frame.width, frame.height,
-                      std::vector<std::uint8_t>(frame.pixels->data(), frame.pixels->data() + bytes)};
+        const std::size_t pixels = std::size_t{frame.width} * frame.height;
+        if (frame.pixels->size() < 4 * pixels) return error("Dimensions RGB invalides");
+        RgbImage last{frame.width, frame.height, rgb_of_rgbx(frame.pixels->data(), pixels)};
         auto png = encode_rgb_png(last);
         if (!png) return std::move(png).error();
         const fs::path image = reports / fmt::format("{}-{}.png", stamp, height);

@@ -101,7 +101,7 @@ Status play_session(const PlaybackServiceHandle& service, const fs::path& clip, 
         if (auto taken = service.frame_mailbox()->take(); taken && taken->session == session) {
             const VideoFrame& frame = taken->frame;
             if (frame.width != 960 || frame.height != 540) return error("Taille d’image décodée invalide");
-            const std::uint8_t* p = frame.pixels->data() + (std::size_t{270} * frame.width + 480) * 3;
+            const std::uint8_t* p = frame.pixels->data() + (std::size_t{270} * frame.width + 480) * 4;
             const std::array<std::uint8_t, 3> colour{p[0], p[1], p[2]};
             if (colour[0] > 24 || colour[1] > 24 || colour[2] > 24) {
                 ++outcome.lit_frames;

@@ -6,7 +6,7 @@
 
 namespace brisquelle {
 
-// UI thread (its own connection). Marks the video seen in the feed tables (whatever the history setting), then,
+// On the thread of its connection ("playback-progress"). Marks the video seen in the feed tables (whatever the history setting), then,
 // when history keeping is on, stores the video, refreshes its history time, keeps the 500 most recently viewed
 // (ties: the later row) and removes videos nothing refers to any more, these four in one transaction. The first
 // failure ends the write with the database's text; each of the two transactions stays only when it committed.

@@ -6,6 +6,7 @@
 
 #include "base/ids.h"
 #include "core/library/database.h"
+#include "core/library/history.h"
 #include "core/library/settings.h"
 
 namespace brisquelle {
@@ -52,7 +53,7 @@ PlaybackProgress stored_progress(const PositionSave& save) {
 }
 
 void run_position_saver(const std::filesystem::path& library_path, PositionSaveQueue& saves,
-                        SaverReplySlot& replies, std::stop_token stop) {
+                        SaverReplySlot& replies, HistoryOutcomes& history, std::stop_token stop) {
     // Later records are refused at once whatever ends the saver.
     struct CloseOnExit {
         PositionSaveQueue& queue;
@@ -62,36 +63,51 @@ void run_position_saver(const std::filesystem::path& library_path, PositionSaveQ
     Result<LibraryConnection> db = open_library(library_path);
     if (!db) {
         (void)replies.offer(db.error().message);
+        // A history view already queued is answered, so that its failure shows.
+        saves.close();
+        while (std::optional<SaverJob> job = saves.try_receive()) {
+            if (std::holds_alternative<HistoryView>(*job)) history.try_send(Status(db.error()));
+        }
         return;
     }
     // A stop request ends the wait only once the queue is empty: what was accepted is written.
-    while (std::optional<PositionSave> save = saves.receive(stop)) {
-        if (Status written = save_position(*db, *save); !written) (void)replies.offer(written.error().message);
+    while (std::optional<SaverJob> job = saves.receive(stop)) {
+        if (const auto* save = std::get_if<PositionSave>(&*job)) {
+            if (Status written = save_position(*db, *save); !written) (void)replies.offer(written.error().message);
+        } else {
+            history.try_send(record_history_view(*db, std::get<HistoryView>(*job).entry));
+        }
     }
 }
 
 Result<PositionSaverHandle> start_position_saver(std::filesystem::path library_path) {
     auto saves = std::make_shared<PositionSaveQueue>(kPositionSaveQueue);
     auto replies = std::make_shared<SaverReplySlot>();
+    auto history = std::make_shared<HistoryOutcomes>();
     Result<ThreadHandle> thread = ThreadHandle::spawn(
         "playback-progress",
-        [saves, replies, path = std::move(library_path)](std::stop_token stop) {
-            run_position_saver(path, *saves, *replies, stop);
+        [saves, replies, history, path = std::move(library_path)](std::stop_token stop) {
+            run_position_saver(path, *saves, *replies, *history, stop);
         },
         kLargeThreadStack);
-    if (!thread) return std::move(thread).error();
-    return PositionSaverHandle(std::move(saves), std::move(replies), std::move(thread).value());
+    if (!thread) return thread_start_error("Sauvegarde des positions", thread.error());
+    return PositionSaverHandle(std::move(saves), std::move(replies), std::move(history), std::move(thread).value());
 }
 
 PositionSaverHandle::PositionSaverHandle(std::shared_ptr<PositionSaveQueue> saves,
-                                         std::shared_ptr<SaverReplySlot> replies, ThreadHandle thread)
-    : saves_(std::move(saves)), replies_(std::move(replies)), thread_(std::move(thread)) {}
+                                         std::shared_ptr<SaverReplySlot> replies,
+                                         std::shared_ptr<HistoryOutcomes> history, ThreadHandle thread)
+    : saves_(std::move(saves)),
+      replies_(std::move(replies)),
+      history_(std::move(history)),
+      thread_(std::move(thread)) {}
 
 PositionSaverHandle& PositionSaverHandle::operator=(PositionSaverHandle&& other) noexcept {
     if (this != &other) {
         close();
         saves_ = std::move(other.saves_);
         replies_ = std::move(other.replies_);
+        history_ = std::move(other.history_);
         thread_ = std::move(other.thread_);  // this one is empty since close
     }
     return *this;
@@ -99,8 +115,21 @@ PositionSaverHandle& PositionSaverHandle::operator=(PositionSaverHandle&& other)
 
 std::optional<std::string> PositionSaverHandle::offer(PositionSave save) {
     if (!saves_) return std::string(kSaverClosedText);
-    if (saves_->try_send(save) != SendOutcome::Sent) return std::string(kSaverBusyText);
+    if (saves_->try_send(SaverJob{std::move(save)}) != SendOutcome::Sent) return std::string(kSaverBusyText);
     return std::nullopt;
+}
+
+std::optional<std::string> PositionSaverHandle::offer_history_view(VideoEntry entry) {
+    if (!saves_) return std::string(kSaverClosedText);
+    const SendOutcome sent = saves_->try_send(SaverJob{HistoryView{std::move(entry)}});
+    if (sent == SendOutcome::Closed) return std::string(kSaverClosedText);
+    if (sent == SendOutcome::Full) return std::string(kHistoryQueueFullText);
+    return std::nullopt;
+}
+
+std::optional<Status> PositionSaverHandle::take_history_outcome() {
+    if (!history_) return std::nullopt;
+    return history_->try_receive();
 }
 
 std::optional<std::string> PositionSaverHandle::take_reply() {

@@ -1,6 +1,7 @@
 #pragma once
-// Resume positions written off the UI thread by "playback-progress", through a queue of 16 records; its error
-// texts come back through a one-text reply slot.
+// The library writes of playback, off the UI thread: "playback-progress" takes resume positions and the history
+// views of loaded videos, in the order sent, through a queue of 16 records. The error texts of positions come
+// back through a one-text reply slot, the outcome of each history view through its own channel.
 
 #include <cstddef>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <variant>
 
 #include "core/library/queries.h"
 #include "platform/channel.h"
@@ -21,6 +23,8 @@ inline constexpr std::size_t kPositionSaveQueue = 16;
 inline constexpr const char* kSaverClosedText = "Sauvegarde fermée";
 inline constexpr const char* kSaverBusyText = "Position non enregistrée : stockage occupé.";
 inline constexpr const char* kInvalidPositionText = "Position de lecture invalide";
+// Why a history view did not reach the saver (after "Lecture active ; historique non enregistré : ").
+inline constexpr const char* kHistoryQueueFullText = "stockage occupé.";
 
 struct PositionSave {
     VideoEntry entry;  // the saver reads only the id
@@ -29,8 +33,15 @@ struct PositionSave {
     bool ended = false;
 };
 
-using PositionSaveQueue = Channel<PositionSave>;
+// A video has started playing: its seen marks and its history row (record_history_view).
+struct HistoryView {
+    VideoEntry entry;
+};
+
+using SaverJob = std::variant<PositionSave, HistoryView>;
+using PositionSaveQueue = Channel<SaverJob>;
 using SaverReplySlot = Mailbox<std::string>;  // the oldest unread text wins
+using HistoryOutcomes = Channel<Status>;      // one per history view, unbounded
 
 // UI thread. Releasing the handle, or moving another over it, closes it as close_position_saver does. An empty
 // (default or moved-from) handle is closed.
@@ -38,7 +49,7 @@ class PositionSaverHandle {
 public:
     PositionSaverHandle() = default;
     PositionSaverHandle(std::shared_ptr<PositionSaveQueue> saves, std::shared_ptr<SaverReplySlot> replies,
-                        ThreadHandle thread);
+                        std::shared_ptr<HistoryOutcomes> history, ThreadHandle thread);
     PositionSaverHandle(PositionSaverHandle&&) noexcept = default;
     PositionSaverHandle& operator=(PositionSaverHandle&& other) noexcept;
     PositionSaverHandle(const PositionSaverHandle&) = delete;
@@ -49,6 +60,11 @@ public:
     std::optional<std::string> offer(PositionSave save);
     std::optional<std::string> take_reply();
     void close();
+    // Never waits. Queues a history view behind the positions already queued; the reason it was dropped when it
+    // could not be queued (kSaverClosedText, kHistoryQueueFullText).
+    std::optional<std::string> offer_history_view(VideoEntry entry);
+    // Never waits. The outcome of the oldest history view written and not yet taken.
+    std::optional<Status> take_history_outcome();
 
     // Records waiting for the saver; 0 once closed.
     std::size_t queued() const { return saves_ ? saves_->size() : 0; }
@@ -58,6 +74,7 @@ public:
 private:
     std::shared_ptr<PositionSaveQueue> saves_;
     std::shared_ptr<SaverReplySlot> replies_;
+    std::shared_ptr<HistoryOutcomes> history_;
     ThreadHandle thread_;
 };
 
@@ -83,8 +100,9 @@ std::optional<std::string> take_saver_reply(PositionSaverHandle& saver);
 void close_position_saver(PositionSaverHandle& saver);
 
 // Body of "playback-progress": writes records until stop is requested and the queue is empty, or until it cannot
-// open the library. Closes the queue when it ends.
+// open the library (the history views queued then get the open error as their outcome). Closes the queue when
+// it ends.
 void run_position_saver(const std::filesystem::path& library_path, PositionSaveQueue& saves,
-                        SaverReplySlot& replies, std::stop_token stop);
+                        SaverReplySlot& replies, HistoryOutcomes& history, std::stop_token stop);
 
 }  // namespace brisquelle

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "base/ids.h"
 
 namespace brisquelle {
@@ -38,6 +40,46 @@ constexpr const char* kHistoryVideos =
 constexpr const char* kFavoriteVideos =
     "SELECT v.id,v.title,v.channel,v.thumbnail,COALESCE((SELECT channel_id FROM video_channels WHERE "
     "video_id=v.id),'') FROM videos v JOIN favorites f ON v.id=f.id ORDER BY f.saved DESC,f.rowid DESC";
+
+// ?1: a JSON array of [video id, the entry's own channel id or ""]; one row per element, its index first.
+constexpr const char* kVideoFacts =
+    "WITH e(k,id,own) AS (SELECT key,json_extract(value,'$[0]'),json_extract(value,'$[1]') FROM json_each(?1)),"
+    "c(k,id,channel) AS (SELECT k,id,CASE WHEN own<>'' THEN own ELSE COALESCE((SELECT channel_id FROM "
+    "video_channels WHERE video_id=e.id),'') END FROM e) "
+    "SELECT c.k,c.channel,p.video_id IS NOT NULL,p.position,p.duration,p.completed,"
+    "EXISTS(SELECT 1 FROM favorites WHERE id=c.id),EXISTS(SELECT 1 FROM subscriptions WHERE id=c.channel) "
+    "FROM c LEFT JOIN playback_progress p ON p.video_id=c.id";
+
+std::string own_channel_id(const VideoEntry& entry) { return is_channel_id(entry.channel_id) ? entry.channel_id : ""; }
+
+// A stored progress whose columns do not read as numbers counts as none.
+PlaybackProgress read_progress_columns(const Statement& row, int first) {
+    Result<double> position = row.column_double(first);
+    Result<double> duration = row.column_double(first + 1);
+    Result<std::int64_t> completed = row.column_int(first + 2);
+    if (!position || !duration || !completed) return {};
+    return PlaybackProgress{*position, *duration, *completed != 0};
+}
+
+Status read_facts_rows(Statement& query, std::vector<VideoFacts>& facts) {
+    for (;;) {
+        Result<bool> more = query.step();
+        if (!more) return std::move(more).error();
+        if (!*more) return {};
+        Result<std::int64_t> index = query.column_int(0);
+        Result<std::string> channel = query.column_text(1);
+        Result<std::int64_t> has_progress = query.column_int(2);
+        Result<std::int64_t> favorite = query.column_int(6);
+        Result<std::int64_t> subscribed = query.column_int(7);
+        if (!index || !channel || !has_progress || !favorite || !subscribed) continue;
+        if (*index < 0 || static_cast<std::uint64_t>(*index) >= facts.size()) continue;
+        VideoFacts& fact = facts[static_cast<std::size_t>(*index)];
+        fact.channel_id = std::move(channel).value();
+        if (*has_progress != 0) fact.progress = read_progress_columns(query, 3);
+        fact.favorite = *favorite != 0;
+        fact.subscribed = *subscribed != 0;
+    }
+}
 
 }  // namespace
 
@@ -105,6 +147,33 @@ Result<PlaybackProgress> read_playback_progress(const LibraryConnection& db, std
     Result<std::int64_t> completed = query->column_int(2);
     if (!completed) return std::move(completed).error();
     return PlaybackProgress{*position, *duration, *completed != 0};
+}
+
+std::vector<VideoFacts> read_video_facts(const LibraryConnection& db, const std::vector<VideoEntry>& entries) {
+    std::vector<VideoFacts> facts(entries.size());
+    nlohmann::json pairs = nlohmann::json::array();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        facts[i].channel_id = own_channel_id(entries[i]);
+        pairs.push_back({entries[i].id, facts[i].channel_id});
+    }
+    if (entries.empty()) return facts;
+    // Invalid UTF-8 is replaced: such an id finds nothing and its row keeps neutral values.
+    const std::string list = pairs.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    Result<Statement> query = Statement::prepare(db, kVideoFacts);
+    if (query && query->bind_text(1, list) && read_facts_rows(*query, facts)) return facts;
+    // One read that fails (a table that cannot be read) takes the others with it in the joined query: then each
+    // fact is read on its own, and only the failing ones keep their neutral value.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        VideoFacts& fact = facts[i];
+        fact.channel_id = video_channel_id(db, entries[i]);
+        Result<PlaybackProgress> progress = read_playback_progress(db, entries[i].id);
+        fact.progress = progress ? *progress : PlaybackProgress{};
+        Result<bool> favorite = favorite_exists(db, entries[i].id);
+        fact.favorite = favorite && *favorite;
+        Result<bool> subscribed = subscription_exists(db, fact.channel_id);
+        fact.subscribed = subscribed && *subscribed;
+    }
+    return facts;
 }
 
 DataVersion read_data_version(const LibraryConnection& db) {

@@ -1,6 +1,6 @@
 #pragma once
 // Query functions over a library connection: one statement each (two for upsert_video), parameters bound by
-// number, result columns read by position. They keep no state and run on the thread that owns the connection.
+// number (a list as one JSON array), result columns read by position. They keep no state and run on the thread that owns the connection.
 
 #include <cstdint>
 #include <string>
@@ -39,6 +39,14 @@ struct FeedRow {
 
 enum class LibraryList { History, Favorites };
 
+// What the library holds about one video of a list, for its row.
+struct VideoFacts {
+    std::string channel_id;     // as video_channel_id gives it
+    PlaybackProgress progress;  // (0, 0, false) when none is stored or it does not read
+    bool favorite = false;
+    bool subscribed = false;    // its channel is followed
+};
+
 // The counter of rows changed through this connection, and SQLite's data version (0 when the pragma fails).
 struct DataVersion {
     std::int64_t total_changes = 0;
@@ -54,6 +62,9 @@ std::string video_channel_id(const LibraryConnection& db, const VideoEntry& entr
 Result<std::vector<VideoEntry>> list_library_videos(const LibraryConnection& db, LibraryList list);
 Status prune_orphan_videos(const LibraryConnection& db);
 Result<PlaybackProgress> read_playback_progress(const LibraryConnection& db, std::string_view video_id);
+// The facts of every entry, in order, from one query over the whole list. When that query fails, each fact is
+// read on its own and one that fails keeps its neutral value (a row is always made).
+std::vector<VideoFacts> read_video_facts(const LibraryConnection& db, const std::vector<VideoEntry>& entries);
 DataVersion read_data_version(const LibraryConnection& db);
 
 // Row readers over a prepared statement whose columns follow the documented order; the first failed column read

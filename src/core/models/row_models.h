@@ -72,13 +72,13 @@ public:
     }
 
     const std::vector<Row>& rows() const { return rows_; }
-    // Stores the row at `index`; emits one dataChanged with the roles that differ, nothing when equal or out of
-    // range.
+    // Stores the row at `index` (fields that no role shows included); emits one dataChanged with the roles that
+    // differ, nothing when none does or when out of range.
     void set_row(int index, Row row) {
         if (index < 0 || static_cast<std::size_t>(index) >= rows_.size()) return;
         const QList<int> roles = changed_roles(rows_[static_cast<std::size_t>(index)], row);
-        if (roles.isEmpty()) return;
         rows_[static_cast<std::size_t>(index)] = std::move(row);
+        if (roles.isEmpty()) return;
         const QModelIndex at = this->index(index);
         emit dataChanged(at, at, roles);
     }
@@ -165,5 +165,22 @@ protected:
     QVariant role_value(const ResumeItem& row, int role) const override;
     QList<int> changed_roles(const ResumeItem& before, const ResumeItem& after) const override;
 };
+
+// Edits the video of every row in place: `change` edits a copy of the row's VideoItem and returns whether it
+// changed it; only those rows are stored.
+template <class Change>
+void change_video_rows(VideoItemModel& model, Change change) {
+    for (std::size_t i = 0; i < model.rows().size(); ++i) {
+        VideoItem row = model.rows()[i];
+        if (change(row)) model.set_row(static_cast<int>(i), std::move(row));
+    }
+}
+template <class Change>
+void change_video_rows(ResumeItemModel& model, Change change) {
+    for (std::size_t i = 0; i < model.rows().size(); ++i) {
+        ResumeItem row = model.rows()[i];
+        if (change(row.video)) model.set_row(static_cast<int>(i), std::move(row));
+    }
+}
 
 }  // namespace brisquelle

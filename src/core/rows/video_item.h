@@ -24,6 +24,7 @@ struct VideoItem {
     bool favorite = false;
     bool live = false;
     bool subscribed = false;
+    QString channel_id;    // no role: finds the rows of a channel whose logo arrives
 
     friend bool operator==(const VideoItem&, const VideoItem&) = default;
 };

@@ -7,27 +7,30 @@
 namespace brisquelle {
 namespace {
 
-float watch_progress(const LibraryConnection* db, const std::string& video_id) {
-    if (!db) return 0;
-    Result<PlaybackProgress> progress = read_playback_progress(*db, video_id);
-    if (!progress || progress->completed || !(progress->duration > 0)) return 0;
-    return static_cast<float>(progress->position / progress->duration);
+float watch_progress(const PlaybackProgress& progress) {
+    if (progress.completed || !(progress.duration > 0)) return 0;
+    return static_cast<float>(progress.position / progress.duration);
 }
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-}  // namespace
+// Without a library, an entry's facts are its own channel id and neutral values.
+std::vector<VideoFacts> facts_of(const std::vector<VideoEntry>& entries, const LibraryConnection* db) {
+    if (db) return read_video_facts(*db, entries);
+    std::vector<VideoFacts> facts(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) facts[i].channel_id = entries[i].channel_id;
+    return facts;
+}
 
-VideoItem video_item_from_entry(const VideoEntry& entry, const ThumbnailLookup& thumbnails,
-                                const LibraryConnection* db) {
-    const std::string channel_id = db ? video_channel_id(*db, entry) : entry.channel_id;
+VideoItem video_item(const VideoEntry& entry, const VideoFacts& facts, const ThumbnailLookup& thumbnails) {
+    const std::string& channel_id = facts.channel_id;
     VideoItem item;
     const ChannelLogoImages& logos = channel_logo_images();
     if (auto logo = logos.find(channel_id); logo != logos.end()) {
         item.logo = logo->second;
         item.has_logo = true;
     }
-    item.progress = watch_progress(db, entry.id);
+    item.progress = watch_progress(facts.progress);
     item.id = text(entry.id);
     item.title = text(entry.title);
     item.channel = text(entry.channel);
@@ -35,34 +38,43 @@ VideoItem video_item_from_entry(const VideoEntry& entry, const ThumbnailLookup& 
     item.views = text(entry.views);
     item.details = text(entry.secondary);
     item.live = entry.live;
+    item.channel_id = text(channel_id);
     if (thumbnails) item.thumbnail = thumbnails(entry.id);
-    if (db) {
-        Result<bool> favourite = favorite_exists(*db, entry.id);
-        item.favorite = favourite && *favourite;
-        Result<bool> subscribed = subscription_exists(*db, channel_id);
-        item.subscribed = subscribed && *subscribed;
-    }
+    item.favorite = facts.favorite;
+    item.subscribed = facts.subscribed;
     item.initial = capitalize_first(item.channel);
     item.avatar_color = avatar_colour(entry.channel);
     return item;
 }
 
+}  // namespace
+
+VideoItem video_item_from_entry(const VideoEntry& entry, const ThumbnailLookup& thumbnails,
+                                const LibraryConnection* db) {
+    return video_item(entry, facts_of({entry}, db).front(), thumbnails);
+}
+
 std::vector<VideoItem> video_items_from_entries(const std::vector<VideoEntry>& entries,
                                                 const ThumbnailLookup& thumbnails, const LibraryConnection* db) {
+    const std::vector<VideoFacts> facts = facts_of(entries, db);
     std::vector<VideoItem> rows;
     rows.reserve(entries.size());
-    for (const VideoEntry& entry : entries) rows.push_back(video_item_from_entry(entry, thumbnails, db));
+    for (std::size_t i = 0; i < entries.size(); ++i) rows.push_back(video_item(entries[i], facts[i], thumbnails));
     return rows;
 }
 
 std::vector<ResumeItem> resume_label(const std::vector<HistoryEntry>& history, const ThumbnailLookup& thumbnails,
                                      const LibraryConnection* db) {
+    std::vector<VideoEntry> entries;
+    for (const HistoryEntry& watched : history) entries.push_back(watched.entry);
+    const std::vector<VideoItem> videos = video_items_from_entries(entries, thumbnails, db);
     std::vector<ResumeItem> rows;
     rows.reserve(history.size());
-    for (const HistoryEntry& watched : history) {
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        const HistoryEntry& watched = history[i];
         ResumeItem row;
         row.resume_label = text(resume_label_text(watched.position, watched.duration, watched.completed));
-        row.video = video_item_from_entry(watched.entry, thumbnails, db);
+        row.video = videos[i];
         rows.push_back(std::move(row));
     }
     return rows;
@@ -70,13 +82,16 @@ std::vector<ResumeItem> resume_label(const std::vector<HistoryEntry>& history, c
 
 std::vector<ResumeItem> feed_item_rows(const std::vector<FeedRow>& feed, const ThumbnailLookup& thumbnails,
                                        const LibraryConnection* db) {
+    std::vector<VideoEntry> entries;
+    for (const FeedRow& published : feed) entries.push_back(published.entry);
+    const std::vector<VideoItem> videos = video_items_from_entries(entries, thumbnails, db);
     std::vector<ResumeItem> rows;
     rows.reserve(feed.size());
-    for (const FeedRow& published : feed) {
+    for (std::size_t i = 0; i < feed.size(); ++i) {
         ResumeItem row;
-        row.date_label = text(format_day_date(published.published));
-        row.video = video_item_from_entry(published.entry, thumbnails, db);
-        row.is_new = published.is_new;
+        row.date_label = text(format_day_date(feed[i].published));
+        row.video = videos[i];
+        row.is_new = feed[i].is_new;
         rows.push_back(std::move(row));
     }
     return rows;

@@ -1,14 +1,9 @@
 #include "tools/engine/engine_updater.h"
 
-#include <chrono>
 #include <stop_token>
 
 namespace brisquelle {
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr Duration kCommandSlice = 100ms;
 
 Result<std::string> run_command(EngineStore& store, const EngineStore::ContextAccess& context,
                                 EngineCommand command, const EngineSelection& in_use, const CancelFlag* cancel) {
@@ -25,13 +20,29 @@ Result<std::string> run_command(EngineStore& store, const EngineStore::ContextAc
 
 }  // namespace
 
-Status request_engine_operation(EngineCommandQueue& commands, EngineCommand command) {
-    if (commands.try_send(command) != SendOutcome::Sent) return error("Une opération du moteur est déjà en cours.");
-    return {};
+void EngineWorkerEnd::set(std::string text) {
+    std::lock_guard lock(mutex_);
+    text_ = std::move(text);
+}
+
+std::string EngineWorkerEnd::text() const {
+    std::lock_guard lock(mutex_);
+    return text_;
+}
+
+Status request_engine_operation(EngineCommandQueue& commands, const EngineWorkerEnd& end, EngineCommand command) {
+    const SendOutcome sent = commands.try_send(command);
+    if (sent == SendOutcome::Sent) return {};
+    // A worker stopped at shutdown leaves no text; nothing asks for an operation then.
+    if (sent == SendOutcome::Closed) {
+        if (std::string ended = end.text(); !ended.empty()) return error(std::move(ended));
+    }
+    return error("Une opération du moteur est déjà en cours.");
 }
 
 void engine_update_worker(const EngineStoreSource& store_source, EngineReportChannel& reports,
-                          EngineCommandQueue& commands, const CancelFlag& stop) {
+                          EngineCommandQueue& commands, EngineWorkerEnd& end, const CancelFlag& stop,
+                          std::stop_token wake) {
     // Later requests are refused at once whatever ends the worker.
     struct CloseOnExit {
         EngineCommandQueue& queue;
@@ -40,6 +51,9 @@ void engine_update_worker(const EngineStoreSource& store_source, EngineReportCha
 
     auto store = store_source();
     if (!store) {
+        // Closed before the report goes out: a request made once the report is seen is refused with this text.
+        end.set(store.error().message);
+        commands.close_and_discard();
         reports.send(EngineStoreFailed{store.error().message});
         return;
     }
@@ -49,11 +63,8 @@ void engine_update_worker(const EngineStoreSource& store_source, EngineReportCha
         reports.send(build_engine_status(*context, (*store)->selection(), std::move(first)));
     }
     while (!stop.load()) {
-        const auto command = commands.receive_for(kCommandSlice);
-        if (!command) {
-            if (commands.closed()) return;
-            continue;
-        }
+        const auto command = commands.receive(wake);
+        if (!command) return;  // stopped, or closed and empty
         auto context = (*store)->lock_context();
         auto outcome = run_command(**store, context, *command, (*store)->selection(), &stop);
         std::string message =
@@ -62,16 +73,18 @@ void engine_update_worker(const EngineStoreSource& store_source, EngineReportCha
     }
 }
 
-Result<std::unique_ptr<EngineUpdater>> EngineUpdater::start(EngineStoreSource store_source) {
+Result<std::unique_ptr<EngineUpdater>> EngineUpdater::start(EngineStoreSource store_source, bool held) {
     std::unique_ptr<EngineUpdater> updater(new EngineUpdater());
+    if (!held) updater->begin();
     auto thread = ThreadHandle::spawn(
         "youtube-engine-updater",
         [shared = updater->shared_, source = std::move(store_source)](std::stop_token token) {
             std::stop_callback on_stop(token, [&shared] { shared->stop.store(true); });
-            engine_update_worker(source, shared->reports, shared->commands, shared->stop);
+            if (!shared->begin.receive(token)) return;  // stopped while held
+            engine_update_worker(source, shared->reports, shared->commands, shared->end, shared->stop, token);
         },
         kLargeThreadStack);
-    if (!thread) return std::move(thread).error();
+    if (!thread) return thread_start_error("Thread de mise à jour du moteur", thread.error());
     updater->thread_ = std::move(thread).value();
     return updater;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -31,32 +32,55 @@ using EngineCommandQueue = Channel<EngineCommand>;
 // Unbounded; the UI tick takes reports without waiting.
 using EngineReportChannel = Channel<EngineReport>;
 
-// Queues a command without waiting: "Une opération du moteur est déjà en cours." when the slot is taken or the
-// worker has ended.
-[[nodiscard]] Status request_engine_operation(EngineCommandQueue& commands, EngineCommand command);
+// Why the worker ended, written before it closes its queue, for the requests that the closed queue refuses.
+// Thread-safe.
+class EngineWorkerEnd {
+public:
+    void set(std::string text);
+    std::string text() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+// Queues a command without waiting: "Une opération du moteur est déjà en cours." when the slot is taken; once the
+// worker has ended, the text it ended with (the store's own failure).
+[[nodiscard]] Status request_engine_operation(EngineCommandQueue& commands, const EngineWorkerEnd& end,
+                                              EngineCommand command);
 
 using EngineStoreSource = std::function<Result<EngineStore*>()>;
 
-// Body of the worker thread. `stop` cancels the operation in progress and ends the worker within 100 ms when idle.
+// Body of the worker thread: sleeps until a command comes. Stopping `wake` sets `stop`, which cancels the operation
+// in progress, and ends the wait.
 void engine_update_worker(const EngineStoreSource& store_source, EngineReportChannel& reports,
-                          EngineCommandQueue& commands, const CancelFlag& stop);
+                          EngineCommandQueue& commands, EngineWorkerEnd& end, const CancelFlag& stop,
+                          std::stop_token wake);
 
 // UI thread (owner). Starts the worker; releasing it sets the stop flag, joins the thread, then drops the queues.
+// Started `held`, the worker waits for `begin` before its first step (the engine selection, which runs the
+// engine), so that the window's first frame does not share the processor with it.
 class EngineUpdater {
 public:
-    [[nodiscard]] static Result<std::unique_ptr<EngineUpdater>> start(EngineStoreSource store_source =
-                                                                          shared_engine_store);
+    [[nodiscard]] static Result<std::unique_ptr<EngineUpdater>> start(
+        EngineStoreSource store_source = shared_engine_store, bool held = false);
+    // Lets a held worker begin; later calls do nothing.
+    void begin() { (void)shared_->begin.try_send(true); }
     ~EngineUpdater();
     EngineUpdater(const EngineUpdater&) = delete;
     EngineUpdater& operator=(const EngineUpdater&) = delete;
 
-    [[nodiscard]] Status request(EngineCommand command) { return request_engine_operation(shared_->commands, command); }
+    [[nodiscard]] Status request(EngineCommand command) {
+        return request_engine_operation(shared_->commands, shared_->end, command);
+    }
     EngineReportChannel& reports() { return shared_->reports; }
 
 private:
     struct Shared {
         EngineCommandQueue commands{1};
         EngineReportChannel reports;
+        EngineWorkerEnd end;
+        Channel<bool> begin{1};
         CancelFlag stop{false};
     };
     EngineUpdater() = default;

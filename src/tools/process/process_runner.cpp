@@ -70,7 +70,7 @@ std::string child_failure_message(std::string_view program, std::string_view sta
     // The needles are ASCII, so testing the raw bytes finds what the text decoded with replacements would.
     const auto has = [&](std::string_view needle) { return standard_error.find(needle) != std::string_view::npos; };
     if (program == "curl" && (has("certificate") || has("CA certificate"))) {
-        return "Certificat HTTPS non vérifié. Vérifiez la date de Windows et les certificats du dossier de Brisquelle.";
+        return "Certificat HTTPS non vérifié. Vérifiez la date du système et les certificats du dossier de Brisquelle.";
     }
     if (has("Sign in") || has("bot")) return "YouTube demande une vérification. Réessayez plus tard.";
     if (has("unavailable") || has("Private video")) return "Cette vidéo est indisponible ou privée.";

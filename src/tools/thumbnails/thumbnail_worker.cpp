@@ -34,7 +34,7 @@ Result<ThumbnailWorkers> start_thumbnail_workers(std::shared_ptr<ThumbnailCache>
                 std::stop_token stop) { thumbnail_worker(number, *requests, *results, *cache, stop); });
         if (!thread) {
             for (auto& queue : workers.channels.requests) queue->close();
-            return error(fmt::format("Worker de miniatures: {}", thread.error().message), thread.error().code);
+            return thread_start_error("Worker de miniatures", thread.error());
         }
         workers.threads[number] = std::move(*thread);
     }

@@ -36,7 +36,7 @@ struct ThumbnailWorkers {
 };
 
 // Starts "thumbnail-0", "thumbnail-1" and "thumbnail-2". A thread that cannot be started fails the whole start
-// with "Worker de miniatures: " and the system's text; the workers already started are stopped.
+// with "Worker de miniatures : " and the system's text; the workers already started are stopped.
 Result<ThumbnailWorkers> start_thumbnail_workers(std::shared_ptr<ThumbnailCache> cache);
 
 }  // namespace brisquelle

@@ -23,6 +23,9 @@ inline constexpr std::size_t kSearchSecondaryMaxCharacters = 240;
 // "--", inside the target text, so yt-dlp never reads it as an option.
 std::vector<std::string> search_arguments(std::string_view query, std::uint64_t count);
 
+// Why a query cannot be searched (not UTF-8, or not 1 to 300 characters once trimmed); nothing when it can.
+std::optional<Error> search_query_refusal(std::string_view text);
+
 // Runs the isolated yt-dlp search on the calling worker thread (blocks up to 50 s plus output collection).
 // Never empty on success.
 [[nodiscard]] Result<std::vector<VideoEntry>> search_videos(std::string_view text, std::uint64_t count,

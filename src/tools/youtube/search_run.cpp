@@ -13,14 +13,19 @@ std::vector<std::string> search_arguments(std::string_view query, std::uint64_t 
             "1",                  "--",               fmt::format("ytsearch{}:{}", count, query)};
 }
 
-Result<std::vector<VideoEntry>> search_videos(std::string_view text, std::uint64_t count, const CancelFlag* cancel) {
-    trace_line("search.worker.begin");
+std::optional<Error> search_query_refusal(std::string_view text) {
     if (!is_valid_utf8(text)) return error("Saisissez une recherche en texte Unicode valide.");
-    const std::string_view query = trim_unicode_space(text);
-    const std::size_t length = count_scalar_values(query);
+    const std::size_t length = count_scalar_values(trim_unicode_space(text));
     if (length == 0 || length > kSearchQueryMaxCharacters) {
         return error("Saisissez une recherche de 1 à 300 caractères.");
     }
+    return std::nullopt;
+}
+
+Result<std::vector<VideoEntry>> search_videos(std::string_view text, std::uint64_t count, const CancelFlag* cancel) {
+    trace_line("search.worker.begin");
+    if (std::optional<Error> refused = search_query_refusal(text)) return std::move(*refused);
+    const std::string_view query = trim_unicode_space(text);
 
     trace_line("search.engine.snapshot.begin");
     Result<EngineRunTarget> target = engine_run_target();

@@ -4,10 +4,14 @@
 
 #include "app_fixture.h"
 
+
 #include <nlohmann/json.hpp>
+
+#include <ctime>
 
 #include "core/library/database.h"
 #include "core/library/queries.h"
+#include "pictures.h"
 
 namespace brisquelle::app_test {
 namespace {
@@ -80,6 +84,77 @@ TEST_F(AppChannels, ResumeTileOpensFromItsPositionWithTheFollowingRowsUpNext) {
     EXPECT_EQ(app.state().start_position, 42.5);
     ASSERT_EQ(app.suggestions().up_next.size(), 1u);
     EXPECT_EQ(app.suggestions().up_next[0].id, "ccccccccccc");
+    app.shutdown();
+}
+
+// The logo of a followed channel arrives after the home page was filled: its resume and news tiles, the channel's
+// row in the navigation and the watch page's channel of the current video take it in place.
+TEST_F(AppChannels, ArrivingLogoReachesTheShownTilesOfItsChannel) {
+    std::optional<t::SiteServer> site;
+    t::ProgramFolderSetup setup;
+    setup.stub_engine = true;
+    if (!t::in_program_folder()) {
+        site.emplace(std::vector<t::SiteCase>{{.path = "/avatar", .host = "yt3.ggpht.com",
+                                               .content_type = "image/png",
+                                               .body = thumbnail_tests::encoded_picture("PNG", 120, 120),
+                                               .delay_ms = 1000}});
+        setup.site = &*site;
+    }
+    if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return;
+    bring_up(false);
+    {
+        auto db = open_library(library_file());
+        ASSERT_TRUE(db);
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        // Its feed was read a moment ago: no refresh writes the library and reloads the home lists meanwhile.
+        ASSERT_TRUE(db->execute(
+            (std::string("INSERT INTO subscriptions(id,name,logo) VALUES('") + kChannel +
+             "','Nom','https://yt3.ggpht.com/avatar');"
+             "INSERT INTO feed_checks VALUES('" + kChannel + "'," + std::to_string(now) + "," + std::to_string(now) +
+             ");"
+             "INSERT INTO settings VALUES('home_discover','0');"
+             "INSERT INTO videos VALUES('aaaaaaaaaaa','Vue','Nom','t'),('bbbbbbbbbbb','Nouvelle','Nom','t');"
+             "INSERT INTO video_channels VALUES('aaaaaaaaaaa','" + kChannel + "');"
+             "INSERT INTO history(id) VALUES('aaaaaaaaaaa');"
+             "INSERT INTO subscription_items VALUES('bbbbbbbbbbb','" + kChannel + "',1699999000,1699999000,0,0)")
+                .c_str()));
+    }
+    App app(config());
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    QQuickWindow& window = *app.window();
+    window.show();
+    window.resize(1296, 900);
+    ASSERT_TRUE(process_until([&] { return window.isExposed() && window.width() == 1296; }));
+    const auto avatar_logo_shown = [&](const char* tile) {
+        const QList<QQuickItem*> tiles = items_named(window.contentItem(), QString::fromLatin1(tile));
+        if (tiles.size() != 1) return false;
+        const QList<QQuickItem*> avatar = items_named(tiles.front(), QStringLiteral("card_avatar"));
+        return avatar.size() == 1 && avatar.front()->property("has_logo").toBool();
+    };
+    ASSERT_TRUE(process_until([&] {
+        return mw.home_resume_list()->count() == 1 && mw.home_news_list()->count() == 1 &&
+               !items_named(window.contentItem(), QStringLiteral("news_tile")).isEmpty();
+    }));
+    EXPECT_FALSE(avatar_logo_shown("resume_tile"));
+    EXPECT_FALSE(avatar_logo_shown("news_tile"));
+    // The resumed video stays the current one (in the mini-player) while the home page shows again.
+    emit mw.home_item_clicked(false, 0);
+    emit mw.hide_player();
+    ASSERT_EQ(mw.current_page().toStdString(), "Accueil");
+    EXPECT_FALSE(mw.current_channel_has_logo());
+
+    ASSERT_TRUE(process_until([&] {
+        return mw.followed_channels()->count() == 1 && mw.followed_channels()->rows()[0].has_logo;
+    }, 20s));
+    process_for(50ms);
+    EXPECT_TRUE(mw.home_resume_list()->rows()[0].video.has_logo);
+    EXPECT_TRUE(mw.home_news_list()->rows()[0].video.has_logo);
+    EXPECT_TRUE(avatar_logo_shown("resume_tile"));
+    EXPECT_TRUE(avatar_logo_shown("news_tile"));
+    EXPECT_EQ(mw.home_news_list()->rows()[0].video.logo.size(), QSize(96, 96));
+    EXPECT_TRUE(mw.current_channel_has_logo());
+    EXPECT_EQ(mw.current_channel_logo().size(), QSize(96, 96));
     app.shutdown();
 }
 

@@ -96,6 +96,15 @@ std::vector<std::string> child_processes() {
     return children;
 }
 
+QList<QQuickItem*> items_named(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> found;
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name) found.append(child);
+        found.append(items_named(child, name));
+    }
+    return found;
+}
+
 bool AppFixture::enter(const t::ProgramFolderSetup& setup, std::vector<std::string> env) {
     env.push_back("APPDATA=" + (data_ / "roaming").string());
     env.push_back("LOCALAPPDATA=" + (data_ / "local").string());

@@ -52,6 +52,8 @@ bool thread_started(const std::string& prefix);
 bool thread_gone(const std::string& prefix);
 // The command names of this process's children, the display server and its window manager aside.
 std::vector<std::string> child_processes();
+// Every item under `root` with that object name, in tree order (a Loader is listed, not its item).
+QList<QQuickItem*> items_named(QQuickItem* root, const QString& name);
 
 class AppFixture : public ::testing::Test {
 protected:

@@ -92,8 +92,10 @@ TEST_P(AppRoad, SearchPlayHistoryFramesPauseStopReopenAndClose) {
     EXPECT_EQ(app.up_next_queue().size(), 0u);  // taken over by the new video's up-next list
     ASSERT_TRUE(process_until([&] { return mw.playback_started(); }, 60s)) << mw.status_text().toStdString();
     EXPECT_EQ(mw.status_text().toStdString(), "Lecture en cours.");
-    EXPECT_EQ(query_text(library_file(), std::string("SELECT COUNT(*) FROM history WHERE id='") + kFirstId + "'"),
-              "1");
+    EXPECT_TRUE(process_until([&] {
+        return query_text(library_file(), std::string("SELECT COUNT(*) FROM history WHERE id='") + kFirstId + "'") ==
+               "1";
+    }));
     EXPECT_EQ(mw.current_video_url().toStdString(), std::string("https://www.youtube.com/watch?v=") + kFirstId);
     if (!opengl) {
         ASSERT_TRUE(process_until([&] { return !mw.video_frame().isNull(); }));

@@ -3,6 +3,8 @@
 
 #include "app_fixture.h"
 
+#include <QTimer>
+
 #include "core/library/database.h"
 #include "core/library/settings.h"
 
@@ -56,6 +58,32 @@ TEST_F(AppStartup, EmptyDataFolderGivesTheLibraryAndTheDefaultSettings) {
         app.shutdown();
     }
     for (const char* name : kWorkerThreads) EXPECT_TRUE(thread_gone(name)) << name;
+}
+
+// The window's first frame comes before the tick's work and the engine selection's run of the engine; both
+// follow it.
+TEST_F(AppStartup, NothingRunsTheEngineBeforeTheWindowsFirstFrame) {
+    if (!enter_with_stub({})) return;
+    bring_up(false);
+    App app(config());
+    ASSERT_TRUE(app.start());
+    std::optional<std::size_t> runs_at_first_frame;
+    QObject::connect(app.window(), &QQuickWindow::frameSwapped, app.window(), [&] {
+        if (!runs_at_first_frame) runs_at_first_frame = t::stub_runs_in_child().size();
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, app.window(), [&] {
+        if (runs_at_first_frame && !t::stub_runs_in_child().empty()) app.window()->close();
+    });
+    poll.start(20);
+    QTimer::singleShot(30s, app.window(), [&] { app.window()->close(); });  // a bound, should the run hang
+    ASSERT_TRUE(app.run());
+    ASSERT_TRUE(runs_at_first_frame.has_value());
+    EXPECT_EQ(*runs_at_first_frame, 0u);
+    const auto runs = t::stub_runs_in_child();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.front().back(), "--version");
+    app.shutdown();
 }
 
 TEST_F(AppStartup, StoredBufferChoiceAndSwitchesReachTheWindow) {

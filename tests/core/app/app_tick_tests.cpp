@@ -9,7 +9,10 @@
 
 #include <fmt/format.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include "playback/playback_service.h"
 
@@ -55,29 +58,48 @@ VideoFrame frame_of(std::uint32_t width, std::uint32_t height) {
     return VideoFrame{width, height, pixels, nullptr, Instant{}};
 }
 
-class AppTick : public AppFixture {};
+class AppTick : public AppFixture {
+protected:
+    // Runs the test in a program folder whose stub answers a search and the extraction of its results.
+    bool enter_with_results() {
+        t::ProgramFolderSetup setup;
+        setup.stub_engine = true;
+        if (!t::in_program_folder()) {
+            auto stream = nlohmann::json::parse(youtube_data("extraction_combined.json"));
+            stream["url"] = "https://127.0.0.1:9/clip.mp4";
+            setup.stub_rules = {{.when = "ytsearch", .stdout_bytes = youtube_data("search_24.json")},
+                                {.when = "bv*", .stdout_bytes = stream.dump()}};
+        }
+        if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return false;
+        bring_up(false);
+        return true;
+    }
+    // A run whose playback service is `service`.
+    AppConfig config_with(FakeService& service) {
+        AppConfig cfg = config();
+        cfg.playback = service.factory();
+        return cfg;
+    }
+    // Searches, then plays the first result: the id of the video whose session 1 was asked to open.
+    std::string play_first_result(App& app, FakeService& service) {
+        MainWindow& mw = app.main_window();
+        emit mw.search_requested(QStringLiteral("jazz"));
+        EXPECT_TRUE(process_until([&] { return !mw.search_busy(); }));
+        if (app.shown_entries().empty()) return {};
+        const std::string id = app.shown_entries().front().id;
+        emit mw.play_result(0);
+        EXPECT_NE(service.wait_for<request::Open>(1), nullptr);
+        return id;
+    }
+};
 
 TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
-    t::ProgramFolderSetup setup;
-    setup.stub_engine = true;
-    if (!t::in_program_folder()) {
-        auto stream = nlohmann::json::parse(youtube_data("extraction_combined.json"));
-        stream["url"] = "https://127.0.0.1:9/clip.mp4";
-        setup.stub_rules = {{.when = "ytsearch", .stdout_bytes = youtube_data("search_24.json")},
-                            {.when = "bv*", .stdout_bytes = stream.dump()}};
-    }
-    if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return;
-    bring_up(false);
+    if (!enter_with_results()) return;
     FakeService service;
-    AppConfig cfg = config();
-    cfg.playback = service.factory();
-    App app(std::move(cfg));
+    App app(config_with(service));
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
-    emit mw.search_requested(QStringLiteral("jazz"));
-    ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
-    const std::string id = app.shown_entries().front().id;
-    emit mw.play_result(0);
+    const std::string id = play_first_result(app, service);
     const auto* open = service.wait_for<request::Open>(1);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->buffer_seconds, 30);
@@ -89,7 +111,9 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
     EXPECT_EQ(mw.playback_position(), 0.0f);
     service.send(event::Loaded{1});
     ASSERT_TRUE(process_until([&] { return mw.playback_started(); }));
-    EXPECT_EQ(query_text(library_file(), "SELECT COUNT(*) FROM history WHERE id='" + id + "'"), "1");
+    // Written by the position saver's thread.
+    EXPECT_TRUE(process_until(
+        [&] { return query_text(library_file(), "SELECT COUNT(*) FROM history WHERE id='" + id + "'") == "1"; }));
 
     // The reported mute state reaches the window only when it changes: statuses sent before a mute command
     // took effect leave the user's newer choice (so a second M within one status period still toggles).
@@ -175,6 +199,43 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
     ASSERT_TRUE(process_until([&] { return closes_of(4) == 2; }));
     EXPECT_EQ(mw.status_text().toStdString(), "Lecture terminée. Cliquez sur Lecture pour relancer.");
     EXPECT_FALSE(mw.playback_started());
+}
+
+// A feed refresh holds the library's write lock while a video loads: the tick that applies the load never waits
+// for it, and the history row, written once the lock is free, is on the history page it reaches.
+TEST_F(AppTick, HistoryWriteOfALoadedVideoDoesNotWaitInTheTick) {
+    if (!enter_with_results()) return;
+    FakeService service;
+    App app(config_with(service));
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    const std::string id = play_first_result(app, service);
+    ASSERT_FALSE(id.empty());
+
+    // The writer "subscription-news" would be: a write transaction on its own connection, held here for longer
+    // than the library's busy time-out.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(library_file().c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    service.send(event::Loaded{1});
+    const auto begin = std::chrono::steady_clock::now();
+    app.tick();  // the tick that applies the load
+    const double tick_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    RecordProperty("loaded_tick_ms_with_the_library_locked", std::to_string(tick_ms));
+    std::printf("tick applying the load with the library locked: %.2f ms\n", tick_ms);
+    EXPECT_TRUE(mw.playback_started());
+    EXPECT_EQ(mw.status_text().toStdString(), "Lecture en cours.");
+    emit mw.navigate(QStringLiteral("Historique"));
+    EXPECT_EQ(mw.video_list()->count(), 0);
+    process_for(200ms);
+    EXPECT_EQ(mw.status_text().toStdString(), "Votre bibliothèque est vide. Lancez une recherche.");
+
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    ASSERT_TRUE(process_until([&] { return mw.video_list()->count() == 1; }));
+    EXPECT_EQ(mw.video_list()->rows()[0].id.toStdString(), id);
+    EXPECT_EQ(mw.status_text().toStdString(), "Bibliothèque locale");
+    EXPECT_EQ(query_text(library_file(), "SELECT COUNT(*) FROM history WHERE id='" + id + "'"), "1");
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
-// The run's times on the test's clock: the 4 s notice, the 55 s search watchdog and the 10 s position save.
+// The run's times on the test's clock: the 4 s notice, the 55 s search watchdog and the 10 s position save; the
+// tick's pace.
 
 #include "app_fixture.h"
+
+#include <thread>
+
+#include "platform/channel.h"
 
 namespace brisquelle::app_test {
 namespace {
@@ -46,6 +51,23 @@ TEST_F(AppTimers, WatchdogCancelsASearchAfterFiftyFiveSeconds) {
               "La recherche a dépassé 55 secondes. Vérifiez la connexion puis réessayez.");
     // Its child is killed through the cancel flag, long before its own end.
     EXPECT_TRUE(process_until([&] { return child_processes().empty(); }, t::kPromptly));
+}
+
+// With nothing to do the tick slows to once a second; a change in the window, or an item that one thread hands
+// to another, brings it back to every 16 ms.
+TEST_F(AppTimers, TickSleepsWhileNothingChangesAndWakesAtAChangeOrAHandOff) {
+    if (!enter_with_stub({})) return;
+    bring_up(false);
+    App app(config());
+    ASSERT_TRUE(app.start());
+    const auto interval = [&] { return app.ui_timer().intervalAsDuration(); };
+    EXPECT_EQ(interval(), 16ms);
+    ASSERT_TRUE(process_until([&] { return interval() == 1000ms; }, 20s));
+    app.main_window().set_status_text(QStringLiteral("Un changement"));
+    EXPECT_EQ(interval(), 16ms);
+    ASSERT_TRUE(process_until([&] { return interval() == 1000ms; }, 20s));
+    std::thread([] { Channel<int>().try_send(1); }).join();
+    EXPECT_TRUE(process_until([&] { return interval() == 16ms; }, 5s));
 }
 
 }  // namespace

@@ -146,6 +146,31 @@ TEST_F(PositionSaver, ClosedOrGoneSaverDropsRecordsWithTheirTexts) {
     brisquelle::close_position_saver(*broken);
 }
 
+// A history view goes through the same queue: the positions sent after it find the video in the history, and its
+// outcome comes back once written; a saver that cannot open the library answers the views it had taken.
+TEST_F(PositionSaver, HistoryViewIsWrittenBeforeThePositionsSentAfterIt) {
+    PositionSaverHandle saver = start();
+    brisquelle::VideoEntry entry = save("fresh000000", 0, 0).entry;
+    entry.channel = "Chaîne";
+    EXPECT_EQ(saver.offer_history_view(entry), std::nullopt);
+    EXPECT_EQ(brisquelle::offer_position_save(saver, save("fresh000000", 30, 100)), std::nullopt);
+    brisquelle::close_position_saver(saver);
+    EXPECT_EQ(rows(db, "SELECT id FROM history WHERE id='fresh000000'"), (std::vector<std::string>{"fresh000000"}));
+    EXPECT_EQ(rows(db, "SELECT position FROM playback_progress WHERE video_id='fresh000000'"),
+              (std::vector<std::string>{"30.0"}));
+    const std::optional<brisquelle::Status> written = saver.take_history_outcome();
+    ASSERT_TRUE(written.has_value());
+    EXPECT_TRUE(written->ok());
+    EXPECT_EQ(saver.take_history_outcome(), std::nullopt);
+    EXPECT_EQ(saver.offer_history_view(entry), "Sauvegarde fermée");
+
+    fx::write_file(dir / "broken.sqlite", std::string(4096, 'x'));
+    brisquelle::Result<PositionSaverHandle> broken = brisquelle::start_position_saver(dir / "broken.sqlite");
+    ASSERT_TRUE(broken.ok());
+    broken->wait_until_ended();
+    EXPECT_EQ(broken->offer_history_view(entry), "Sauvegarde fermée");
+}
+
 // Moving a handle over a running saver closes that saver first: what it accepted is written, and the
 // assignment does not wait on a thread that nobody told to end.
 TEST_F(PositionSaver, MovingAHandleOverARunningSaverWritesItsRecordsAndEndsIt) {

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <limits>
 
@@ -190,6 +192,43 @@ TEST_F(VideoRows, ReadsProgressFavouriteSubscriptionAndLogo) {
     EXPECT_EQ(degraded.progress, 0.0f);
     EXPECT_FALSE(degraded.favorite);
     EXPECT_TRUE(degraded.subscribed);
+}
+
+// The rows of a whole list are built from one query, not from four for each row; each row still gets its own
+// video's facts (a channel id of its own or the stored one, its progress, its flags).
+TEST_F(VideoRows, OneQueryReadsTheFactsOfAWholeList) {
+    std::string fill = fmt::format("INSERT INTO subscriptions(id,name,logo) VALUES('{}','A','');", kChannel);
+    std::vector<VideoEntry> entries;
+    for (int i = 0; i < 500; ++i) {
+        const std::string id = fmt::format("v{:010}", i);
+        fill += fmt::format("INSERT INTO videos VALUES('{0}','t','c','');", id);
+        if (i % 3 == 0) fill += fmt::format("INSERT INTO video_channels VALUES('{}','{}');", id, kChannel);
+        if (i % 5 == 0) fill += fmt::format("INSERT INTO favorites(id) VALUES('{}');", id);
+        if (i % 7 == 0) fill += fmt::format("INSERT INTO playback_progress VALUES('{}',{},100,0,1);", id, i % 100);
+        entries.push_back(entry(id, "c", i == 1 ? kChannel : ""));
+    }
+    testing_library::exec(db, fill);
+    int statements = 0;
+    sqlite3_trace_v2(
+        db.get(), SQLITE_TRACE_STMT,
+        [](unsigned, void* count, void*, void*) {
+            ++*static_cast<int*>(count);
+            return 0;
+        },
+        &statements);
+    const std::vector<VideoItem> rows = video_items_from_entries(entries, nullptr, &db);
+    sqlite3_trace_v2(db.get(), 0, nullptr, nullptr);
+    EXPECT_EQ(statements, 1);
+    ASSERT_EQ(rows.size(), 500u);
+    for (int i = 0; i < 500; ++i) {
+        SCOPED_TRACE(i);
+        const VideoItem& row = rows[static_cast<std::size_t>(i)];
+        const bool followed = i % 3 == 0 || i == 1;
+        EXPECT_EQ(row.channel_id.toStdString(), followed ? kChannel : "");
+        EXPECT_EQ(row.subscribed, followed);
+        EXPECT_EQ(row.favorite, i % 5 == 0);
+        EXPECT_FLOAT_EQ(row.progress, i % 7 == 0 ? static_cast<float>(i % 100) / 100 : 0.0f);
+    }
 }
 
 TEST_F(VideoRows, ResumeAndFeedRowsCarryTheirLabels) {

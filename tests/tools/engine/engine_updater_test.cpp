@@ -246,6 +246,10 @@ TEST(EngineUpdaterQueue, RefusesASecondCommandWhileOneWaits) {
     auto report = (*updater)->reports().receive_for(10s);
     ASSERT_TRUE(report && std::holds_alternative<EngineStoreFailed>(*report));
     EXPECT_EQ(std::get<EngineStoreFailed>(*report).message, "Magasin du moteur illisible");
+    // The worker has ended: its closed queue says why.
+    const Status later = (*updater)->request(EngineCommand::Check);
+    ASSERT_FALSE(later.ok());
+    EXPECT_EQ(later.error().message, "Magasin du moteur illisible");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST(ChildFailureMessage, FirstMatchingRuleWins) {
         const char* expected;
     };
     const char* certificate =
-        "Certificat HTTPS non vérifié. Vérifiez la date de Windows et les certificats du dossier de Brisquelle.";
+        "Certificat HTTPS non vérifié. Vérifiez la date du système et les certificats du dossier de Brisquelle.";
     const char* verification = "YouTube demande une vérification. Réessayez plus tard.";
     const char* unavailable = "Cette vidéo est indisponible ou privée.";
     const char* network = "Réseau inaccessible. Vérifiez votre connexion.";

@@ -79,7 +79,7 @@ TEST(ProgramFolderTools, CertificateFromAnotherAuthorityIsExplained) {
     if (!t::run_in_program_folder(setup)) return;
     EXPECT_EQ(outcome(run_process(tool_run("curl", {"--disable", "--silent", "--show-error", "--",
                                                    "https://github.com/hello"}))),
-              "error:Certificat HTTPS non vérifié. Vérifiez la date de Windows et les certificats du dossier de "
+              "error:Certificat HTTPS non vérifié. Vérifiez la date du système et les certificats du dossier de "
               "Brisquelle.");
 }
 

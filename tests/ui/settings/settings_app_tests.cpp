@@ -126,6 +126,45 @@ TEST_P(SettingsInApp, ChoicesAndClearingReachTheLibrary) {
     ASSERT_TRUE(process_until([&] { return item("settings_page") == nullptr; }));
 }
 
+// An engine store that cannot be read ends the engine worker: every later request says why, not that an
+// operation runs.
+class EngineInApp : public AppFixture {};
+
+TEST_F(EngineInApp, RequestsAfterAStoreFailureRepeatTheStoresText) {
+    t::ProgramFolderSetup setup;
+    setup.stub_engine = true;
+    if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return;
+    bring_up(false);
+    const std::filesystem::path engine_root = roaming() / "engines" / "yt-dlp";
+    std::filesystem::create_directories(engine_root);
+    t::write_file(engine_root / "state.json", "{\"last_check\": ");
+    App app(config());
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    QQuickWindow& window = *app.window();
+    window.show();
+    ASSERT_TRUE(process_until([&] { return window.isExposed(); }));
+    const auto item = [&](const char* name) { return find_item(window.contentItem(), QString::fromLatin1(name)); };
+    const auto message = [&] { return item("engine_message_text")->property("text").toString().toStdString(); };
+    const std::string corrupt = "État des mises à jour corrompu. Conservez state.json pour diagnostic.";
+
+    emit mw.navigate(QStringLiteral("Réglages"));
+    ASSERT_TRUE(process_until([&] { return item("settings_page") != nullptr && message() == corrupt; }))
+        << message();
+    QQuickItem* view = item("settings_scroll_view");
+    view->setProperty("contentY", view->property("contentHeight").toReal() - view->height());
+    process_for(50ms);
+    for (int press = 0; press < 2; ++press) {
+        QQuickItem* check = item("engine_check_button");
+        ASSERT_NE(check, nullptr);
+        QTest::mouseClick(&window, Qt::LeftButton, {},
+                          check->mapToScene(QPointF(check->width() / 2, check->height() / 2)).toPoint());
+        process_for(50ms);
+        EXPECT_EQ(message(), corrupt) << "press " << press;
+        EXPECT_FALSE(mw.engine_busy());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, SettingsInApp, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "opengl" : "software"; });
 

@@ -13,6 +13,14 @@ using namespace std::chrono_literals;
 class SubscriptionsTiles : public SubscriptionsPageFixture {
 protected:
     HomeContext home() { return HomeContext{home_state_, w.mw(), library_, thumbnails_}; }
+    // Two feed items of channel 1, "liveVideo01" and "feedVideo01", published 14/11/2023 and 13/11/2023.
+    void cache_two_items_of_channel_1() {
+        testing_library::exec(library_, fmt::format(
+            "INSERT INTO videos VALUES('liveVideo01','Direct','Chaîne n°1','t'),('feedVideo01','Vidéo','Chaîne n°1','t');"
+            "INSERT INTO subscription_items VALUES('liveVideo01','{0}',1699999000,1699999000,0,0),"
+            "('feedVideo01','{0}',1699900000,1699999000,0,0)",
+            channel_id(1)));
+    }
     // The live worker's answer for one channel.
     template <class Answer>
     void answer(const std::string& channel, Answer entries) {
@@ -44,12 +52,8 @@ VideoEntry live_entry(const std::string& id, const std::string& channel, const s
 TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
     follow(2);
     w.mw().set_home_discover_enabled(false);
-    // Two feed items of channel 1, one of them live now; publication days 14/11/2023 and 13/11/2023.
-    testing_library::exec(library_, fmt::format(
-        "INSERT INTO videos VALUES('liveVideo01','Direct','Chaîne n°1','t'),('feedVideo01','Vidéo','Chaîne n°1','t');"
-        "INSERT INTO subscription_items VALUES('liveVideo01','{0}',1699999000,1699999000,0,0),"
-        "('feedVideo01','{0}',1699900000,1699999000,0,0)",
-        channel_id(1)));
+    // Two feed items of channel 1, one of them live now.
+    cache_two_items_of_channel_1();
     update_home_page(home());
     ASSERT_TRUE(live_jobs_.try_receive().has_value());
     w.grab();
@@ -147,6 +151,41 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
     EXPECT_EQ(part("live_status_line"), nullptr);
     EXPECT_EQ(part("live_heading"), nullptr);
     EXPECT_EQ(in_content(part("latest_heading")).top(), 56);
+}
+
+// The tiles read the library as the home page's do: a favourite shows its heart without the pointer over it,
+// and a stored position its progress, also once the library changes after the first load.
+TEST_F(SubscriptionsTiles, TilesShowTheLibrarysFavouritesAndPositions) {
+    follow(1);
+    w.mw().set_home_discover_enabled(false);
+    cache_two_items_of_channel_1();
+    update_home_page(home());
+    ASSERT_TRUE(live_jobs_.try_receive().has_value());
+    answer(channel_id(1), std::vector<VideoEntry>{live_entry("liveVideo01", "Chaîne n°1", channel_id(1))});
+    update_home_page(home());
+    w.grab();
+    ASSERT_EQ(parts("live_tile").size(), 1);
+    ASSERT_EQ(parts("latest_tile").size(), 1);
+    EXPECT_EQ(first_below(parts("latest_tile")[0], QStringLiteral("favourite_toggle")), nullptr);
+
+    // "Ajoutée aux favoris" for both, and a position for the latest one; the next library check reloads.
+    testing_library::exec(library_,
+                          "INSERT INTO favorites(id) VALUES('liveVideo01'),('feedVideo01');"
+                          "INSERT INTO history(id) VALUES('feedVideo01');"
+                          "INSERT INTO playback_progress VALUES('feedVideo01',30,120,0,1700000000)");
+    clock_.advance(1s);
+    update_home_page(home());
+    w.grab();
+    for (const char* name : {"live_tile", "latest_tile"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* heart = first_below(parts(name)[0], QStringLiteral("favourite_toggle"));
+        ASSERT_NE(heart, nullptr);
+        EXPECT_TRUE(heart->property("favorite").toBool());
+    }
+    QQuickItem* progress = first_below(parts("latest_tile")[0], QStringLiteral("progress_bar"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FLOAT_EQ(progress->property("progress").toFloat(), 0.25f);
+    EXPECT_EQ(first_below(parts("live_tile")[0], QStringLiteral("progress_bar")), nullptr);
 }
 
 // Live tiles are numbered before the latest ones; the bottom edge counts a partly shown row.
