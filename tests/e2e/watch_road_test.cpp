@@ -349,7 +349,7 @@ TEST_P(WatchRoad, SearchPlaysTheFirstResultWithPictureSoundAndHistory) {
     ASSERT_NO_FATAL_FAILURE(play_first_result());
     // The player opened one stream on the sound server, at the window's volume of 70 (libmpv's gain is cubic).
     EXPECT_EQ(sound_->streams(), 1);
-    ASSERT_TRUE(wait_until([&] { return steady_sound(*sound_); }, 5s)) << "the sound does not hold steady";
+    ASSERT_TRUE(wait_until([&] { return steady_sound(*sound_); }, t::kPromptly)) << "the sound does not hold steady";
     EXPECT_NEAR(sound_->level() / kToneLevel, std::pow(0.70, 3), 0.03);
     EXPECT_TRUE(picture_moves(kWatchBox)) << "no moving picture in the watch box";
 }

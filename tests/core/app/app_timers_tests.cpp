@@ -67,7 +67,7 @@ TEST_F(AppTimers, TickSleepsWhileNothingChangesAndWakesAtAChangeOrAHandOff) {
     EXPECT_EQ(interval(), 16ms);
     ASSERT_TRUE(process_until([&] { return interval() == 1000ms; }, 20s));
     std::thread([] { Channel<int>().try_send(1); }).join();
-    EXPECT_TRUE(process_until([&] { return interval() == 16ms; }, 5s));
+    EXPECT_TRUE(process_until([&] { return interval() == 16ms; }, t::kPromptly));
 }
 
 }  // namespace
