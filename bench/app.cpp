@@ -50,6 +50,7 @@ struct IdleRun {
         ::setenv("BRISQUELLE_VIDEO_OUTPUT", "software", 1);
         prepare_window_rendering(false);
         qapp.emplace(argc, argv);
+        use_c_numeric_locale();
         loop.emplace();
         AppConfig config;
         config.resolve.extract = [this](std::string_view, StreamQuality, std::uint32_t, const CancelFlag*) {

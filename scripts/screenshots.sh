@@ -7,7 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-$(mktemp -d "${TMPDIR:-/tmp}/brisquelle-images.XXXXXX")}")
 case "$out/" in
-  "$PWD"/build/* | "$PWD"/build-*/*) echo "Choisissez un dossier hors de l’arbre de construction : $out" >&2; exit 2 ;;
+  "$PWD"/build/* | "$PWD"/build-*/*)
+    echo "Choisissez un dossier hors de l’arbre de construction : $out" >&2
+    exit 2
+    ;;
 esac
 mkdir -p "$out"
 cmake --build build --target ui_pictures
@@ -17,5 +20,5 @@ for renderer in opengl software; do
 done
 # ctest passes the folder on to the window tests, which keep what they checked there.
 (cd build && BRISQUELLE_SCREENSHOT_DIR="$out" ctest -j "$(nproc)" --timeout 600 --output-on-failure -L gui \
-  -R 'Screenshots|Navigation\.|SearchBoxTest\.EditMenu|VideoMenu\.Anchors|PlayerControls\.')
+  -R 'Screenshots|CaptionFit\.|Navigation\.|SearchBoxTest\.EditMenu|VideoMenu\.Anchors|PlayerControls\.')
 echo "Images : $out"

@@ -11,8 +11,9 @@ packages=(
   qml6-module-qtquick-shapes
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libmpv-dev libmpv2 libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  curl gpgv gnupg yt-dlp python3 openssl ca-certificates ffmpeg
-  xvfb xauth openbox x11-utils x11-apps imagemagick libgl1-mesa-dri fonts-dejavu-core libxtst-dev libxfixes-dev
+  curl gpgv gnupg yt-dlp python3 openssl ca-certificates ffmpeg locales
+  xvfb xauth openbox x11-utils x11-apps imagemagick libgl1-mesa-dri fonts-dejavu-core fonts-crosextra-carlito
+  libxtst-dev libxfixes-dev
   pulseaudio pulseaudio-utils
 )
 

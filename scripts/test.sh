@@ -9,7 +9,12 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja
 cmake --build build -j "$jobs"
 cmake --build build --target all_qmllint
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600 -LE desktop)
+
+# The users' desktop, on its own: the watch road under LANG=fr_FR.UTF-8 (once under en_US.UTF-8, the locales compiled
+# at test time) and without any sound output, on both video paths; the captions and the stock controls in the font
+# the program really uses.
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600 -L desktop)
 
 cmake -S . -B build-asan -G Ninja -DBRISQUELLE_SANITIZE=ON -DBRISQUELLE_BENCHMARKS=OFF
 cmake --build build-asan -j "$jobs"

@@ -27,13 +27,29 @@ ApplicationWindow {
     font.family: "Segoe UI"
     font.pixelSize: 14
 
-    // The palette of the toolkit's standard widgets (popup menu, line edit): dark scheme.
-    palette.window: "#000000"
-    palette.windowText: "#FFFFFF"
-    palette.base: "#000000"
-    palette.text: "#FFFFFF"
-    palette.highlight: "#0078D4"
-    palette.highlightedText: "#000000"
+    // The toolkit's standard widgets (combo box and its popup, line edit, popup menu, scroll bars) in the
+    // window's own colours: fields as dark as the search box, fills and surfaces of the program's buttons and
+    // menus, light text, a muted placeholder, the mint accent for focus and selection, the selected tint for the
+    // highlighted entry of a list or menu.
+    palette.window: "#1C2027"
+    palette.windowText: "#F3F5F7"
+    palette.base: "#0E1014"
+    palette.alternateBase: "#171A20"
+    palette.text: "#F3F5F7"
+    palette.placeholderText: "#A6ADB9"
+    palette.button: "#21252D"
+    palette.buttonText: "#F3F5F7"
+    palette.brightText: "#FFFFFF"
+    palette.highlight: "#55DEC5"
+    palette.highlightedText: "#06231F"
+    palette.light: "#2B4A46"
+    palette.midlight: "#2B303A"
+    palette.mid: "#6F7683"
+    palette.dark: "#A6ADB9"
+    palette.shadow: "#000000"
+    palette.toolTipBase: "#21252D"
+    palette.toolTipText: "#F3F5F7"
+    palette.link: "#55DEC5"
 
     // The product emblem as the window's icon.
     readonly property WindowIcon window_icon: WindowIcon {

@@ -16,6 +16,7 @@
 #include "core/startup.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "playback/libmpv.h"
 #include "window/event_loop.h"
 #include "window/font_warm_up.h"
 #include "window/renderer_choice.h"
@@ -69,6 +70,7 @@ Status run_gui(const std::vector<std::string>& arguments) {
     const QtMessageHandler previous = qInstallMessageHandler(fatal_start_handler);
     QApplication app(argc, argv.data());
     qInstallMessageHandler(previous);
+    use_c_numeric_locale();
     display_opened = true;
     QApplication::setApplicationName(QStringLiteral("Brisquelle"));
 

@@ -272,6 +272,9 @@ void App::apply_event(const PlaybackEvent& any) {
         playback_->send(request::Close{error->session});
     } else if (const auto* status = std::get_if<event::Status>(&any)) {
         apply_status(*status);
+    } else if (const auto* silent = std::get_if<event::NoSoundOutput>(&any)) {
+        trace_line_fmt("ui.notice.no-sound-output session={}", silent->session);
+        main_window_.set_notice_text(QStringLiteral("Aucune sortie audio disponible : la vidéo est lue sans le son."));
     }
 }
 

@@ -142,6 +142,8 @@ void FullscreenSelfTest::tick() {
         hooks_.print(compact_json(video_diag_report(phase, seconds_between(measure_start_, now), read_cadence_figures(),
                                                     start_snapshot_, read_player_stats_snapshot())));
     };
+    // A video that ended or failed since it started leaves nothing to measure: figures of it would be zeros.
+    if (step_ > 0 && !hooks_.loaded()) return fail("lecture arrêtée", kPlaybackStopped);
     switch (step_) {
         case 0:
             if (since_phase > kStartLimit) return fail("lecture non démarrée", kPlaybackNotStarted);

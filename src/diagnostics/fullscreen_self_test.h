@@ -63,6 +63,7 @@ struct FullscreenHooks {
 
 inline constexpr std::string_view kPlaybackNotStarted = "Lecture non démarrée";
 inline constexpr std::string_view kFullscreenRefused = "Plein écran refusé";
+inline constexpr std::string_view kPlaybackStopped = "Lecture arrêtée avant la fin de la mesure";
 
 // The self-test's steps: 0 waiting for playback, 1 settling in the window, 2 measuring in the window, 3 settling
 // in full screen, 4 measuring in full screen. UI thread.

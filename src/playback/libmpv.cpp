@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -224,5 +225,7 @@ bool libmpv_has_modern_commands(const LibMpv& lib) {
     // The index word of "loadfile" and lists in "hwdec" came with client API 2.3.
     return lib.mpv_client_api_version != nullptr && lib.mpv_client_api_version() >= MPV_MAKE_VERSION(2, 3);
 }
+
+void use_c_numeric_locale() { std::setlocale(LC_NUMERIC, "C"); }
 
 }  // namespace brisquelle

@@ -85,4 +85,9 @@ nlohmann::json mpv_node_to_value(const mpv_node& node, int depth);
 // Whether the library understands the five-word "loadfile" (with an index) and lists in "hwdec".
 bool libmpv_has_modern_commands(const LibMpv& lib);
 
+// libmpv refuses to create a player ("Non-C locale detected") unless LC_NUMERIC is "C", and the Qt application's
+// constructor applies the user's locale (setlocale(LC_ALL, "")): every process that creates a player calls this
+// right after building its application object, and nothing sets LC_NUMERIC again.
+void use_c_numeric_locale();
+
 }  // namespace brisquelle

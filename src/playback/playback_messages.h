@@ -75,6 +75,10 @@ struct Loaded {
 struct Ended {
     std::uint64_t session = 0;
 };
+// The session's file has sound that no audio output plays; sent once per session.
+struct NoSoundOutput {
+    std::uint64_t session = 0;
+};
 struct Error {
     std::uint64_t session = 0;
     std::string message;
@@ -82,7 +86,7 @@ struct Error {
 }  // namespace event
 
 using PlaybackEvent = std::variant<event::Status, event::VideoInfo, event::PlayerReady, event::Stopped,
-                                   event::Closed, event::Loaded, event::Ended, event::Error>;
+                                   event::Closed, event::Loaded, event::Ended, event::Error, event::NoSoundOutput>;
 
 inline std::uint64_t event_session(const PlaybackEvent& e) {
     return std::visit([](const auto& v) { return v.session; }, e);

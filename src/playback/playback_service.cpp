@@ -295,6 +295,10 @@ void PlaybackService::relay_player(Instant now) {
             send(event::Loaded{session_});
         } else if (std::holds_alternative<FileEnded>(notice)) {
             send(event::Ended{session_});
+        } else if (std::holds_alternative<SoundOutputUnavailable>(notice)) {
+            // libmpv says it again at every seek and at the end of the file.
+            if (no_sound_session_ != session_) send(event::NoSoundOutput{session_});
+            no_sound_session_ = session_;
         } else {
             error_in_pass_ = true;
             send_error(std::get<PlayerFailure>(notice).message);

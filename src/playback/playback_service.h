@@ -79,6 +79,7 @@ private:
     std::optional<Instant> stop_time_;
     std::optional<event::VideoInfo> last_video_info_;
     bool error_in_pass_ = false;
+    std::optional<std::uint64_t> no_sound_session_;  // the session whose missing sound output was reported
     Instant last_status_, last_live_trace_, last_snapshot_;
     StatisticsProbe probe_;
 };

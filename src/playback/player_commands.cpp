@@ -24,6 +24,19 @@ const char* end_reason_name(int reason) {
 
 bool is_start_like(double value) { return value == 0 || (std::isfinite(value) && value > 0); }
 
+// Whether the file holds a sound track that no audio output plays. libmpv opens its audio output before the
+// playback (re)starts; when every output fails it drops the track and plays the picture alone.
+bool sound_without_output(const LibMpv& lib, mpv_handle* handle) {
+    if (read_mpv_property_sanitized(lib, handle, "current-ao")) return false;
+    const double count = read_mpv_double(lib, handle, "track-list/count").value_or(0);
+    const int tracks = static_cast<int>(std::clamp(count, 0.0, 64.0));
+    for (int i = 0; i < tracks; ++i) {
+        const std::string name = fmt::format("track-list/{}/type", i);
+        if (read_mpv_property_sanitized(lib, handle, name.c_str()) == "audio") return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string mpv_number_text(double value) {
@@ -96,7 +109,12 @@ std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* han
                 trace_line_fmt("player.end-file reason={} reason-code={} error={} event-error={}",
                                end_reason_name(reason), reason, end->error, event->error);
                 if (reason == MPV_END_FILE_REASON_EOF) {
-                    notices.push_back(FileEnded{});
+                    notices.emplace_back(std::in_place_type<FileEnded>);
+                } else if (reason == MPV_END_FILE_REASON_ERROR && end->error == MPV_ERROR_AO_INIT_FAILED) {
+                    // libmpv keeps the failure of the audio output as the file's outcome even though the picture
+                    // played to its end: that file ended.
+                    notices.emplace_back(std::in_place_type<SoundOutputUnavailable>);
+                    notices.emplace_back(std::in_place_type<FileEnded>);
                 } else if (reason == MPV_END_FILE_REASON_ERROR) {
                     std::string detail = end->error < 0 ? mpv_error_text(lib, end->error).error().message
                                                         : std::string("flux indisponible");
@@ -107,7 +125,13 @@ std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* han
             }
             case MPV_EVENT_FILE_LOADED:
                 trace_line("player.file-loaded");
-                notices.push_back(FileLoaded{});
+                notices.emplace_back(std::in_place_type<FileLoaded>);
+                break;
+            case MPV_EVENT_PLAYBACK_RESTART:
+                if (sound_without_output(lib, handle)) {
+                    trace_line("player.sound-output.unavailable");
+                    notices.emplace_back(std::in_place_type<SoundOutputUnavailable>);
+                }
                 break;
             case MPV_EVENT_PROPERTY_CHANGE:
                 if (properties != nullptr && event->data != nullptr) {

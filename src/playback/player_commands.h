@@ -34,7 +34,9 @@ struct FileEnded {};
 struct PlayerFailure {
     std::string message;
 };
-using PlayerNotice = std::variant<FileLoaded, FileEnded, PlayerFailure>;
+// The file has sound but no audio output could be opened: its picture plays alone.
+struct SoundOutputUnavailable {};
+using PlayerNotice = std::variant<FileLoaded, FileEnded, PlayerFailure, SoundOutputUnavailable>;
 
 // The shortest decimal text that reads back as the same double, without exponent ("0", "12.5", "-0").
 std::string mpv_number_text(double value);

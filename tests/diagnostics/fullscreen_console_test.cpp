@@ -1,6 +1,6 @@
 // "--diagnose-fullscreen" as a developer runs it: the built program under a private X server with openbox, the
-// stub yt-dlp pointing at a clip that the loopback site serves, on both renderers. The measured figures are this
-// machine's (llvmpipe) and are printed, never compared with thresholds.
+// stub yt-dlp pointing at a clip that the loopback site serves, on both renderers, on a machine without any sound
+// output. The measured figures are this machine's (llvmpipe) and are printed, never compared with thresholds.
 
 #include <gtest/gtest.h>
 
@@ -64,6 +64,7 @@ protected:
                                         "XDG_RUNTIME_DIR=" + (data_ / "runtime").string(), "QT_QPA_PLATFORM",
                                         "BRISQUELLE_VIDEO_OUTPUT", "QT_QUICK_BACKEND"};
         if (!GetParam()) env.push_back("QT_QUICK_BACKEND=software");
+        for (std::string& entry : t::no_sound_environment(data_.path())) env.push_back(std::move(entry));
         return env;
     }
 

@@ -133,7 +133,7 @@ TEST(FullscreenSelfTest, MeasuresTheWindowThenTheFullScreen) {
     EXPECT_FALSE(test.failure());
 }
 
-TEST(FullscreenSelfTest, APlaybackThatNeverStartsOrARefusedFullScreenFails) {
+TEST(FullscreenSelfTest, APlaybackThatNeverStartsStopsOrIsRefusedFullScreenFails) {
     t::ManualClock clock;
     FakeApp never;
     FullscreenSelfTest waiting({"x1Fh-zm9tbR", 1, 1080}, never.hooks(), clock);
@@ -154,6 +154,22 @@ TEST(FullscreenSelfTest, APlaybackThatNeverStartsOrARefusedFullScreenFails) {
     EXPECT_EQ(refusing.lines[1],
               R"({"erreur":"plein écran refusé","message":"Lecture impossible (MPV) : \"refus\""})");
     EXPECT_EQ(refused.failure(), std::string(kFullscreenRefused));
+
+    // A video that ends (or fails) during a phase: no report of what did not play.
+    for (const int step : {1, 2, 3, 4}) {
+        FakeApp ending;
+        ending.loaded = true;
+        FullscreenSelfTest stopped({"x1Fh-zm9tbR", 1, 1080}, ending.hooks(), clock);
+        tick_until(stopped, clock, [&] { return stopped.step() == step; });
+        const std::size_t reports = ending.lines.size();
+        ending.loaded = false;
+        stopped.tick();
+        EXPECT_TRUE(ending.finished) << "step " << step;
+        ASSERT_EQ(ending.lines.size(), reports + 1) << "step " << step;
+        EXPECT_EQ(ending.lines.back(),
+                  R"({"erreur":"lecture arrêtée","message":"Lecture impossible (MPV) : \"refus\""})");
+        EXPECT_EQ(stopped.failure(), std::string(kPlaybackStopped));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // keys, clicks, cinema mode, the mini-player, the controls' auto-hide and the replay at the end of the clip.
 // The sound goes to a private sound server whose output is recorded, so the test hears what libmpv plays: the
 // tone or silence shows playing or paused, its level shows libmpv's volume.
+// The program runs as on its users' desktops: under LANG=fr_FR.UTF-8 (one run under en_US.UTF-8), and the end of
+// the clip once with no sound output at all.
 
 #include <QImage>
 #include <QRect>
@@ -144,7 +146,18 @@ struct Site {
     }
 };
 
-class WatchRoad : public ::testing::TestWithParam<bool> {
+// Where the road runs: the video path, the user's locale, and whether a sound output is there (else none at all,
+// as on a machine without a sound card).
+struct Road {
+    bool opengl = true;
+    const char* locale = "fr_FR.UTF-8";
+    bool sound = true;
+};
+void PrintTo(const Road& road, std::ostream* out) {
+    *out << (road.opengl ? "OpenGL" : "software") << ", " << road.locale << (road.sound ? "" : ", no sound");
+}
+
+class WatchRoad : public ::testing::TestWithParam<Road> {
 protected:
     void SetUp() override {
         x_.emplace();
@@ -156,18 +169,22 @@ protected:
         fs::create_directories(data_ / "home");
         fs::create_directories(data_ / "runtime");
         fs::permissions(data_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        sound_.emplace(data_ / "sound");
+        std::vector<std::string> env = {
+            "DISPLAY=" + x_->display(), "HOME=" + (data_ / "home").string(),
+            "APPDATA=" + (data_ / "roaming").string(), "LOCALAPPDATA=" + (data_ / "local").string(),
+            "XDG_RUNTIME_DIR=" + (data_ / "runtime").string(), "BRISQUELLE_PLAYER_TRACE=1",
+            "QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "WAYLAND_DISPLAY", "BRISQUELLE_VIDEO_OUTPUT"};
+        for (std::string& entry : t::locale_environment(GetParam().locale)) env.push_back(std::move(entry));
+        if (GetParam().sound) {
+            sound_.emplace(data_ / "sound");
+            env.push_back(sound_->client_environment());
+        } else {
+            for (std::string& entry : t::no_sound_environment(data_.path())) env.push_back(std::move(entry));
+        }
 
         std::vector<std::string> argv = {folder_->executable().string()};
-        if (!GetParam()) argv.push_back("--software");
-        program_.emplace(argv,
-                         std::vector<std::string>{
-                             "DISPLAY=" + x_->display(), "HOME=" + (data_ / "home").string(),
-                             "APPDATA=" + (data_ / "roaming").string(), "LOCALAPPDATA=" + (data_ / "local").string(),
-                             "XDG_RUNTIME_DIR=" + (data_ / "runtime").string(), sound_->client_environment(),
-                             "BRISQUELLE_PLAYER_TRACE=1",
-                             "QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "WAYLAND_DISPLAY", "BRISQUELLE_VIDEO_OUTPUT"},
-                         log_file());
+        if (!GetParam().opengl) argv.push_back("--software");
+        program_.emplace(argv, env, log_file());
         ASSERT_TRUE(wait_until([&] {
             const auto windows = input_->windows_of_process(program_->pid());
             if (windows.empty()) return false;
@@ -290,12 +307,21 @@ protected:
         return std::stod(now);
     }
 
-    // Search "jazz" through the search box, click the first result, and wait until it plays with sound and the
-    // history row is written.
+    // Lines of the program's output that hold `key`.
+    int log_lines_with(const std::string& key) const {
+        std::istringstream lines(t::read_file(log_file()));
+        int count = 0;
+        for (std::string line; std::getline(lines, line);) count += line.find(key) != std::string::npos;
+        return count;
+    }
+
+    // Search "jazz" through the search box, click the first result, and wait until it plays with sound (or, with
+    // no sound output, with a moving picture) and the history row is written.
     void play_first_result() {
         click_at(kSearchField);
         // The window manager hands the focus over on the click; keys sent before that go elsewhere.
-        ASSERT_TRUE(wait_until([&] { return input_->has_focus(window_); }, t::kPromptly)) << "the window did not take the focus";
+        ASSERT_TRUE(wait_until([&] { return input_->has_focus(window_); }, t::kPromptly))
+            << "the window did not take the focus";
         // Qt activates the window a moment after the X focus arrives; a key before that is lost.
         std::this_thread::sleep_for(300ms);
         type("jazz");
@@ -324,7 +350,11 @@ protected:
             return t::query_text(library(),
                                  std::string("SELECT COUNT(*) FROM history WHERE id='") + kFirstId + "'") == "1";
         }, 60s)) << "no history row after clicking the first result";
-        ASSERT_TRUE(wait_until([&] { return sounding(*sound_); }, 30s)) << "no sound reached the output";
+        if (sound_) {
+            ASSERT_TRUE(wait_until([&] { return sounding(*sound_); }, 30s)) << "no sound reached the output";
+        } else {
+            ASSERT_TRUE(picture_moves(kWatchBox, 30s)) << "no moving picture in the watch box";
+        }
     }
 
     t::TempDir data_;
@@ -437,7 +467,8 @@ TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
         const auto rect = input_->screen_rect(window_);
         return rect && rect->width == screen.width && rect->height == screen.height;
     }, t::kPromptly)) << "the window does not cover the screen in cinema mode";
-    EXPECT_TRUE(picture_moves(QRect(0, 0, screen.width, screen.height), t::kPromptly)) << "no moving picture in cinema mode";
+    EXPECT_TRUE(picture_moves(QRect(0, 0, screen.width, screen.height), t::kPromptly))
+        << "no moving picture in cinema mode";
 
     // In cinema the controls and the pointer hide after the auto-hide interval from the last move (read exactly
     // by the window tests, on their animation clock), stay hidden, and a move shows them again.
@@ -477,7 +508,9 @@ TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
 TEST_P(WatchRoadToTheEnd, TheEndShowsTheReplayDiscAndAClickReplays) {
     ASSERT_NO_FATAL_FAILURE(play_first_result());
     key("9");  // 90 %: the end is two seconds away
-    ASSERT_TRUE(wait_until([&] { return silent(*sound_); }, 15s)) << "the clip did not end";
+    if (sound_) {
+        ASSERT_TRUE(wait_until([&] { return silent(*sound_); }, 15s)) << "the clip did not end";
+    }
 
     // A dark disc 64 across at the surface's centre, with the white replay arrow inside.
     const QPoint centre = kWatchBox.center();
@@ -499,14 +532,32 @@ TEST_P(WatchRoadToTheEnd, TheEndShowsTheReplayDiscAndAClickReplays) {
         return ring_dark && arrow;
     }, t::kPromptly)) << "no replay disc at the centre of the watch box";
 
+    // Without a sound output the clip still ended as an end of file: played through, no error, one notice.
+    EXPECT_EQ(t::query_text(library(),
+                            std::string("SELECT completed FROM playback_progress WHERE video_id='") + kFirstId + "'"),
+              "1");
+    EXPECT_EQ(log_lines_with("] ui.playback-failure"), 0);
+    EXPECT_EQ(log_lines_with("] ui.notice.no-sound-output"), sound_ ? 0 : 1);
+
     // A click on it plays the clip again from the start.
     click_at(centre);
-    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 30s)) << "the click on the replay disc did not replay";
+    if (sound_) {
+        EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 30s))
+            << "the click on the replay disc did not replay";
+    }
     EXPECT_TRUE(picture_moves(kWatchBox, t::kPromptly));
 }
 
-std::string path_name(const ::testing::TestParamInfo<bool>& info) { return info.param ? "OpenGl" : "Software"; }
-INSTANTIATE_TEST_SUITE_P(Paths, WatchRoad, ::testing::Values(true, false), path_name);
-INSTANTIATE_TEST_SUITE_P(Paths, WatchRoadToTheEnd, ::testing::Values(true, false), path_name);
+std::string road_name(const ::testing::TestParamInfo<Road>& info) {
+    const Road& road = info.param;
+    return std::string(road.opengl ? "OpenGl" : "Software") +
+           (std::string(road.locale) == "fr_FR.UTF-8" ? "" : "English") + (road.sound ? "" : "NoSound");
+}
+INSTANTIATE_TEST_SUITE_P(Paths, WatchRoad, ::testing::Values(Road{.opengl = true}, Road{.opengl = false}), road_name);
+INSTANTIATE_TEST_SUITE_P(Paths, WatchRoadToTheEnd,
+                         ::testing::Values(Road{.opengl = true}, Road{.opengl = false},
+                                           Road{.opengl = true, .locale = "en_US.UTF-8"},
+                                           Road{.opengl = true, .sound = false}, Road{.opengl = false, .sound = false}),
+                         road_name);
 
 }  // namespace

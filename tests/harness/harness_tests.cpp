@@ -285,12 +285,14 @@ TEST(OwnLeaks, OnlyTheProgramsFramesFailTheRun) {
     write_file(dir / "libraries.log", leak("software.A.B", qt) + leak("software.A.C", qt));
     const auto libraries = run_command({script, (dir / "libraries.log").string()});
     EXPECT_EQ(libraries.exit_code, 0) << libraries.err;
-    EXPECT_EQ(libraries.out, "Fuites des bibliothèques seules, hors du programme : 2\nFuites du programme : aucune.\n");
+    EXPECT_EQ(libraries.out,
+              "Fuites des bibliothèques seules, hors du programme : 2\nFuites du programme : aucune.\n");
     write_file(dir / "program.log", leak("software.A.B", qt) + leak("opengl.A.D", own));
     const auto program = run_command({script, (dir / "program.log").string()});
     EXPECT_EQ(program.exit_code, 1);
-    EXPECT_EQ(program.out, "Fuites des bibliothèques seules, hors du programme : 1\nFuite du programme dans opengl.A.D :\n" +
-                               record(own));
+    EXPECT_EQ(program.out,
+              "Fuites des bibliothèques seules, hors du programme : 1\nFuite du programme dans opengl.A.D :\n" +
+                  record(own));
     EXPECT_EQ(program.err, "1 fuite(s) allouée(s) par le programme.\n");
 }
 

@@ -173,6 +173,37 @@ TEST(LibmpvService, LavfiColourSourceArrivesWithItsColour) {
     EXPECT_EQ(px[3], 255);
 }
 
+// On a machine without any sound output a clip with sound plays its picture to its end: an end of file, no error,
+// and one notice of the missing output however often the playback restarts (a seek).
+TEST(LibmpvService, WithoutSoundOutputAClipEndsWithOneNotice) {
+    if (in_child()) {
+        brisquelle::testing::TempDir dir;
+        const fs::path clip = brisquelle::testing::make_clip(dir.path(), {320, 240, 30, 2.0, true, "mp4"});
+        auto service = spawn_playback_service(SoftwareRenderMode{}, nullptr);
+        ASSERT_TRUE(service.ok());
+        ASSERT_TRUE(service->send(request::Open{stream_of(clip.string()), 1, 0, 100, false, false, 30}));
+        std::vector<std::string> seen;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline && (seen.empty() || seen.back() != "ended")) {
+            auto e = service->wait_event(milliseconds(100));
+            if (!e || event_session(*e) != 1) continue;
+            if (const auto* failed = std::get_if<event::Error>(&*e)) seen.push_back("error: " + failed->message);
+            if (std::holds_alternative<event::Loaded>(*e)) seen.push_back("loaded");
+            if (std::holds_alternative<event::NoSoundOutput>(*e)) {
+                seen.push_back("no sound");
+                ASSERT_TRUE(service->send(request::Command{Seek{0.5}, 1}));
+            }
+            if (std::holds_alternative<event::Ended>(*e)) seen.push_back("ended");
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"loaded", "no sound", "ended"}));
+        return;
+    }
+    brisquelle::testing::TempDir folder;
+    auto child = rerun("LibmpvService.WithoutSoundOutputAClipEndsWithOneNotice",
+                       brisquelle::testing::no_sound_environment(folder.path()));
+    EXPECT_EQ(child.exit_code, 0) << child.out << child.err;
+}
+
 TEST(ConsoleModes, DiagnosePlayerPrintsItsTwoLines) {
     if (in_child()) {
         std::exit(run_diagnose_player({}));

@@ -89,6 +89,46 @@ TEST(PlayerEvents, DrainTurnsEventsIntoNotices) {
     EXPECT_EQ(drain_player_events(*lib, h).size(), 6u);
 }
 
+// libmpv plays the picture alone when no audio output opens, and ends such a file with reason error and
+// MPV_ERROR_AO_INIT_FAILED: an end of file, told as a missing sound output. Another error code stays an error.
+TEST(PlayerEvents, MissingSoundOutputIsANoticeAndTheFileStillEnds) {
+    fake_mpv::reset();
+    auto lib = fake_mpv::binding();
+    mpv_handle* h = lib->mpv_create();
+    const auto kinds = [&] {
+        std::vector<std::string> names;
+        for (const auto& notice : drain_player_events(*lib, h)) {
+            names.push_back(std::holds_alternative<FileEnded>(notice)                ? "ended"
+                            : std::holds_alternative<SoundOutputUnavailable>(notice) ? "no sound"
+                            : std::holds_alternative<FileLoaded>(notice)             ? "loaded"
+                                                                                     : "error");
+        }
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    auto& state = fake_mpv::state();
+
+    // A file with a sound track: the playback starts without an output, then with one.
+    state.doubles["track-list/count"] = 2;
+    state.strings["track-list/0/type"] = "video";
+    state.strings["track-list/1/type"] = "audio";
+    fake_mpv::push_event(MPV_EVENT_PLAYBACK_RESTART);
+    EXPECT_EQ(kinds(), Names{"no sound"});
+    state.strings["current-ao"] = "pulse";
+    fake_mpv::push_event(MPV_EVENT_PLAYBACK_RESTART);
+    EXPECT_EQ(kinds(), Names{});
+    // A file without sound needs no output.
+    state.strings.erase("current-ao");
+    state.doubles["track-list/count"] = 1;
+    fake_mpv::push_event(MPV_EVENT_PLAYBACK_RESTART);
+    EXPECT_EQ(kinds(), Names{});
+
+    fake_mpv::push_end_file(4, MPV_ERROR_AO_INIT_FAILED);
+    EXPECT_EQ(kinds(), (Names{"no sound", "ended"}));
+    fake_mpv::push_end_file(4, MPV_ERROR_LOADING_FAILED);
+    EXPECT_EQ(kinds(), Names{"error"});
+}
+
 TEST(BufferProfiles, SecondsAndBudgets) {
     auto value = [](int seconds, const std::string& name) {
         for (auto& [n, v] : buffer_profile_options(seconds))

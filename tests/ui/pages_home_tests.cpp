@@ -146,34 +146,46 @@ TEST_F(HomePageTest, NewsBarStates) {
         EXPECT_TRUE(first_below(bar, QStringLiteral("news_channels"))->isEnabled());
         EXPECT_EQ(part("news_empty_text") != nullptr, c.empty_text);
     }
-    // A failing feed's long message gives way first: on the home page of the narrowest window the three buttons
-    // keep their whole captions, and the message is cut inside the bar.
+    // A long message gives way first: on the home page of the narrowest window the buttons keep their whole
+    // width and caption, the message elides in what they leave and shows the whole text under the pointer.
     w.resize(640, 520);
     w.mw().set_current_page(QStringLiteral("Accueil"));
     const qreal narrowest = w.find("home_page")->width();
-    const QString message =
-        QStringLiteral("Publications indisponibles : vérifiez la connexion ou réessayez plus tard.");
-    page->setProperty("news_status_text", message);
-    for (const qreal width : {1000.0, narrowest}) {
-        SCOPED_TRACE(width);
-        page->setWidth(width);
-        w.grab();
-        QQuickItem* bar = part("news_bar");
-        for (const char* name : {"news_refresh", "news_mark_seen", "news_channels"}) {
-            QQuickItem* button = first_below(bar, QString::fromLatin1(name));
-            EXPECT_GE(button->width(), button->implicitWidth()) << name;
-            for (QQuickItem* child : button->childItems()) {
-                if (child->inherits("QQuickText")) {
-                    EXPECT_FALSE(child->property("truncated").toBool())
-                        << name << " shows " << child->property("text").toString().toStdString() << " cut";
-                }
+    const QString failure = QStringLiteral("Chaîne UC0123456789abcdefghijkl : Le flux de cette chaîne est "
+                                           "indisponible (HTTP 500). Le cache reste disponible.");
+    page->setProperty("news_status_text", failure);
+    page->setWidth(narrowest);
+    w.grab();
+    QQuickItem* bar = part("news_bar");
+    for (const char* name : {"news_refresh", "news_mark_seen", "news_channels"}) {
+        QQuickItem* button = first_below(bar, QString::fromLatin1(name));
+        EXPECT_EQ(button->width(), button->implicitWidth()) << name;
+        for (QQuickItem* child : button->childItems()) {
+            if (child->inherits("QQuickText")) {
+                EXPECT_FALSE(child->property("truncated").toBool())
+                    << name << " shows " << child->property("text").toString().toStdString() << " cut";
             }
         }
-        QQuickItem* status = first_below(bar, QStringLiteral("news_status"));
-        EXPECT_EQ(status->property("text").toString(), message);
-        EXPECT_GT(status->width(), 0);
-        EXPECT_LE(status->x() + status->width(), bar->width());
     }
+    QQuickItem* status = first_below(bar, QStringLiteral("news_status"));
+    EXPECT_TRUE(status->property("truncated").toBool());
+    EXPECT_EQ(status->x() + status->width(), bar->width());
+    auto* whole = status->findChild<QObject*>(QStringLiteral("status_whole_text"));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_FALSE(whole->property("visible").toBool());
+    QTest::mouseMove(&w.window(), WindowUnderTest::scene_rect(*status).center().toPoint());
+    EXPECT_TRUE(process_until([&] { return whole->property("visible").toBool(); }));
+    EXPECT_EQ(whole->property("text").toString(), failure);
+    // Only a row narrower than the three buttons shrinks them, evenly and not below 32; the message has no room.
+    page->setWidth(320);
+    w.grab();
+    const qreal shrink = bar->property("shrink").toReal();
+    EXPECT_GT(shrink, 0);
+    for (const char* name : {"news_refresh", "news_mark_seen", "news_channels"}) {
+        QQuickItem* button = first_below(bar, QString::fromLatin1(name));
+        EXPECT_NEAR(button->width(), std::max(32.0, button->implicitWidth() - shrink), 1e-9) << name;
+    }
+    EXPECT_EQ(status->width(), 0);
 }
 
 TEST_F(HomePageTest, EachSectionReportsItsListKind) {

@@ -1,5 +1,6 @@
 // The news section's action row: "Actualiser", "Tout marquer comme vu", "Mes chaînes" and the refresh message,
-// 8 apart from the left; when the row is too narrow the cells shrink evenly, buttons not below 32.
+// 8 apart from the left. The message gives way first: it takes what the buttons leave and elides (the whole text
+// under the pointer); only a row narrower than the three buttons shrinks them, evenly and not below 32.
 import QtQuick
 import Brisquelle
 
@@ -14,18 +15,12 @@ Item {
     signal mark_all_seen()
     signal open_subscriptions()
 
-    readonly property real preferred_sum: refresh_button.implicitWidth + seen_button.implicitWidth
-        + channels_button.implicitWidth + (status_text === "" ? 0 : metrics.advanceWidth)
-    // What each cell gives up when the preferred widths and the three gaps do not fit.
-    readonly property real shrink: Math.max(0, (preferred_sum + 24 - width) / 4)
+    readonly property real buttons_width: refresh_button.implicitWidth + seen_button.implicitWidth
+        + channels_button.implicitWidth + 16
+    readonly property real shrink: Math.max(0, (buttons_width - width) / 3)
 
     height: 32
 
-    TextMetrics {
-        id: metrics
-        font: status.font
-        text: bar.status_text
-    }
     Button {
         id: refresh_button
         objectName: "news_refresh"
@@ -54,19 +49,10 @@ Item {
         text: "Mes chaînes"
         onClicked: bar.open_subscriptions()
     }
-    Text {
-        id: status
+    RowStatusText {
         objectName: "news_status"
         x: channels_button.x + channels_button.width + 8
-        width: Math.max(0, Math.min(bar.width - x, metrics.advanceWidth))
-        height: 32
-        text: bar.status_text
-        textFormat: Text.PlainText
-        font.pixelSize: 12
-        color: "#A6ADB9"
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
-        Accessible.role: Accessible.StaticText
-        Accessible.name: bar.status_text
+        message: bar.status_text
+        available: bar.width - x
     }
 }

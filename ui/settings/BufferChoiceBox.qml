@@ -4,5 +4,8 @@ import QtQuick.Controls.Basic
 
 ComboBox {
     height: 36
+    // The style draws the highlighted entry of the popup on the palette's light colour (the selected tint here)
+    // in the highlighted-text colour, which is dark for text on the mint selection.
+    palette.highlightedText: "#F3F5F7"
     model: ["Tampon cible : 15 secondes", "Tampon cible : 30 secondes", "Tampon cible : 60 secondes"]
 }

@@ -1,5 +1,5 @@
 // The row under "Dernières vidéos": "Marquer comme vues" at its preferred width (never below 32), then the
-// feed refresh message, which takes what is left and elides.
+// feed refresh message, which takes what is left and elides (the whole text under the pointer).
 import QtQuick
 import Brisquelle
 
@@ -12,11 +12,6 @@ Item {
 
     height: 32
 
-    TextMetrics {
-        id: metrics
-        font: status.font
-        text: row.status_text
-    }
     Button {
         id: seen_button
         objectName: "latest_mark_seen"
@@ -26,19 +21,10 @@ Item {
         enabled: row.has_videos
         onClicked: row.mark_all_seen()
     }
-    Text {
-        id: status
+    RowStatusText {
         objectName: "latest_status"
         x: seen_button.width + 8
-        width: Math.max(0, Math.min(row.width - x, metrics.advanceWidth))
-        height: 32
-        text: row.status_text
-        textFormat: Text.PlainText
-        font.pixelSize: 12
-        color: "#A6ADB9"
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
-        Accessible.role: Accessible.StaticText
-        Accessible.name: row.status_text
+        message: row.status_text
+        available: row.width - x
     }
 }

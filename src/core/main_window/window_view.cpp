@@ -35,6 +35,9 @@ void prepare_window_rendering(bool opengl) {
 
 Result<QQuickWindow*> load_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
                                        std::optional<std::string>& scene_error) {
+    // Where the interface's face is missing, Carlito stands for it: the captions of the fixed-width buttons fit
+    // in it, where fontconfig's default substitute (DejaVu Sans) is much wider and cuts them.
+    QFont::insertSubstitution(QStringLiteral("Segoe UI"), QStringLiteral("Carlito"));
     // A plain Text takes the application font, not the window's.
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(14);

@@ -1,5 +1,6 @@
-// Playback events through the real service: a stream that the player cannot open is extracted once more and
-// then reported; the end of a video plays the next one while autoplay is on, and stops otherwise.
+// Playback events through the real service, on a machine without any sound output: a stream that the player cannot
+// open is extracted once more and then reported; a video with sound plays its picture, says once that no sound
+// output is available, and its end plays the next one while autoplay is on, and stops otherwise.
 
 #include "app_fixture.h"
 
@@ -21,9 +22,7 @@ std::string extraction_answer(int port, const std::string& path) {
 
 struct ClipSite {
     t::TempDir media;
-    // Without sound: the display server has no audio device for the player to open.
-    std::filesystem::path clip =
-        t::make_clip(media.path(), {.width = 320, .height = 240, .fps = 30, .seconds = 2, .audio = false});
+    std::filesystem::path clip = t::make_clip(media.path(), {.width = 320, .height = 240, .fps = 30, .seconds = 2});
     t::SiteServer site{{.path = "/clip.mp4", .content_type = "video/mp4", .body = t::read_file(clip)}};
     t::ProgramFolderSetup setup(const std::string& stream_path) const {
         t::ProgramFolderSetup s;
@@ -48,8 +47,11 @@ class AppPlayback : public AppFixture {
 protected:
     bool enter_site(const std::string& stream_path) {
         if (!t::in_program_folder()) site_.emplace();
-        return enter(site_ ? site_->setup(stream_path) : t::ProgramFolderSetup{},
-                     {"BRISQUELLE_VIDEO_OUTPUT=software"});
+        std::vector<std::string> env = {"BRISQUELLE_VIDEO_OUTPUT=software"};
+        if (site_) {
+            for (std::string& entry : t::no_sound_environment(site_->media.path())) env.push_back(std::move(entry));
+        }
+        return enter(site_ ? site_->setup(stream_path) : t::ProgramFolderSetup{}, env);
     }
     // Searches, then plays result 0.
     void play_first(App& app) {
@@ -86,13 +88,22 @@ TEST_F(AppPlayback, EndOfVideoPlaysTheNextWhileAutoplayIsOn) {
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
     play_first(app);
+    const std::string first = app.shown_entries().at(0).id;
     const std::string second = app.shown_entries().at(1).id;
     ASSERT_TRUE(process_until([&] { return mw.playback_started(); }, 60s)) << mw.status_text().toStdString();
+    EXPECT_TRUE(process_until([&] {
+        return mw.notice_text() == QStringLiteral("Aucune sortie audio disponible : la vidéo est lue sans le son.");
+    })) << mw.notice_text().toStdString();
     // Autoplay on: the first entry of the up-next list follows.
     ASSERT_TRUE(process_until([&] { return app.state().current_video->id == second; }, 30s))
         << mw.status_text().toStdString() << " suggestions=" << mw.watch_suggestions_available()
         << " position=" << mw.playback_position() << " duration=" << mw.playback_duration();
     ASSERT_TRUE(process_until([&] { return mw.playback_started(); }, 60s)) << mw.status_text().toStdString();
+    // The first one played to its end: its position is marked completed.
+    EXPECT_TRUE(process_until([&] {
+        return t::query_text(library_file(),
+                             "SELECT completed FROM playback_progress WHERE video_id='" + first + "'") == "1";
+    }));
     mw.set_autoplay_enabled(false);
     ASSERT_TRUE(process_until([&] { return !mw.playback_started(); }, 30s));
     EXPECT_EQ(mw.status_text().toStdString(), "Lecture terminée. Cliquez sur Lecture pour relancer.");

@@ -25,10 +25,11 @@ TEST_P(SettingsInApp, ChoicesAndClearingReachTheLibrary) {
     // The release service answers the update check with the engine's own version.
     std::optional<t::SiteServer> releases;
     if (!t::in_program_folder()) {
-        releases.emplace(std::vector<t::SiteCase>{{.path = "/repos/yt-dlp/yt-dlp/releases/latest",
-                                                   .host = "api.github.com",
-                                                   .content_type = "application/json",
-                                                   .body = R"({"tag_name":"2025.01.15","draft":false,"prerelease":false})"}});
+        releases.emplace(std::vector<t::SiteCase>{
+            {.path = "/repos/yt-dlp/yt-dlp/releases/latest",
+             .host = "api.github.com",
+             .content_type = "application/json",
+             .body = R"({"tag_name":"2025.01.15","draft":false,"prerelease":false})"}});
     }
     t::ProgramFolderSetup setup;
     setup.site = releases ? &*releases : nullptr;
