@@ -43,6 +43,11 @@ bool thread_running(const std::string& prefix) {
     return false;
 }
 
+bool show_window(App& app) {
+    app.window()->show();
+    return process_until([&] { return app.window()->isExposed(); });
+}
+
 QQuickItem* find_item(QQuickItem* root, const QString& name) {
     for (QQuickItem* child : root->childItems()) {
         if (child->objectName() == name) {

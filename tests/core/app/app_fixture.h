@@ -39,6 +39,8 @@ using t::process_until;
 using t::query_text;
 using t::screenshot;
 
+// Shows the run's window and waits until the X server exposes it.
+bool show_window(App& app);
 // The first item below `root` (tree order) with that object name; a Loader stands for its loaded item.
 QQuickItem* find_item(QQuickItem* root, const QString& name);
 

@@ -142,9 +142,8 @@ TEST_F(EngineInApp, RequestsAfterAStoreFailureRepeatTheStoresText) {
     App app(config());
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
+    ASSERT_TRUE(show_window(app));
     QQuickWindow& window = *app.window();
-    window.show();
-    ASSERT_TRUE(process_until([&] { return window.isExposed(); }));
     const auto item = [&](const char* name) { return find_item(window.contentItem(), QString::fromLatin1(name)); };
     const auto message = [&] { return item("engine_message_text")->property("text").toString().toStdString(); };
     const std::string corrupt = "État des mises à jour corrompu. Conservez state.json pour diagnostic.";

@@ -45,9 +45,8 @@ TEST_F(SubscriptionTilesInTheRun, TheHeartOfALiveAndOfALatestTileShowsTheFavouri
     App app(config());
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
+    ASSERT_TRUE(show_window(app));
     QQuickWindow& window = *app.window();
-    window.show();
-    ASSERT_TRUE(process_until([&] { return window.isExposed(); }));
     emit mw.navigate(QStringLiteral("Abonnements"));
     ASSERT_TRUE(process_until([&] {
         return find_item(window.contentItem(), QStringLiteral("live_tile")) != nullptr &&
