@@ -10,9 +10,9 @@
 #include <string>
 
 #include "channels/feed_reader.h"
-#include "core/channels/home_page.h"
+#include "core/controllers/home_page.h"
 #include "core/main_window/main_window.h"
-#include "core/library/subscriptions.h"
+#include "library/subscriptions.h"
 #include "fixtures/fixtures.h"
 
 namespace {

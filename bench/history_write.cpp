@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "core/library/history.h"
-#include "core/library/position_saver.h"
-#include "core/library/subscriptions.h"
+#include "library/history.h"
+#include "library/position_saver.h"
+#include "library/subscriptions.h"
 #include "fixtures/fixtures.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/library/position_saver.h"
-#include "core/library/queries.h"
+#include "library/position_saver.h"
+#include "library/queries.h"
 #include "core/rows/video_rows.h"
 #include "fixtures/fixtures.h"
 

@@ -51,12 +51,6 @@ ApplicationWindow {
     palette.toolTipText: "#F3F5F7"
     palette.link: "#55DEC5"
 
-    // The product emblem as the window's icon.
-    readonly property WindowIcon window_icon: WindowIcon {
-        window: root
-        svg: Icons.emblem
-    }
-
     readonly property WindowLayout layout: WindowLayout {
         mainWindow: root.mainWindow
         window_width: root.width

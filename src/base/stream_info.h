@@ -16,7 +16,8 @@ struct StreamInfo {
     std::string video_url;                  // video stream, or the single combined stream; "https://..."
     std::vector<std::string> headers;       // "Name: value" lines sent with both stream addresses
     std::vector<std::string> qualities;     // "Auto" first, then those of "360p" "480p" "720p" "1080p" offered
-    std::string details;                    // views label and upload-date label joined by " · "
+    std::string views;                      // views label (the audience of a live), or empty
+    std::string date;                       // upload-date label ("5 mars 2024"), or empty
     std::string description;                // at most 4,000 characters
     std::string followers;                  // "{} abonnés", or empty
     std::string channel_id;                 // as yt-dlp gives it, or empty

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/video_entry.h"
-#include "core/library/subscriptions.h"
+#include "library/subscriptions.h"
 #include "platform/result.h"
 
 namespace brisquelle {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/library/subscriptions.h"
+#include "library/subscriptions.h"
 #include "platform/channel.h"
 #include "platform/result.h"
 #include "platform/threads.h"

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/video_entry.h"
-#include "core/library/subscriptions.h"
+#include "library/subscriptions.h"
 #include "platform/channel.h"
 #include "platform/result.h"
 #include "platform/threads.h"

@@ -10,7 +10,7 @@
 #include "base/video_entry.h"
 #include "channels/channel_address.h"
 #include "channels/channel_lookup.h"
-#include "core/library/subscriptions.h"
+#include "library/subscriptions.h"
 #include "platform/result.h"
 #include "tools/thumbnails/thumbnail_types.h"
 

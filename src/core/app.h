@@ -19,8 +19,8 @@
 
 #include "core/app_state.h"
 #include "core/channel_pages.h"
-#include "core/library/database.h"
-#include "core/library/position_saver.h"
+#include "library/database.h"
+#include "library/position_saver.h"
 #include "core/main_window/gl_video_notifier.h"
 #include "core/main_window/main_window.h"
 #include "core/rows/video_rows.h"
@@ -100,6 +100,10 @@ public:
     void reveal_player();
     void focus_player();
     void close_playback_session();
+    // The OpenGL video path frees its render context and texture while the window still has its surface (the
+    // close request, or the end of the event loop for any other reason), so that the player's drop at the
+    // service join finds nothing attached. Once; later attaches are refused.
+    void release_window_video();
     void show_playback_failure(const std::string& stage, const std::string& detail);
 
     // Opening and closing a video.
@@ -129,6 +133,8 @@ private:
     void apply_history_written(const Status& written);
     void tick_thumbnails(bool search_trace);
     void refresh_thumbnail_rows();
+    // The watched video's decoded thumbnail (the watch page's avatar when the channel has no logo), or none.
+    void show_current_video_thumbnail();
     void tick_worker_results();
     void apply_search_done(SearchDone done);
     void apply_stream_resolved(StreamResolved resolved);
@@ -189,6 +195,7 @@ private:
     QThread* ui_thread_ = nullptr;
     bool started_ = false;
     bool shut_down_ = false;
+    bool window_video_released_ = false;
 
     // The window and its scene; the window object lives for the whole run.
     MainWindow main_window_;

@@ -15,7 +15,7 @@
 #include "base/trace.h"
 #include "core/app.h"
 #include "core/console/fullscreen_diagnostic.h"
-#include "core/library/settings.h"
+#include "library/settings.h"
 #include "core/main_window/window_view.h"
 #include "core/rows/discover_chips.h"
 #include "core/startup.h"
@@ -25,7 +25,6 @@
 #include "tools/thumbnails/thumbnail_cache.h"
 #include "tools/youtube/search.h"
 #include "window/framebuffer_capture.h"
-#include "window/measurement_counters.h"
 #include "window/window_properties.h"
 
 namespace brisquelle {
@@ -182,10 +181,8 @@ Status App::start_steps() {
 void App::choose_video_output() {
     const char* output = std::getenv("BRISQUELLE_VIDEO_OUTPUT");
     if (output != nullptr && std::strcmp(output, "software") == 0) return;
-    gl_ = install_gl_video_notifier(*window_, main_window_, [](std::chrono::nanoseconds work) {
-        sample_frame_interval(work);
-        count_window_redraw();
-    });
+    gl_ = install_gl_video_notifier(*window_, main_window_,
+                                    [](std::chrono::nanoseconds work) { sample_frame_interval(work); });
 }
 
 void App::render_hook(int stage) {
@@ -217,6 +214,7 @@ Status App::run() {
         window_->show();
     }
     QCoreApplication::exec();
+    release_window_video();
     if (window_) window_->hide();
     trace_line("ui.event-loop.end");
     if (scene_error_) return Error{*scene_error_};
@@ -231,7 +229,7 @@ void App::shutdown() {
     close_position_saver(saver_);
     change_watch_.reset();
     ticker_.stop();
-    if (gl_) release_gl_video_before_service_join(window_, *gl_->state);
+    release_window_video();
     // Extraction, search and suggestion threads: cancelled (their children are killed) and joined.
     background_.cancel_and_join();
     shut_down_frame_capture();
@@ -272,6 +270,12 @@ void App::reveal_player() {
 
 void App::focus_player() {
     if (auto* item = qobject_cast<QQuickItem*>(main_window_.player_item())) item->forceActiveFocus();
+}
+
+void App::release_window_video() {
+    if (!gl_ || window_video_released_) return;
+    window_video_released_ = true;
+    release_gl_video_before_service_join(window_, *gl_->state);
 }
 
 void App::close_playback_session() {

@@ -9,7 +9,7 @@
 
 #include "base/trace.h"
 #include "core/app.h"
-#include "core/library/settings.h"
+#include "library/settings.h"
 
 namespace brisquelle {
 namespace {
@@ -107,7 +107,6 @@ void App::wire_callbacks_remaining() {
     QObject::connect(w, &MainWindow::history_clear_requested, w, [this] { on_clear_history(); });
     QObject::connect(w, &MainWindow::play_result, w, [this](int index) { on_play_result(index); });
     QObject::connect(w, &MainWindow::pause_toggle, w, [this] { on_pause(); });
-    QObject::connect(w, &MainWindow::close_session, w, [this] { stop_session(); });
     QObject::connect(w, &MainWindow::stop_playback, w, [this] { on_stop(); });
     QObject::connect(w, &MainWindow::speed_changed, w,
                      [this](float factor) { send_command(Speed{static_cast<double>(factor)}); });

@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "core/channels/home_controller.h"
-#include "core/channels/subscriptions_page.h"
+#include "core/controllers/home_controller.h"
+#include "core/controllers/subscriptions_page.h"
 #include "core/main_window/main_window.h"
 #include "core/thumbnail_book.h"
 #include "tools/thumbnails/channel_logos.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/video_entry.h"
-#include "core/library/queries.h"
+#include "library/queries.h"
 #include "platform/clock.h"
 
 namespace brisquelle {

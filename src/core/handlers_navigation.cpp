@@ -7,7 +7,7 @@
 
 #include "base/trace.h"
 #include "core/app.h"
-#include "core/library/queries.h"
+#include "library/queries.h"
 #include "window/window_properties.h"
 
 namespace brisquelle {
@@ -114,8 +114,11 @@ void App::on_hide_player() {
 }
 
 void App::on_window_close() {
-    if (guard()) request_position_save(false);
     trace_line("ui.window-close");
+    if (!guard()) return;
+    request_position_save(false);
+    // Qt destroys the window's surface as it accepts the request: the render context goes first.
+    release_window_video();
 }
 
 }  // namespace brisquelle

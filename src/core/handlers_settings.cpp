@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/app.h"
-#include "core/library/settings.h"
+#include "library/settings.h"
 
 namespace brisquelle {
 namespace {

@@ -107,7 +107,9 @@ void App::tick_change_seen() {
 }
 
 void App::tick_display_size() {
-    if (!main_window_.player_visible() || !playback_) return;
+    // The player is on screen on the watch page, in cinema mode and as the mini-player (a current video with the
+    // player hidden): the window's video rectangle is then that of the player as shown.
+    if (!playback_ || (!main_window_.player_visible() && main_window_.current_video_title().isEmpty())) return;
     const double scale = window_->effectiveDevicePixelRatio();
     const std::uint32_t w = to_u32_truncating(main_window_.video_display_width() * scale);
     const std::uint32_t h = to_u32_truncating(main_window_.video_display_height() * scale);
@@ -154,8 +156,6 @@ void App::tick_video_frame() {
         note_ui_video_frame(taken->session, number);
     }
     sample_frame_interval(since(frame.rendered_at, now));
-    const QString label = QStringLiteral("rendu %1×%2").arg(frame.width).arg(frame.height);
-    if (main_window_.render_size_text() != label) main_window_.set_render_size_text(label);
     // The picture shares the frame's pixels; the buffer is never written after hand-over.
     auto pixels = frame.pixels;
     QImage image(
@@ -208,8 +208,7 @@ void App::tick_playback_events() {
 
 void App::apply_event(const PlaybackEvent& any) {
     if (const auto* info = std::get_if<event::VideoInfo>(&any)) {
-        main_window_.set_stream_details_text(QString::fromStdString(quality_status_text(
-            state_.requested_quality, state_.selected_height, DecodedSize{info->width, info->height})));
+        // The settings popup's "Flux" line: the decoded height and how it is decoded, once the stream says.
         tick_.hardware_decoder = info->hwdec.value_or("");
         if (tick_.hardware_decoder.empty() || tick_.hardware_decoder == "no") {
             main_window_.set_render_size_text(QStringLiteral("%1p · logiciel").arg(info->height));
@@ -234,6 +233,10 @@ void App::apply_event(const PlaybackEvent& any) {
         main_window_.set_playback_started(true);
         main_window_.set_playing(!state_.paused);
         main_window_.set_status_text(QStringLiteral("Lecture en cours."));
+        if (gl_) {
+            gl_->state->show_pictures();
+            window_->update();
+        }
         if (state_.current_video) write_history();
     } else if (const auto* ended = std::get_if<event::Ended>(&any)) {
         request_position_save(true);

@@ -58,6 +58,18 @@ void App::refresh_thumbnail_rows() {
     change_video_rows(*main_window_.live_videos(), take_thumbnail);
     change_video_rows(*main_window_.home_discover_list(), take_thumbnail);
     change_video_rows(*main_window_.watch_suggestions(), take_thumbnail);
+    show_current_video_thumbnail();
+}
+
+void App::show_current_video_thumbnail() {
+    QImage shown;
+    if (state_.current_video) {
+        QImage picture = thumbnails_->thumbnail_state_for(state_.current_video->id);
+        if (picture.cacheKey() != thumbnails_->placeholder().cacheKey()) shown = std::move(picture);
+    }
+    if (shown.cacheKey() == main_window_.current_video_thumbnail().cacheKey()) return;
+    main_window_.set_current_video_thumbnail(shown);
+    main_window_.set_current_video_has_thumbnail(!shown.isNull());
 }
 
 void App::tick_worker_results() {
@@ -109,7 +121,8 @@ void App::apply_stream_resolved(StreamResolved resolved) {
     }
     StreamInfo& stream = *resolved.result;
     main_window_.set_is_live(stream.active_live());
-    main_window_.set_current_video_views(q(stream.details));
+    main_window_.set_current_video_views(q(stream.views));
+    main_window_.set_current_video_date(q(stream.date));
     main_window_.set_current_video_description(q(stream.description));
     main_window_.set_current_video_followers(q(stream.followers));
     if (!state_.from_cache && state_.current_video) {
@@ -122,8 +135,6 @@ void App::apply_stream_resolved(StreamResolved resolved) {
                    format_selector(state_.requested_quality, state_.auto_limit), state_.from_cache,
                    stream.selection.dump());
     update_quality_options(stream.qualities);
-    main_window_.set_stream_details_text(
-        q(quality_status_text(state_.requested_quality, state_.selected_height, std::nullopt)));
     main_window_.set_status_text(QStringLiteral("Initialisation de libmpv et ouverture du flux…"));
     if (playback_) {
         playback_->send(request::Open{std::move(stream), s, state_.start_position,

@@ -11,7 +11,7 @@
 #include "base/ids.h"
 #include "base/trace.h"
 #include "core/app.h"
-#include "core/library/queries.h"
+#include "library/queries.h"
 #include "core/rows/entries.h"
 #include "core/rows/labels.h"
 #include "core/rows/video_rows.h"
@@ -130,20 +130,28 @@ void App::open_video(VideoEntry entry, StreamQuality quality, std::uint32_t auto
     main_window_.set_current_video_favorite(favourite && *favourite);
     main_window_.set_current_video_url(q(watch_address(entry.id)));
     main_window_.set_current_video_views(q(entry.views));
+    main_window_.set_current_video_date({});
     main_window_.set_current_video_description({});
     main_window_.set_current_video_followers({});
     const VideoItem item = video_item_from_entry(entry, thumbnail_lookup(), &*db_);
     main_window_.set_current_channel_logo(item.logo);
     main_window_.set_current_channel_has_logo(item.has_logo);
+    show_current_video_thumbnail();
     main_window_.set_current_channel_initial(item.initial);
     main_window_.set_current_channel_color(item.avatar_color);
     if (reveal) reveal_player();
     main_window_.set_playback_started(false);
     main_window_.set_stream_loading(true);
     main_window_.set_playing(false);
+    // Nothing of the stream before stays under the spinner: its picture, its length, its stream line.
     main_window_.set_playback_position(static_cast<float>(start));
+    main_window_.set_playback_duration(0);
     main_window_.set_video_frame(QImage());
-    main_window_.set_stream_details_text(q(quality_status_text(quality, 0, std::nullopt)));
+    main_window_.set_render_size_text({});
+    if (gl_) {
+        gl_->state->blank_picture();
+        window_->update();
+    }
     main_window_.set_status_text(QStringLiteral("Extraction du flux avec yt-dlp…"));
 
     if (reused) {

@@ -6,8 +6,8 @@
 #include "base/ids.h"
 #include "base/trace.h"
 #include "core/app.h"
-#include "core/library/queries.h"
-#include "core/library/settings.h"
+#include "library/queries.h"
+#include "library/settings.h"
 #include "core/rows/entries.h"
 #include "core/rows/video_rows.h"
 

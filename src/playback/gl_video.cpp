@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -32,6 +33,8 @@ struct GlFunctions {
     void (*BindBuffer)(GLenum, GLuint) = nullptr;
     void (*ActiveTexture)(GLenum) = nullptr;
     void (*PixelStorei)(GLenum, GLint) = nullptr;
+    void (*ClearColor)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
+    void (*Clear)(GLbitfield) = nullptr;
 };
 
 namespace {
@@ -58,7 +61,8 @@ std::unique_ptr<GlFunctions> load_gl_functions(const GlLookup& lookup) {
                     resolve(lookup, "glBindVertexArray", gl->BindVertexArray) &&
                     resolve(lookup, "glBindBuffer", gl->BindBuffer) &&
                     resolve(lookup, "glActiveTexture", gl->ActiveTexture) &&
-                    resolve(lookup, "glPixelStorei", gl->PixelStorei);
+                    resolve(lookup, "glPixelStorei", gl->PixelStorei) &&
+                    resolve(lookup, "glClearColor", gl->ClearColor) && resolve(lookup, "glClear", gl->Clear);
     if (!ok) return nullptr;
     return gl;
 }
@@ -115,12 +119,16 @@ std::function<void()> make_coalesced_wake(std::weak_ptr<GlVideoSlot> weak_slot,
 }
 
 GlVideoState::GlVideoState(std::shared_ptr<GlVideoSlot> slot,
-                           std::function<void(std::chrono::nanoseconds)> frame_rendered)
-    : slot_(std::move(slot)), frame_rendered_(std::move(frame_rendered)) {}
+                           std::function<void(std::chrono::nanoseconds)> frame_rendered,
+                           std::function<void()> target_released)
+    : slot_(std::move(slot)),
+      frame_rendered_(std::move(frame_rendered)),
+      target_released_(std::move(target_released)) {}
 
 GlVideoState::~GlVideoState() { release_gl_video_context(); }
 
-void GlVideoState::rendering_setup(bool native_opengl, const GlLookup& lookup, std::optional<int> swap_interval) {
+void GlVideoState::rendering_setup(bool native_opengl, const GlLookup& lookup, std::optional<int> swap_interval,
+                                   void* x11_display) {
     if (!native_opengl) {
         std::lock_guard lock(slot_->mutex);
         slot_->setup_error = kGlNotOpenGlText;
@@ -143,6 +151,7 @@ void GlVideoState::rendering_setup(bool native_opengl, const GlLookup& lookup, s
     status_ = gl_status_text(renderer, version, swap_interval && *swap_interval == 0);
     gl_ = std::move(gl);
     lookup_ = lookup;
+    x11_display_ = x11_display;
 }
 
 std::optional<VideoTarget> GlVideoState::before_rendering(const GlFrameInputs& inputs,
@@ -173,11 +182,16 @@ void GlVideoState::serve_request(GlAttachRequest request, bool native_opengl) {
         failure = kGlNotOpenGlText;
     } else {
         release_gl_video_context();
-        trace_line("player.render-context.create.begin api=opengl");
+        trace_line_fmt("player.render-context.create.begin api=opengl x11-display={}",
+                       x11_display_ != nullptr ? "yes" : "no");
         mpv_opengl_init_params init{&gl_get_proc_address, &lookup_};
         char api[] = MPV_RENDER_API_TYPE_OPENGL;
+        // Without the display, libmpv's interops that decode on the graphics card (VDPAU, VA-API) cannot load on
+        // X11; without one, the list ends before it.
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
                                      {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &init},
+                                     {x11_display_ != nullptr ? MPV_RENDER_PARAM_X11_DISPLAY : MPV_RENDER_PARAM_INVALID,
+                                      x11_display_},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
         mpv_render_context* context = nullptr;
         const LibMpv& lib = request.core->lib();
@@ -241,17 +255,38 @@ bool GlVideoState::build_target(int width, int height) {
     return true;
 }
 
+void GlVideoState::paint_target_black() {
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, target_->framebuffer);
+    gl_->Disable(GL_SCISSOR_TEST);
+    gl_->ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_->ClearColor(0, 0, 0, 1);
+    gl_->Clear(GL_COLOR_BUFFER_BIT);
+    gl_->BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 bool GlVideoState::render(const GlFrameInputs& inputs) {
     if (!gl_ || !context_) return false;
     const int width = video_target_extent(inputs.rect_width, inputs.scale, 7680);
     const int height = video_target_extent(inputs.rect_height, inputs.scale, 4320);
-    const bool frame_due = (context_.lib().mpv_render_context_update(context_.get()) & MPV_RENDER_UPDATE_FRAME) != 0;
-    if (target_ && target_->width == width && target_->height == height) {
-        if (!frame_due) return true;
-    } else if (!build_target(width, height)) {
-        return false;
+    const bool resized = !target_ || target_->width != width || target_->height != height;
+    if (resized && !build_target(width, height)) return false;
+    if (blank_) {
+        // libmpv keeps a frame it announced until it is drawn: the next stream's first one is drawn later.
+        if (resized || std::exchange(blank_pending_, false)) paint_target_black();
+        return true;
     }
+    blank_pending_ = false;
+    const bool frame_due = (context_.lib().mpv_render_context_update(context_.get()) & MPV_RENDER_UPDATE_FRAME) != 0;
+    if (!resized && !frame_due) return true;
     const auto start = std::chrono::steady_clock::now();
+    if (!draw_frame()) return false;
+    if (frame_due && frame_rendered_) {
+        frame_rendered_(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start));
+    }
+    return true;
+}
+
+bool GlVideoState::draw_frame() {
     // State that libmpv must not inherit from the scene renderer.
     gl_->Disable(GL_BLEND);
     gl_->Disable(GL_SCISSOR_TEST);
@@ -279,9 +314,6 @@ bool GlVideoState::render(const GlFrameInputs& inputs) {
         trace_line_fmt("perf.gl.render-failed {}", text ? text : "");
         return false;
     }
-    if (frame_due && frame_rendered_) {
-        frame_rendered_(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start));
-    }
     return true;
 }
 
@@ -292,6 +324,12 @@ void GlVideoState::rendering_teardown() {
 
 void GlVideoState::release_gl_video_context() {
     if (context_) {
+        // libmpv's video output waits up to 200 ms for a frame it queued to be drawn, and freeing the context
+        // waits for that output to go: a queued frame is drawn first.
+        if (gl_ && target_ &&
+            (context_.lib().mpv_render_context_update(context_.get()) & MPV_RENDER_UPDATE_FRAME) != 0) {
+            (void)draw_frame();
+        }
         trace_line("render.context.free.begin");
         context_.reset();  // clears the update callback, frees the context, lets go of the core
         trace_line("render.context.free.end");
@@ -300,7 +338,7 @@ void GlVideoState::release_gl_video_context() {
         gl_->DeleteFramebuffers(1, &target_->framebuffer);
         gl_->DeleteTextures(1, &target_->texture);
     }
-    target_.reset();
+    if (std::exchange(target_, std::nullopt) && target_released_) target_released_();
     {
         std::lock_guard lock(slot_->mutex);
         slot_->attached = false;

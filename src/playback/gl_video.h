@@ -53,14 +53,19 @@ struct GlFrameInputs {
 // The notifier's state. UI thread; every call with the window's context current.
 class GlVideoState {
 public:
-    // `frame_rendered` receives the render time of each frame that libmpv announced (cadence statistics).
-    GlVideoState(std::shared_ptr<GlVideoSlot> slot, std::function<void(std::chrono::nanoseconds)> frame_rendered);
+    // `frame_rendered` receives the render time of each frame that libmpv announced (cadence statistics);
+    // `target_released` is called whenever the target's texture is deleted, so that nothing shows its name again.
+    GlVideoState(std::shared_ptr<GlVideoSlot> slot, std::function<void(std::chrono::nanoseconds)> frame_rendered,
+                 std::function<void()> target_released = {});
     ~GlVideoState();
     GlVideoState(const GlVideoState&) = delete;
     GlVideoState& operator=(const GlVideoState&) = delete;
 
-    // Rendering setup: `swap_interval` is the interval read back from the context, when known.
-    void rendering_setup(bool native_opengl, const GlLookup& lookup, std::optional<int> swap_interval);
+    // Rendering setup: `swap_interval` is the interval read back from the context, when known; `x11_display` is
+    // the window system's X11 Display (null elsewhere), which libmpv's hardware-decoding interop needs on X11. It
+    // stays valid for the run.
+    void rendering_setup(bool native_opengl, const GlLookup& lookup, std::optional<int> swap_interval,
+                         void* x11_display = nullptr);
     // Serves attach and detach requests and renders a due frame. Returns the target when the window must show
     // a texture of another size than `shown`.
     std::optional<VideoTarget> before_rendering(const GlFrameInputs& inputs, const std::optional<VideoTarget>& shown);
@@ -68,6 +73,11 @@ public:
     void rendering_teardown();
     // Frees the render context and the target, and tells a waiting player.
     void release_gl_video_context();
+    // Paints the target black and draws no frame of libmpv's into it until show_pictures(): the last frames of
+    // the stream before, which come until the player takes its stop, do not come back under the next one.
+    void blank_picture() { blank_ = blank_pending_ = true; }
+    // The next stream is loaded: its frames are drawn again.
+    void show_pictures() { blank_ = false; }
     // The window renders no more: a waiting attach and every later one fail at once with kGlNotOpenGlText.
     void close_slot();
 
@@ -79,11 +89,18 @@ private:
     // Draws a due frame into the target (rebuilt at the wanted size); false when the target cannot be shown.
     bool render(const GlFrameInputs& inputs);
     bool build_target(int width, int height);
+    void paint_target_black();
+    // libmpv draws its frame into the target; false when it fails.
+    bool draw_frame();
 
     std::shared_ptr<GlVideoSlot> slot_;
     std::function<void(std::chrono::nanoseconds)> frame_rendered_;
+    std::function<void()> target_released_;
+    bool blank_ = false;          // libmpv's frames are not drawn
+    bool blank_pending_ = false;  // the target is still to be painted black
     std::unique_ptr<GlFunctions> gl_;
     GlLookup lookup_;
+    void* x11_display_ = nullptr;
     std::optional<VideoTarget> target_;
     std::string status_;
     MpvRenderContext context_;  // holds a share of its core

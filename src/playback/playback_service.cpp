@@ -147,7 +147,8 @@ Status PlaybackService::change_buffer(int seconds) {
             std::end(kBufferOptionsSentOnReuse)) {
             continue;
         }
-        if (auto set = send_player_command(player_->lib(), player_->handle(), {"set", "options/" + name, value});
+        if (auto set = send_player_command(player_->lib(), player_->handle(), {"set", "options/" + name, value},
+                                            session_);
             !set) {
             return set;
         }
@@ -159,16 +160,16 @@ Status PlaybackService::change_buffer(int seconds) {
 Status PlaybackService::reuse_player(const request::Open& open) {
     const LibMpv& lib = player_->lib();
     mpv_handle* handle = player_->handle();
-    if (auto s = apply_player_command(Volume{open.volume}, lib, handle); !s) return s;
-    if (auto s = apply_player_command(Mute{open.mute}, lib, handle); !s) return s;
-    if (auto s = send_player_command(lib, handle, {"set", "pause", open.pause ? "yes" : "no"}); !s) return s;
+    if (auto s = apply_player_command(Volume{open.volume}, lib, handle, session_); !s) return s;
+    if (auto s = apply_player_command(Mute{open.mute}, lib, handle, session_); !s) return s;
+    if (auto s = send_player_command(lib, handle, {"set", "pause", open.pause ? "yes" : "no"}, session_); !s) return s;
     if (!start_like(open.start)) return error("Position de reprise invalide");
     const std::string start = "start=" + mpv_number_text(open.start == 0 ? 0.0 : open.start);
     std::vector<std::string> words = {"loadfile", open.stream.video_url, "replace"};
     // Libraries before client API 2.3 take no index word.
     if (libmpv_has_modern_commands(lib)) words.push_back("-1");
     words.push_back(start);
-    return send_player_command(lib, handle, words);
+    return send_player_command(lib, handle, words, session_);
 }
 
 void PlaybackService::open_new_player(const request::Open& open) {
@@ -203,7 +204,7 @@ void PlaybackService::open_new_player(const request::Open& open) {
     }
     std::unique_ptr<Player> player = std::move(created).value();
     if (auto loaded = send_player_command(player->lib(), player->handle(),
-                                          {"loadfile", open.stream.video_url, "replace"});
+                                          {"loadfile", open.stream.video_url, "replace"}, session_);
         !loaded) {
         drop_player(std::move(player));
         send_error(loaded.error().message);
@@ -215,7 +216,8 @@ void PlaybackService::open_new_player(const request::Open& open) {
 
 void PlaybackService::handle(const request::Command& command) {
     if (command.session != session_ || !player_) return;
-    if (auto applied = apply_player_command(command.command, player_->lib(), player_->handle()); !applied) {
+    if (auto applied = apply_player_command(command.command, player_->lib(), player_->handle(), session_);
+        !applied) {
         send_error(applied.error().message);
     }
 }
@@ -228,9 +230,11 @@ void PlaybackService::handle(const request::LiveSeek& seek) {
         const double span = window->end - window->start;
         const double target = seek.offset.value_or(std::max(span - 1, 0.0));
         if (start_like(target) && target <= span) {
-            Status sought = apply_player_command(Seek{window->start + target}, player_->lib(), player_->handle());
-            if (sought && !seek.offset) sought = send_player_command(player_->lib(), player_->handle(),
-                                                                     {"set", "pause", "no"});
+            Status sought =
+                apply_player_command(Seek{window->start + target}, player_->lib(), player_->handle(), session_);
+            if (sought && !seek.offset) {
+                sought = send_player_command(player_->lib(), player_->handle(), {"set", "pause", "no"}, session_);
+            }
             if (!sought) send_error(sought.error().message);
             return;
         }
@@ -244,7 +248,8 @@ void PlaybackService::handle(const request::Stop& stop) {
     stop_time_ = parts_.clock->now();
     trace_line_fmt("service.stop session={} keep-context=true", session_);
     if (player_) {
-        if (auto stopped = apply_player_command(StopPlayback{}, player_->lib(), player_->handle()); !stopped) {
+        if (auto stopped = apply_player_command(StopPlayback{}, player_->lib(), player_->handle(), session_);
+            !stopped) {
             destroy_player();
             stream_.reset();
             send_error(stopped.error().message);
@@ -259,7 +264,7 @@ void PlaybackService::handle(const request::Close& close) {
     trace_line_fmt("service.close session={}", close.session);
     session_ = close.session;
     if (player_ && player_->is_opengl()) {
-        (void)apply_player_command(StopPlayback{}, player_->lib(), player_->handle());
+        (void)apply_player_command(StopPlayback{}, player_->lib(), player_->handle(), session_);
     } else {
         destroy_player();
     }
@@ -299,9 +304,14 @@ void PlaybackService::relay_player(Instant now) {
             // libmpv says it again at every seek and at the end of the file.
             if (no_sound_session_ != session_) send(event::NoSoundOutput{session_});
             no_sound_session_ = session_;
-        } else {
+        } else if (auto* failure = std::get_if<PlayerFailure>(&notice)) {
+            if (failure->reply_id && *failure->reply_id != session_) {
+                // A late reply to a command of an earlier session: this session's stream is not at fault.
+                trace_line_fmt("service.command-reply.stale session={} reply={}", session_, *failure->reply_id);
+                continue;
+            }
             error_in_pass_ = true;
-            send_error(std::get<PlayerFailure>(notice).message);
+            send_error(std::move(failure->message));
         }
     }
     if (!stopped_) probe_.maybe_run(player_->lib(), player_->handle(), session_, now, *parts_.clock);

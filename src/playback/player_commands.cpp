@@ -46,7 +46,8 @@ std::string mpv_number_text(double value) {
     return std::string(buffer, end);
 }
 
-Status send_player_command(const LibMpv& lib, mpv_handle* handle, const std::vector<std::string>& words) {
+Status send_player_command(const LibMpv& lib, mpv_handle* handle, const std::vector<std::string>& words,
+                           std::uint64_t reply_id) {
     trace_line_fmt("player.command {}", words.empty() ? std::string("empty") : words.front());
     std::vector<const char*> argv;
     argv.reserve(words.size() + 1);
@@ -55,7 +56,7 @@ Status send_player_command(const LibMpv& lib, mpv_handle* handle, const std::vec
         argv.push_back(word.c_str());
     }
     argv.push_back(nullptr);
-    return mpv_error_text(lib, lib.mpv_command_async(handle, 0, argv.data()));
+    return mpv_error_text(lib, lib.mpv_command_async(handle, reply_id, argv.data()));
 }
 
 Result<std::vector<std::string>> player_command_words(const PlayerCommand& command) {
@@ -83,10 +84,11 @@ Result<std::vector<std::string>> player_command_words(const PlayerCommand& comma
         command);
 }
 
-Status apply_player_command(const PlayerCommand& command, const LibMpv& lib, mpv_handle* handle) {
+Status apply_player_command(const PlayerCommand& command, const LibMpv& lib, mpv_handle* handle,
+                            std::uint64_t reply_id) {
     auto words = player_command_words(command);
     if (!words) return std::move(words).error();
-    return send_player_command(lib, handle, *words);
+    return send_player_command(lib, handle, *words, reply_id);
 }
 
 std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* handle,
@@ -98,8 +100,9 @@ std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* han
         switch (event->event_id) {
             case MPV_EVENT_COMMAND_REPLY:
                 if (event->error < 0) {
-                    trace_line_fmt("player.command-reply error={}", event->error);
-                    notices.push_back(PlayerFailure{mpv_error_text(lib, event->error).error().message});
+                    trace_line_fmt("player.command-reply error={} reply={}", event->error, event->reply_userdata);
+                    notices.push_back(
+                        PlayerFailure{mpv_error_text(lib, event->error).error().message, event->reply_userdata});
                 }
                 break;
             case MPV_EVENT_END_FILE: {

@@ -2,6 +2,7 @@
 // Everything the program tells a running player (asynchronous commands) and everything libmpv tells it back
 // (the event queue, drained without waiting).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -33,6 +34,8 @@ struct FileLoaded {};
 struct FileEnded {};
 struct PlayerFailure {
     std::string message;
+    // The reply identifier of the command that failed; absent for a failure of the stream itself.
+    std::optional<std::uint64_t> reply_id;
 };
 // The file has sound but no audio output could be opened: its picture plays alone.
 struct SoundOutputUnavailable {};
@@ -41,13 +44,15 @@ using PlayerNotice = std::variant<FileLoaded, FileEnded, PlayerFailure, SoundOut
 // The shortest decimal text that reads back as the same double, without exponent ("0", "12.5", "-0").
 std::string mpv_number_text(double value);
 
-// Queues one command (reply identifier 0). A word holding NUL: "Commande invalide".
+// Queues one command; its reply comes back with `reply_id` (the playback service gives its session, so that a
+// late reply is told apart from the next session's). A word holding NUL: "Commande invalide".
 [[nodiscard]] Status send_player_command(const LibMpv& lib, mpv_handle* handle,
-                                         const std::vector<std::string>& words);
+                                         const std::vector<std::string>& words, std::uint64_t reply_id = 0);
 
 // The command's words after its checks and clamps; a value out of its domain: "Commande du lecteur invalide".
 [[nodiscard]] Result<std::vector<std::string>> player_command_words(const PlayerCommand& command);
-[[nodiscard]] Status apply_player_command(const PlayerCommand& command, const LibMpv& lib, mpv_handle* handle);
+[[nodiscard]] Status apply_player_command(const PlayerCommand& command, const LibMpv& lib, mpv_handle* handle,
+                                          std::uint64_t reply_id = 0);
 
 // At most 64 pending events, without waiting; property changes go into `properties` when given.
 std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* handle,

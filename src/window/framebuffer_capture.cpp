@@ -145,10 +145,10 @@ std::string capture_metadata_line(const FramebufferCapture& c) {
     }
     return fmt::format(
         "expected-session={} expected-frame={} observed-session={} observed-frame={} capture={} width={} height={} "
-        "stride={} buffer-age={} rgba-premultiplied=true opaque={} scope=actual-software-window-buffer-before-submit\n",
+        "stride={} size-unchanged={} rgba-premultiplied=true opaque={} scope={}\n",
         c.expected.session, c.expected.frame, c.observed_session, c.observed_frame, c.expected.capture,
-        c.expected.width, c.expected.height, 4ull * c.expected.width, c.buffer_age_one ? 1 : 0,
-        opaque ? "true" : "false");
+        c.expected.width, c.expected.height, 4ull * c.expected.width, c.size_unchanged ? 1 : 0,
+        opaque ? "true" : "false", c.scope);
 }
 
 std::string save_one_framebuffer_capture(const FramebufferCapture& c, const GuardedFolder& run_folder) {

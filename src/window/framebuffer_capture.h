@@ -35,7 +35,11 @@ struct FramebufferCapture {
     std::vector<std::uint32_t> pixels;
     CaptureArmValues expected;
     std::uint64_t observed_session = 0, observed_frame = 0;
-    bool buffer_age_one = false;
+    // The window had the same size at its previous frame (Qt keeps the buffer's age to itself).
+    bool size_unchanged = false;
+    // What the pixels are: the OpenGL window's buffer read before its swap, or the software scene drawn again
+    // into an image after the frame (the software renderer offers no buffer inside the frame).
+    std::string scope = "actual-opengl-window-buffer-before-submit";
 };
 
 // Owns the "window-frame-capture" thread, started by the first hand-off. The thread first makes its run folder

@@ -11,7 +11,8 @@ namespace brisquelle {
 inline std::atomic<std::uint64_t> swap_time_total_ns{0};
 inline std::atomic<std::uint64_t> swap_count{0};
 
-// Video renderings of the OpenGL window, counted only while the fullscreen self-test measures.
+// Frames the OpenGL window rendered (its after-rendering phase, video or not), counted only while the
+// fullscreen self-test measures.
 inline std::atomic<bool> redraw_counting{false};
 inline std::atomic<std::uint64_t> window_redraws{0};
 inline void count_window_redraw() {

@@ -54,7 +54,7 @@ double duration_ms(MonotonicTime earlier, MonotonicTime later) {
 
 std::optional<std::string> PresentPeriod::record(MonotonicTime frame_start, MonotonicTime now,
                                                  const PresentTimings& t, std::uint32_t width, std::uint32_t height,
-                                                 bool presented, UiFrameMark seen) {
+                                                 UiFrameMark seen) {
     if (start_ && session_ == seen.session && width_ == width && height_ == height) {
         ++frames_;
     } else {
@@ -66,14 +66,11 @@ std::optional<std::string> PresentPeriod::record(MonotonicTime frame_start, Mono
         start_ = frame_start;
         frames_ = 1;
     }
-    if (presented) {
-        if (seen.session != 0 && seen.frame != 0 &&
-            (seen.session != last_video_.session || seen.frame != last_video_.frame)) {
-            ++video_submits_;
-        }
-        last_video_ = seen;
+    if (seen.session != 0 && seen.frame != 0 &&
+        (seen.session != last_video_.session || seen.frame != last_video_.frame)) {
+        ++video_submits_;
     }
-    sums_.resize += t.resize;
+    last_video_ = seen;
     sums_.acquire += t.acquire;
     sums_.compose += t.compose;
     sums_.capture += t.capture;
@@ -87,10 +84,10 @@ std::optional<std::string> PresentPeriod::record(MonotonicTime frame_start, Mono
     const double n = static_cast<double>(frames_);
     std::string line = fmt::format(
         "perf.present session={} frame={} size={}x{} n={} window-s={:.3f} redraw-hz={:.2f} video-submit-hz={:.2f} "
-        "resize-ms={:.3f} acquire-ms={:.3f} compose-ms={:.3f} capture-ms={:.3f} submit-ms={:.3f} "
+        "acquire-ms={:.3f} compose-ms={:.3f} capture-ms={:.3f} submit-ms={:.3f} "
         "compose-max-ms={:.3f} acquire-max-ms={:.3f} submit-max-ms={:.3f} scope=submission-not-scanout",
         seen.session, seen.frame, width, height, frames_, window_s, n / window_s,
-        static_cast<double>(video_submits_) / window_s, sums_.resize / n, sums_.acquire / n, sums_.compose / n,
+        static_cast<double>(video_submits_) / window_s, sums_.acquire / n, sums_.compose / n,
         sums_.capture / n, sums_.submit / n, compose_max_, acquire_max_, submit_max_);
     // The next period starts now, remembering the frame just shown.
     *this = PresentPeriod{};
@@ -103,10 +100,10 @@ std::optional<std::string> PresentPeriod::record(MonotonicTime frame_start, Mono
 }
 
 void record_present_frame(MonotonicTime frame_start, const PresentTimings& timings, std::uint32_t width,
-                          std::uint32_t height, bool presented) {
+                          std::uint32_t height) {
     thread_local PresentPeriod period;
     const MonotonicTime now = std::chrono::steady_clock::now();
-    if (auto line = period.record(frame_start, now, timings, width, height, presented, ui_frame_mark())) {
+    if (auto line = period.record(frame_start, now, timings, width, height, ui_frame_mark())) {
         print_present_trace(*line);
     }
 }

@@ -29,9 +29,12 @@ UiFrameMark ui_frame_mark();
 std::string present_trace_head(std::chrono::system_clock::time_point now);
 void print_present_trace(std::string_view message);
 
-// Five durations of one frame, milliseconds.
+// Four durations of one frame, milliseconds, between the window's frame signals: from the start of the
+// synchronisation to the rendering (acquire), the rendering itself (compose), the framebuffer capture, and from
+// there to the swap (submit). Qt resizes the window's surface inside its frame, where no signal marks it: there is
+// no resize stage of its own to time.
 struct PresentTimings {
-    double resize = 0, acquire = 0, compose = 0, capture = 0, submit = 0;
+    double acquire = 0, compose = 0, capture = 0, submit = 0;
 };
 // Milliseconds between two points; 0 when `later` reads earlier.
 double duration_ms(MonotonicTime earlier, MonotonicTime later);
@@ -40,9 +43,10 @@ double duration_ms(MonotonicTime earlier, MonotonicTime later);
 // thread (the UI thread).
 class PresentPeriod {
 public:
-    // Adds one traced frame; returns the "perf.present ..." line when the period ends with it.
+    // Adds one traced frame, which the window swapped; returns the "perf.present ..." line when the period ends
+    // with it.
     std::optional<std::string> record(MonotonicTime frame_start, MonotonicTime now, const PresentTimings& timings,
-                                      std::uint32_t width, std::uint32_t height, bool presented, UiFrameMark mark);
+                                      std::uint32_t width, std::uint32_t height, UiFrameMark mark);
 
 private:
     std::uint64_t session_ = 0;
@@ -56,6 +60,6 @@ private:
 
 // The rendering thread's period, fed with the current mark; prints the line when a period ends. UI thread.
 void record_present_frame(MonotonicTime frame_start, const PresentTimings& timings, std::uint32_t width,
-                          std::uint32_t height, bool presented);
+                          std::uint32_t height);
 
 }  // namespace brisquelle

@@ -16,6 +16,8 @@
 namespace brisquelle {
 namespace {
 
+constexpr const char* kSoftwareCaptureScope = "software-scene-drawn-again-after-the-frame";
+
 // Per-window frame state. UI thread.
 class FrameHooks : public QObject {
 public:
@@ -47,33 +49,35 @@ private:
     void after_rendering() {
         t_composed_ = now();
         const QSize size = physical_size();
-        const bool age_one = size == last_size_ && frames_ > 0;
+        const bool size_unchanged = size == last_size_ && frames_ > 0;
         CaptureArmValues taken;
         if (framebuffer_capture_armed() &&
             take_framebuffer_capture_arm(static_cast<std::uint32_t>(size.width()),
                                          static_cast<std::uint32_t>(size.height()), taken)) {
             if (opengl()) {
-                capture_gl(taken, size, age_one);
+                capture_gl(taken, size, size_unchanged);
             } else {
                 // The software renderer offers no buffer inside the frame: grab the same scene right after it.
                 QPointer<QQuickWindow> window = window_;
-                QTimer::singleShot(0, this, [window, taken, age_one] {
+                QTimer::singleShot(0, this, [window, taken, size_unchanged] {
                     if (!window) return;
-                    hand_off(window->grabWindow(), taken, age_one);
+                    hand_off(window->grabWindow(), taken, size_unchanged, kSoftwareCaptureScope);
                 });
             }
         }
         t_captured_ = now();
     }
 
-    static void hand_off(const QImage& grabbed, const CaptureArmValues& taken, bool age_one) {
+    static void hand_off(const QImage& grabbed, const CaptureArmValues& taken, bool size_unchanged,
+                         const char* scope = nullptr) {
         const QImage image = grabbed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         FramebufferCapture capture;
         capture.expected = taken;
         const UiFrameMark seen = ui_frame_mark();
         capture.observed_session = seen.session;
         capture.observed_frame = seen.frame;
-        capture.buffer_age_one = age_one;
+        capture.size_unchanged = size_unchanged;
+        if (scope != nullptr) capture.scope = scope;
         if (static_cast<std::uint32_t>(image.width()) == taken.width &&
             static_cast<std::uint32_t>(image.height()) == taken.height) {
             capture.pixels.resize(static_cast<size_t>(taken.width) * taken.height);
@@ -85,7 +89,7 @@ private:
         hand_off_framebuffer_capture(std::move(capture));
     }
 
-    static void capture_gl(const CaptureArmValues& taken, QSize size, bool age_one) {
+    static void capture_gl(const CaptureArmValues& taken, QSize size, bool size_unchanged) {
         QOpenGLContext* context = QOpenGLContext::currentContext();
         if (context == nullptr) return;
         QOpenGLFunctions* gl = context->functions();
@@ -93,7 +97,7 @@ private:
         gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
         gl->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba.bits());
         // OpenGL rows run bottom to top.
-        hand_off(rgba.mirrored(false, true), taken, age_one);
+        hand_off(rgba.mirrored(false, true), taken, size_unchanged);
     }
 
     void frame_swapped() {
@@ -111,7 +115,7 @@ private:
             timings.capture = duration_ms(t_composed_, t_captured_);
             timings.submit = duration_ms(t_captured_, t_end);
             record_present_frame(t0_, timings, static_cast<std::uint32_t>(size.width()),
-                                 static_cast<std::uint32_t>(size.height()), true);
+                                 static_cast<std::uint32_t>(size.height()));
         }
         last_size_ = size;
         ++frames_;

@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "../core/library/library_support.h"
+#include "../library/library_support.h"
 #include "channels/feed_reader.h"
 #include "channels/feed_refresh.h"
-#include "core/library/subscriptions.h"
+#include "library/subscriptions.h"
 #include "feed_text.h"
 #include "fixtures/fixtures.h"
 

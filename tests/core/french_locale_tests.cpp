@@ -82,7 +82,7 @@ std::string extraction_details() {
     root["upload_date"] = "20240131";
     root["channel_follower_count"] = 12345.0;
     const auto stream = read_stream_info(root, StreamQuality::automatic());
-    return stream ? stream->details + " | " + stream->followers : stream.error().message;
+    return stream ? stream->views + " · " + stream->date + " | " + stream->followers : stream.error().message;
 }
 
 std::string feed_figures() {
@@ -153,9 +153,6 @@ const std::vector<Case>& cases() {
         {"resume labels",
          [] { return resume_label_text(18.4, 20.0, false) + " | " + resume_label_text(20.0, 20.0, true); },
          "Reprendre · 0:18 / 0:20 | Revoir depuis le début"},
-        {"quality status",
-         [] { return quality_status_text(StreamQuality::lines(720), 720, DecodedSize{1280, 720}); },
-         "décodé 1280×720 · 720p demandé · sélection 720p"},
         {"player clock", [] { return qml_clock(3725.5) + " " + qml_clock(18.9); }, "1:02:05 0:18"},
         {"feed date and views", feed_figures, "1714550400 | 1,2 M de vues"},
         {"RFC 3339 dates", [] { return std::to_string(*parse_rfc3339_seconds("2024-05-01T10:00:00.999+02:00")); },

@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../core/app/app_fixture.h"
+
+#include <QSGRendererInterface>
 #include "base/text.h"
 #include "volume.h"
 
@@ -98,11 +100,13 @@ TEST_P(IntegrityWindow, PausesCaptureEqualStagesAndTheWindowShowsTheFramebuffer)
     }
     if (!enter(served ? served->setup() : t::ProgramFolderSetup{}, env)) return;
     const fs::path root = std::getenv("BRISQUELLE_WORKSPACE_DIR");
-    bring_up(opengl);
+    // The software case on Qt Quick's software renderer, whose capture is the scene drawn again after the frame.
+    bring_up(opengl, opengl ? t::QuickBackend::Cleared : t::QuickBackend::Software);
     t::TempDir work;
 
     App app(config());
     ASSERT_TRUE(app.start());
+    ASSERT_EQ(app.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software, !opengl);
     MainWindow& mw = app.main_window();
     mw.set_muted(true);
     app.window()->show();
@@ -190,6 +194,15 @@ TEST_P(IntegrityWindow, PausesCaptureEqualStagesAndTheWindowShowsTheFramebuffer)
     ASSERT_EQ(compared.exit_code, 0) << compared.err;
     EXPECT_EQ(compared.out.rfind("Différences : 0 pixels. Rapport et image : ", 0), 0u) << compared.out;
     std::printf("[ compared ] %ux%u at %u,%u: %s", w, h, x, y, compared.out.c_str());
+    // The metadata says what was captured: the OpenGL buffer before its swap, or the software scene drawn again
+    // after the frame; the buffer's age, which Qt keeps to itself, is not guessed.
+    fs::path metadata = framebuffers.back();
+    const std::string described = t::read_file(metadata.replace_extension(".txt"));
+    EXPECT_NE(described.find(opengl ? " scope=actual-opengl-window-buffer-before-submit\n"
+                                    : " scope=software-scene-drawn-again-after-the-frame\n"),
+              std::string::npos)
+        << described;
+    EXPECT_EQ(described.find("buffer-age="), std::string::npos) << described;
 
     // Two more held pauses reach the six captures; the next pause's request is the seventh.
     for (std::size_t total : {4u, 6u}) {
@@ -206,6 +219,12 @@ TEST_P(IntegrityWindow, PausesCaptureEqualStagesAndTheWindowShowsTheFramebuffer)
     EXPECT_EQ(captures_in(root).size(), 6u);
     const std::string trace = t::read_file(work / "trace.txt");
     EXPECT_EQ(trace.find("perf.integrity.error"), std::string::npos) << trace.substr(0, 4000);
+    // The present trace's periods time only the stages the window's frame signals mark.
+    const std::size_t period = trace.find("] perf.present session=");
+    ASSERT_NE(period, std::string::npos);
+    const std::string line = trace.substr(period, trace.find('\n', period) - period);
+    EXPECT_EQ(line.find("resize-ms="), std::string::npos) << line;
+    EXPECT_NE(line.find(" acquire-ms="), std::string::npos) << line;
     app.shutdown();
     EXPECT_TRUE(thread_gone("frame-capture"));
 }

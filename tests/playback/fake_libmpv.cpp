@@ -30,11 +30,12 @@ int set_option(mpv_handle*, const char* name, mpv_format, void* data) {
     state().options.emplace_back(name, joined + "]");
     return 0;
 }
-int command_async(mpv_handle*, std::uint64_t, const char** args) {
+int command_async(mpv_handle*, std::uint64_t reply_id, const char** args) {
     std::vector<std::string> words;
     for (; *args != nullptr; ++args) words.emplace_back(*args);
     std::lock_guard lock(state().mutex);
     state().commands.push_back(words);
+    state().command_reply_ids.push_back(reply_id);
     return state().command_status;
 }
 int get_property(mpv_handle*, const char* name, mpv_format format, void* data) {
@@ -177,6 +178,7 @@ void reset() {
     s.options.clear();
     s.refused_options.clear();
     s.commands.clear();
+    s.command_reply_ids.clear();
     s.command_status = 0;
     s.events.clear();
     s.end_files.clear();
@@ -219,6 +221,15 @@ void push_event(mpv_event_id id, int error) {
     mpv_event e{};
     e.event_id = id;
     e.error = error;
+    state().events.push_back(e);
+}
+
+void push_command_reply(std::uint64_t reply_id, int error) {
+    std::lock_guard lock(state().mutex);
+    mpv_event e{};
+    e.event_id = MPV_EVENT_COMMAND_REPLY;
+    e.error = error;
+    e.reply_userdata = reply_id;
     state().events.push_back(e);
 }
 

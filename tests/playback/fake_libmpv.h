@@ -19,6 +19,7 @@ struct State {
     std::vector<std::pair<std::string, std::string>> options;
     std::map<std::string, int> refused_options;  // name -> status
     std::vector<std::vector<std::string>> commands;
+    std::vector<std::uint64_t> command_reply_ids;  // beside `commands`, one each
     int command_status = 0;
     std::deque<mpv_event> events;
     std::deque<mpv_event_end_file> end_files;  // storage the events point into
@@ -51,6 +52,8 @@ brisquelle::LibMpvRef binding();
 
 void push_event(mpv_event_id id, int error = 0);
 void push_end_file(int reason, int error);
+// The reply to an asynchronous command, as libmpv queues it.
+void push_command_reply(std::uint64_t reply_id, int error);
 // Calls the installed update callback, as libmpv's threads do.
 void announce_frame();
 

@@ -129,6 +129,26 @@ TEST_F(GlHandOff, AnsweredInTimeAttachesAndDetachesBeforeTheCoreGoes) {
     EXPECT_EQ(call_log(), kFullLifetime);
 }
 
+// The window's X11 display reaches libmpv with the render context, for the interops of hardware decoding; a
+// window without one gives none.
+TEST_F(GlHandOff, TheRenderContextGetsTheWindowsX11Display) {
+    int display = 0;  // any address stands for the display: the stand-in only passes it on
+    {
+        UiThread ui(true, &display);
+        auto created = create_now(ui.slot());
+        ASSERT_TRUE(created.ok()) << created.error;
+        EXPECT_EQ(call_log(), (Log{"create", fmt::format("render_context_create x11-display={}",
+                                                           static_cast<const void*>(&display))}));
+        EXPECT_TRUE(created.player->shut_down());
+    }
+    reset_calls();
+    UiThread ui;
+    auto created = create_now(ui.slot());
+    ASSERT_TRUE(created.ok()) << created.error;
+    EXPECT_EQ(call_log(), (Log{"create", "render_context_create"}));
+    EXPECT_TRUE(created.player->shut_down());
+}
+
 // Answers that arrive in time and fail: the creation fails with the UI thread's text, the core is destroyed,
 // and nothing stays in the slot. A window without OpenGL fails at once, without waking the UI thread.
 TEST_F(GlHandOff, FailedAnswersAndTheSetupErrorFailTheCreationWithTheirText) {

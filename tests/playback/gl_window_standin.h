@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "fake_libmpv.h"
@@ -89,7 +90,11 @@ inline int logged_context_create(mpv_render_context** out, mpv_handle* handle, m
         note("render_context_create refused");
         return refuse;
     }
-    note("render_context_create");
+    std::string entry = "render_context_create";
+    for (mpv_render_param* p = params; p->type != MPV_RENDER_PARAM_INVALID; ++p) {
+        if (p->type == MPV_RENDER_PARAM_X11_DISPLAY) entry += fmt::format(" x11-display={}", p->data);
+    }
+    note(std::move(entry));
     return fake()->mpv_render_context_create(out, handle, params);
 }
 inline void logged_context_free(mpv_render_context* context) {
@@ -144,6 +149,8 @@ inline void* gl_lookup(const char* name) {
         {"glBindBuffer", reinterpret_cast<void*>(+[](GLenum, GLuint) {})},
         {"glActiveTexture", reinterpret_cast<void*>(+[](GLenum) {})},
         {"glPixelStorei", reinterpret_cast<void*>(+[](GLenum, GLint) {})},
+        {"glClearColor", reinterpret_cast<void*>(+[](GLfloat, GLfloat, GLfloat, GLfloat) {})},
+        {"glClear", reinterpret_cast<void*>(+[](GLbitfield) {})},
     };
     auto it = table.find(name);
     return it == table.end() ? nullptr : it->second;
@@ -153,7 +160,8 @@ inline void* gl_lookup(const char* name) {
 
 class UiThread {
 public:
-    explicit UiThread(bool native_opengl = true) : slot_(std::make_shared<GlVideoSlot>()) {
+    // `x11_display` stands for the window system's display that the window's set-up hands on.
+    explicit UiThread(bool native_opengl = true, void* x11_display = nullptr) : slot_(std::make_shared<GlVideoSlot>()) {
         slot_->clock = &slot_clock();
         inputs_.native_opengl = native_opengl;
         inputs_.rect_width = 320;
@@ -168,7 +176,7 @@ public:
             changed_.notify_all();
         };
         state_ = std::make_unique<GlVideoState>(slot_, nullptr);
-        state_->rendering_setup(true, gl_lookup, 1);
+        state_->rendering_setup(true, gl_lookup, 1, x11_display);
         thread_ = std::thread([this] { loop(); });
     }
     ~UiThread() {

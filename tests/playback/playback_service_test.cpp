@@ -152,6 +152,31 @@ TEST(PlaybackService, EventsStatusAndVideoInfoCarryTheSession) {
     EXPECT_TRUE(run.pass().empty());
 }
 
+// Every command carries its session as reply identifier: on a reused player, the late failure of a command sent
+// for the session before is not reported as the new session's error, nor does it drop the player.
+TEST(PlaybackService, LateCommandReplyOfAnEarlierSessionIsNotTheNextSessionsError) {
+    ServiceRun run;
+    run.pass({open(1)});
+    run.pass({request::Stop{2}});
+    ASSERT_TRUE(only<event::PlayerReady>(run.pass({open(3)})).reused);
+    {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        const auto& ids = fake_mpv::state().command_reply_ids;
+        // loadfile of session 1, stop of session 2, then the reuse's volume, mute, pause and loadfile.
+        EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2, 3, 3, 3, 3}));
+    }
+    fake_mpv::push_command_reply(2, -12);
+    fake_mpv::push_command_reply(1, -12);
+    EXPECT_TRUE(run.pass().empty());
+    EXPECT_TRUE(run.service->has_player());
+
+    // The session's own failed command is its error.
+    fake_mpv::push_command_reply(3, -12);
+    const event::Error error = only<event::Error>(run.pass());
+    EXPECT_EQ(error.session, 3u);
+    EXPECT_EQ(error.message, "Erreur du lecteur (MPV -12) : fake error");
+}
+
 // Without a player the loop sleeps until a request comes, or until the idle expiry of a stopped service; with one
 // it passes every 8 ms.
 TEST(PlaybackService, WaitsForARequestUnlessAPlayerOrTheIdleExpiryNeedsAPass) {

@@ -55,6 +55,17 @@ TEST_F(MainWindowLayout, DefaultsAt1320By780) {
     EXPECT_FALSE(w.find("player")->isVisible());
 }
 
+// The window's one icon writer: the emblem rendered once at 64 logical pixels before the first show, still the
+// window's icon after the first frames.
+TEST_F(MainWindowLayout, EmblemIconHasOneWriter) {
+    w.grab();
+    process_for(200ms);
+    w.grab();
+    const QList<QSize> sizes = w.window().icon().availableSizes();
+    const int side = static_cast<int>(64 * w.window().devicePixelRatio());
+    EXPECT_EQ(sizes, QList<QSize>{QSize(side, side)});
+}
+
 // Each breakpoint flips its values at the stated width and not one pixel before.
 TEST_F(MainWindowLayout, BreakpointsFlipAsWritten) {
     struct Case {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/library/database.h"
-#include "core/library/history.h"
-#include "core/library/queries.h"
+#include "library/database.h"
+#include "library/history.h"
+#include "library/queries.h"
 #include "core/rows/video_rows.h"
 #include "fixtures/fixtures.h"
 #include "pages_support.h"

@@ -123,13 +123,13 @@ TEST(PresentTrace, HeadAndPeriodLine) {
     // 40 frames over exactly 2 s, 20 of them showing a new video frame.
     PresentPeriod period;
     const MonotonicTime start{};
-    PresentTimings t{0, 1, 2, 0, 3};
+    PresentTimings t{1, 2, 0, 3};
     std::optional<std::string> line;
     for (int i = 0; i < 40; ++i) {
         const MonotonicTime frame = start + std::chrono::milliseconds(i * 2000 / 39);
         const MonotonicTime now = i == 39 ? start + 2000ms : frame;
         const UiFrameMark mark{3, static_cast<std::uint64_t>(1 + i / 2)};
-        line = period.record(frame, now, t, 1280, 720, true, mark);
+        line = period.record(frame, now, t, 1280, 720, mark);
         if (i < 39) {
             ASSERT_FALSE(line) << i;
         }
@@ -137,14 +137,14 @@ TEST(PresentTrace, HeadAndPeriodLine) {
     ASSERT_TRUE(line);
     EXPECT_EQ(*line,
               "perf.present session=3 frame=20 size=1280x720 n=40 window-s=2.000 redraw-hz=20.00 video-submit-hz=10.00 "
-              "resize-ms=0.000 acquire-ms=1.000 compose-ms=2.000 capture-ms=0.000 submit-ms=3.000 "
+              "acquire-ms=1.000 compose-ms=2.000 capture-ms=0.000 submit-ms=3.000 "
               "compose-max-ms=2.000 acquire-max-ms=1.000 submit-max-ms=3.000 scope=submission-not-scanout");
 
-    // Before any video frame is marked, presents never count; a size change restarts the period silently.
+    // Before any video frame is marked, swaps never count; a size change restarts the period silently.
     PresentPeriod idle;
-    EXPECT_FALSE(idle.record(start, start + 1999ms, t, 800, 600, true, {}));
-    EXPECT_FALSE(idle.record(start + 1999ms, start + 2500ms, t, 801, 600, true, {}));
-    auto quiet = idle.record(start + 2500ms, start + 4600ms, t, 801, 600, false, {});
+    EXPECT_FALSE(idle.record(start, start + 1999ms, t, 800, 600, {}));
+    EXPECT_FALSE(idle.record(start + 1999ms, start + 2500ms, t, 801, 600, {}));
+    auto quiet = idle.record(start + 2500ms, start + 4600ms, t, 801, 600, {});
     ASSERT_TRUE(quiet);
     EXPECT_NE(quiet->find("n=2 window-s=2.601 redraw-hz=0.77 video-submit-hz=0.00"), std::string::npos) << *quiet;
 }
@@ -221,8 +221,8 @@ TEST(FramebufferCapture, FilesMetadataAndRefusals) {
               "perf.present.framebuffer-saved path=" + png_path.string() + " matching-frame=false");
     EXPECT_EQ(testing::read_file(dir.path() / "diagnostics/run/s3-f120-capture0-observed-s3-f119.txt"),
               "expected-session=3 expected-frame=120 observed-session=3 observed-frame=119 capture=0 width=2 height=1 "
-              "stride=8 buffer-age=0 rgba-premultiplied=true opaque=false "
-              "scope=actual-software-window-buffer-before-submit\n");
+              "stride=8 size-unchanged=0 rgba-premultiplied=true opaque=false "
+              "scope=actual-opengl-window-buffer-before-submit\n");
     QImage png(QString::fromStdString(png_path.string()));
     ASSERT_EQ(png.size(), QSize(2, 1));
     png = png.convertToFormat(QImage::Format_RGBA8888);

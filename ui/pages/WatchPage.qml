@@ -15,8 +15,8 @@ Item {
     property string views: ""
     property string date: ""
     property string description: ""
-    property var thumbnail
-    property bool has_thumbnail: false
+    property var avatar
+    property bool has_avatar: false
     property string channel_initial: ""
     property color channel_color: "transparent"
     property bool favorite: false
@@ -106,8 +106,8 @@ Item {
             meta: page.views !== "" && page.date !== "" ? page.views + " · " + page.date : page.views + page.date
             description: page.description
             description_expanded: page.description_expanded
-            thumbnail: page.thumbnail
-            has_thumbnail: page.has_thumbnail
+            avatar: page.avatar
+            has_avatar: page.has_avatar
             channel_initial: page.channel_initial
             channel_color: page.channel_color
             favorite: page.favorite

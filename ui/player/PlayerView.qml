@@ -1,8 +1,9 @@
 // The one player surface of the window: the video picture, the key scope of the player's shortcuts, the
 // pointer rules (click timer, double click, hover), the controls' visibility with their auto-hide, the
-// mini-player's buttons and the conditional overlays, shades, controls bar and settings popup. Every action
-// leaves through a signal; the host turns them into window callbacks. `video_x`/`video_y` give the video
-// area's place in window coordinates.
+// mini-player's buttons and the conditional overlays, shades, controls bar and settings popup. Tab from the key
+// scope reaches the controls bar's buttons; the keys they let through are the player's, and Escape gives the
+// focus back to the key scope. Every action leaves through a signal; the host turns them into window
+// callbacks. `video_x`/`video_y` give the video area's place in window coordinates.
 import QtQuick
 import Brisquelle
 import Brisquelle.Core
@@ -44,7 +45,13 @@ FocusScope {
     property bool click_timer_running: false
     property bool controls_hovered: false
     property bool settings_open: false
+    // The settings popup's page (0 the menu, 1 the qualities, 2 the speeds): the player's, so that it outlives
+    // the popup, which the mini-player drops and brings back. Closing the popup returns it to the menu.
+    property int settings_page: 0
     property int speed_index: 3
+    // An Escape pressed on the controls bar gave the focus back to the key scope: its release and repeats there
+    // do nothing more.
+    property bool escape_to_key_scope: false
     readonly property var speed_values: [0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0]
     readonly property real speed: speed_values[speed_index]
 
@@ -54,6 +61,8 @@ FocusScope {
         && (controls_visible || settings_open || (paused && !cinema))
     // The pointer is over the surface or anything on it (the mini-player's buttons included).
     readonly property bool pointer_inside: surface_hover.hovered
+    // A button of the controls bar has the keyboard focus: the controls stay up.
+    readonly property bool controls_focused: (controls_bar.item as Item)?.activeFocus ?? false
     readonly property bool mini_buttons_shown: mini_player && pointer_inside
 
     readonly property real video_x: x
@@ -168,6 +177,58 @@ FocusScope {
         return false
     }
 
+    // The keys of the key scope. F, and Escape in cinema mode, act on release, once per press however long the
+    // key is held; the others are the ordinary shortcuts.
+    function key_pressed(event: KeyEvent) {
+        if (event.key === Qt.Key_Escape && escape_to_key_scope)
+            event.accepted = true
+        else if (event.text === "f" || event.text === "F" || (event.text === "\u001b" && cinema))
+            event.accepted = true
+        else
+            event.accepted = handle_key(event)
+    }
+    function key_released(event: KeyEvent) {
+        if (event.key === Qt.Key_Escape && escape_to_key_scope) {
+            if (!event.isAutoRepeat)
+                escape_to_key_scope = false
+            event.accepted = true
+        } else if (event.text === "f" || event.text === "F") {
+            if (!event.isAutoRepeat)
+                cinema_toggle()
+            event.accepted = true
+        } else if (event.text === "\u001b" && cinema) {
+            if (!event.isAutoRepeat)
+                cinema_leave()
+            event.accepted = true
+        } else {
+            event.accepted = false
+        }
+    }
+    // The keys that a button of the controls bar lets through (Tab and Backtab move the focus on).
+    function controls_key_pressed(event: KeyEvent) {
+        if (key_scope.activeFocus || event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+            event.accepted = false
+        } else if (event.key === Qt.Key_Escape) {
+            escape_to_key_scope = true
+            key_scope.forceActiveFocus()
+            event.accepted = true
+        } else {
+            key_pressed(event)
+        }
+    }
+
+    Keys.onPressed: event => player.controls_key_pressed(event)
+    Keys.onReleased: event => {
+        if (key_scope.activeFocus)
+            event.accepted = false
+        else
+            player.key_released(event)
+    }
+
+    onSettings_openChanged: {
+        if (!settings_open)
+            settings_page = 0
+    }
     onControls_visibleChanged: {
         if (!controls_visible)
             controls_hovered = false
@@ -203,11 +264,13 @@ FocusScope {
         running: player.controls_auto_hide
         repeat: true
         onTriggered: {
-            if (player.controls_hovered || player.settings_open)
+            if (player.controls_hovered || player.settings_open || player.controls_focused)
                 return
             player.controls_visible = false
             player.controls_auto_hide = false
-            key_scope.forceActiveFocus()
+            // The focus comes back from the controls, never from outside the player (the header's search box).
+            if (player.activeFocus)
+                key_scope.forceActiveFocus()
         }
     }
 
@@ -240,8 +303,7 @@ FocusScope {
         color: "#000000"
     }
 
-    // The player's one key scope: the player's buttons take no focus, so it sees every key. F, and Escape in
-    // cinema mode, act on release, once per press however long the key is held.
+    // The player's key scope. Tab shows the controls before the focus moves on to their first button.
     Item {
         id: key_scope
         objectName: "player_key_scope"
@@ -250,24 +312,14 @@ FocusScope {
         focus: true
         activeFocusOnTab: true
         Keys.onPressed: event => {
-            if (event.text === "f" || event.text === "F" || (event.text === "\u001b" && player.cinema))
-                event.accepted = true
-            else
-                event.accepted = player.handle_key(event)
-        }
-        Keys.onReleased: event => {
-            if (event.text === "f" || event.text === "F") {
-                if (!event.isAutoRepeat)
-                    player.cinema_toggle()
-                event.accepted = true
-            } else if (event.text === "\u001b" && player.cinema) {
-                if (!event.isAutoRepeat)
-                    player.cinema_leave()
-                event.accepted = true
-            } else {
+            if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                player.show_controls()
                 event.accepted = false
+            } else {
+                player.key_pressed(event)
             }
         }
+        Keys.onReleased: event => player.key_released(event)
     }
 
     Rectangle {
@@ -406,6 +458,7 @@ FocusScope {
         }
     }
     Loader {
+        id: controls_bar
         objectName: "player_controls_bar"
         active: player.controls_shown
         y: player.height - height
@@ -493,7 +546,9 @@ FocusScope {
             selected_quality: player.selected_quality
             render_size_text: player.render_size_text
             speed: player.speed
+            page: player.settings_page
 
+            onPage_requested: page => player.settings_page = page
             onQuality_chosen: label => {
                 player.show_controls()
                 player.quality_chosen(label)

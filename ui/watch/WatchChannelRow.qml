@@ -1,6 +1,6 @@
-// The channel row, 44 high: the avatar (the video's thumbnail while the window has one, else the channel's
-// initial), the channel name over its followers line, and the subscribe, favourite and copy-link buttons. The
-// last two drop their captions below a 620-px column; the name block takes what the fixed parts leave.
+// The channel row, 44 high: the avatar (its picture while the window has one, else the channel's initial), the
+// channel name over its followers line, and the subscribe, favourite and copy-link buttons. The last two drop
+// their captions below a 620-px column; the name block takes what the fixed parts leave.
 import QtQuick
 import Brisquelle
 
@@ -9,8 +9,8 @@ Item {
 
     property string channel: ""
     property string followers: ""
-    property var thumbnail
-    property bool has_thumbnail: false
+    property var avatar
+    property bool has_avatar: false
     property string channel_initial: ""
     property color channel_color: "transparent"
     property bool favorite: false
@@ -39,8 +39,8 @@ Item {
         height: 40
         color: channel_row.channel_color
         initial: channel_row.channel_initial
-        logo: channel_row.thumbnail
-        has_logo: channel_row.has_thumbnail
+        logo: channel_row.avatar
+        has_logo: channel_row.has_avatar
 
         MouseArea {
             anchors.fill: parent

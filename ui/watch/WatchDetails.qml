@@ -12,8 +12,8 @@ Item {
     property string meta: ""
     property string description: ""
     property bool description_expanded: false
-    property var thumbnail
-    property bool has_thumbnail: false
+    property var avatar
+    property bool has_avatar: false
     property string channel_initial: ""
     property color channel_color: "transparent"
     property bool favorite: false
@@ -50,8 +50,8 @@ Item {
         width: details.width
         channel: details.channel
         followers: details.followers
-        thumbnail: details.thumbnail
-        has_thumbnail: details.has_thumbnail
+        avatar: details.avatar
+        has_avatar: details.has_avatar
         channel_initial: details.channel_initial
         channel_color: details.channel_color
         favorite: details.favorite

@@ -38,8 +38,10 @@ Item {
         views: body.mainWindow.current_video_views
         date: body.mainWindow.current_video_date
         description: body.mainWindow.current_video_description
-        thumbnail: body.mainWindow.current_video_thumbnail
-        has_thumbnail: body.mainWindow.current_video_has_thumbnail
+        // The channel's logo from the library, else the video's thumbnail once it is loaded, else the initial.
+        avatar: body.mainWindow.current_channel_has_logo ? body.mainWindow.current_channel_logo
+                                                          : body.mainWindow.current_video_thumbnail
+        has_avatar: body.mainWindow.current_channel_has_logo || body.mainWindow.current_video_has_thumbnail
         channel_initial: body.mainWindow.current_channel_initial
         channel_color: body.mainWindow.current_channel_color
         favorite: body.mainWindow.current_video_favorite

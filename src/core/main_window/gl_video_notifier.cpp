@@ -1,5 +1,7 @@
 #include "core/main_window/gl_video_notifier.h"
 
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QQuickWindow>
@@ -8,6 +10,7 @@
 #include "base/trace.h"
 #include "core/main_window/main_window.h"
 #include "window/event_loop.h"
+#include "window/measurement_counters.h"
 #include "window/renderer_choice.h"
 #include "window/swap_interval.h"
 
@@ -39,19 +42,26 @@ std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, M
         [target] {
             if (target) target->update();
         });
-    auto state = std::make_shared<GlVideoState>(slot, std::move(frame_rendered));
-
     QQuickWindow* w = &window;
     MainWindow* mw = &main_window;
+    // A deleted texture's name must not stay in the window: the surface would wrap it instead of showing the
+    // software frames of a player that falls back.
+    auto state = std::make_shared<GlVideoState>(slot, std::move(frame_rendered),
+                                                [shown = QPointer<MainWindow>(mw)] {
+                                                    if (shown) shown->set_video_texture({});
+                                                });
+
     QObject::connect(w, &QQuickWindow::sceneGraphInitialized, w, [state] {
         QOpenGLContext* context = QOpenGLContext::currentContext();
         if (context == nullptr) {
             state->rendering_setup(false, {}, std::nullopt);
             return;
         }
+        // Qt's X11 connection lives as long as the application, past every render context.
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         state->rendering_setup(
             true, [context](const char* name) { return reinterpret_cast<void*>(context->getProcAddress(name)); },
-            read_swap_interval(*context));
+            read_swap_interval(*context), x11 != nullptr ? static_cast<void*>(x11->display()) : nullptr);
     }, Qt::DirectConnection);
     QObject::connect(w, &QQuickWindow::beforeRendering, w, [state, w, mw] {
         GlFrameInputs inputs;
@@ -69,6 +79,7 @@ std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, M
         w->endExternalCommands();
         if (target) mw->set_video_texture(VideoTexture{target->texture, target->width, target->height});
     }, Qt::DirectConnection);
+    QObject::connect(w, &QQuickWindow::afterRendering, w, [] { count_window_redraw(); }, Qt::DirectConnection);
     QObject::connect(w, &QQuickWindow::sceneGraphInvalidated, w, [state] { state->rendering_teardown(); },
                      Qt::DirectConnection);
     return GlVideoNotifier{slot, state};

@@ -26,11 +26,12 @@ struct GlVideoNotifier {
 std::optional<GlVideoNotifier> install_gl_video_notifier(QQuickWindow& window, MainWindow& main_window,
                                                          std::function<void(std::chrono::nanoseconds)> frame_rendered);
 
-// The end of the run on the OpenGL path, after the event loop and before the playback service is joined:
-// with the window's context made current, frees the render context, the video target and the function
-// table; then answers every waiting and later attach with an error. A player dropped afterwards finds its
-// context gone and does not wait for a rendering phase that can no longer come. `window` may be null or
-// already without its scene graph. Call once; the window is released afterwards.
+// The end of the run on the OpenGL path, while the window still has its surface (its close request, or the
+// end of the event loop) and before the playback service is joined: with the window's context made current,
+// frees the render context, the video target and the function table; then answers every waiting and later
+// attach with an error. A player dropped afterwards finds its context gone and does not wait for a rendering
+// phase that can no longer come. `window` may be null or already without its scene graph (the context cannot
+// be made current on a destroyed surface: its teardown is then left to the scene graph). Call once.
 void release_gl_video_before_service_join(QQuickWindow* window, GlVideoState& state);
 
 }  // namespace brisquelle

@@ -39,8 +39,8 @@ class MainWindow : public QObject {
     BRISQUELLE_PROPERTY(QString, notice_text, QString())
     BRISQUELLE_PROPERTY(QString, error_message, QString())
     BRISQUELLE_PROPERTY(QString, graphics_status, QStringLiteral("Rendu logiciel"))
-    BRISQUELLE_PROPERTY(QString, render_size_text, QStringLiteral("rendu 960×540"))
-    BRISQUELLE_PROPERTY(QString, stream_details_text, QString())
+    // The stream's decoded height and decoding ("720p · logiciel"), empty until the stream reports them.
+    BRISQUELLE_PROPERTY(QString, render_size_text, QString())
 
     // Search and video lists
     BRISQUELLE_PROPERTY(bool, search_busy, false)
@@ -155,7 +155,7 @@ public:
     QObject* player_item() const { return player_item_; }
 
 signals:
-    // The 55 callbacks, in their order of declaration.
+    // The 54 callbacks, in their order of declaration.
     void mark_all_seen();
     void follow_channel_submitted(QString address);
     void autoplay_toggled(bool on);
@@ -205,7 +205,6 @@ signals:
     void volume_changed(float volume);
     void show_player();
     void speed_changed(float factor);
-    void close_session();
     void toggle_result_channel(int index);
     void toggle_watch_channel();
     void home_list5_item_clicked(int index);

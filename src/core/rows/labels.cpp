@@ -56,16 +56,6 @@ std::string resume_label_text(double position, double duration, bool completed) 
     return fmt::format("Reprendre · {}", minutes_and_seconds(position));
 }
 
-std::string quality_status_text(const StreamQuality& requested, unsigned selected_height,
-                                std::optional<DecodedSize> decoded) {
-    const std::string decoded_part =
-        decoded ? fmt::format("décodé {}×{}", decoded->width, decoded->height) : std::string("décodage en attente");
-    const std::string requested_part = requested.is_auto() ? std::string("Auto") : fmt::format("{}p demandé", *requested.height);
-    const std::string selected_part =
-        selected_height != 0 ? fmt::format("sélection {}p", selected_height) : std::string("sélection en attente");
-    return fmt::format("{} · {} · {}", decoded_part, requested_part, selected_part);
-}
-
 QualityOptions plan_quality_options(const StreamQuality& requested, const QStringList& shown,
                                     const std::optional<QStringList>& given) {
     QualityOptions options;

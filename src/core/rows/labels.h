@@ -27,15 +27,6 @@ QColor avatar_colour(std::string_view utf8_name);
 // "Revoir depuis le début", "Reprendre · 1:05 / 62:05", "Reprendre · 0:05" or "Lire depuis le début".
 std::string resume_label_text(double position, double duration, bool completed);
 
-struct DecodedSize {
-    unsigned width = 0;
-    unsigned height = 0;
-};
-
-// "décodé 1280×720 · 720p demandé · sélection 720p" and its waiting forms.
-std::string quality_status_text(const StreamQuality& requested, unsigned selected_height,
-                                std::optional<DecodedSize> decoded);
-
 // The labels and selected index of the quality picker; `changed` tells whether the labels differ from those shown.
 struct QualityOptions {
     QStringList labels;

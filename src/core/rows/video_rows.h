@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/library/database.h"
-#include "core/library/queries.h"
+#include "library/database.h"
+#include "library/queries.h"
 #include "core/rows/video_item.h"
 #include "base/video_entry.h"
 

@@ -116,18 +116,15 @@ std::optional<double> announced_start(const json& video, const json* audio) {
     return video_start ? video_start : audio_start;
 }
 
-std::string details_label(const json& root) {
-    std::string views;
+// The views label: the audience of a live, else the views.
+std::string views_label(const json& root) {
     const auto live_status = text_field(root, "live_status");
     if (live_status && *live_status == "is_live") {
-        if (auto viewers = number_field(root, "concurrent_view_count")) views = format_audience_count(*viewers);
+        if (auto viewers = number_field(root, "concurrent_view_count")) return format_audience_count(*viewers);
     } else if (auto count = number_field(root, "view_count")) {
-        views = format_view_count(*count);
+        return format_view_count(*count);
     }
-    const auto upload_date = text_field(root, "upload_date");
-    const std::string date = upload_date ? format_upload_date(*upload_date) : std::string();
-    if (!views.empty() && !date.empty()) return views + " · " + date;
-    return views.empty() ? date : views;
+    return {};
 }
 
 }  // namespace
@@ -238,7 +235,8 @@ Result<StreamInfo> read_stream_info(const json& root, StreamQuality quality) {
     info.selection["selection"] = summarize_format(root);
     info.selection["separate_audio"] = audio != nullptr;
 
-    info.details = details_label(root);
+    info.views = views_label(root);
+    if (const auto upload_date = text_field(root, "upload_date")) info.date = format_upload_date(*upload_date);
     if (auto description = text_field(root, "description")) {
         info.description = std::string(cut_scalar_values(*description, kDescriptionMaxCharacters));
     }

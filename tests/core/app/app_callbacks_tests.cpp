@@ -10,8 +10,8 @@
 #include <set>
 
 #include "base/video_entry.h"
-#include "core/library/database.h"
-#include "core/library/queries.h"
+#include "library/database.h"
+#include "library/queries.h"
 
 namespace brisquelle::app_test {
 namespace {
@@ -162,15 +162,13 @@ TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
              emit mw.pause_toggle();
          },
          [&] { return app.state().session == 3 && mw.stream_loading(); }},
-        {"close_session()", [&] { emit mw.close_session(); },
-         [&] { return app.state().session == 4 && app.state().stopped; }},
         {"show_player()", [&] { mw.set_player_visible(false); emit mw.show_player(); },
          [&] { return mw.player_visible() && player_item.hasFocus(); }},
         {"cinema_toggle()", [&] { emit mw.cinema_toggle(); }, [&] { return mw.cinema_mode(); }},
         {"cinema_leave()", [&] { emit mw.cinema_leave(); }, [&] { return !mw.cinema_mode(); }},
         {"hide_player()", [&] { emit mw.hide_player(); }, [&] { return !mw.player_visible(); }},
         {"stop_playback()", [&] { emit mw.stop_playback(); },
-         [&] { return mw.current_video_title().isEmpty() && app.state().session == 5; }},
+         [&] { return mw.current_video_title().isEmpty() && app.state().session == 4 && app.state().stopped; }},
         {"fullscreen_toggled(bool)", [&] { emit mw.fullscreen_toggled(false); },
          [&] { return app.window()->cursor().shape() == Qt::BlankCursor; }},
         {"seek(float)", [&] { emit mw.seek(3.0f); }, {}},

@@ -9,8 +9,8 @@
 
 #include <ctime>
 
-#include "core/library/database.h"
-#include "core/library/queries.h"
+#include "library/database.h"
+#include "library/queries.h"
 #include "pictures.h"
 
 namespace brisquelle::app_test {

@@ -123,10 +123,10 @@ bool AppFixture::enter_with_stub(std::vector<t::StubRule> rules) {
     return enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"});
 }
 
-void AppFixture::bring_up(bool opengl) {
+void AppFixture::bring_up(bool opengl, t::QuickBackend backend) {
     x_.emplace();
     qInstallMessageHandler(record_qt_message);
-    session_.emplace(*x_, opengl, t::QuickBackend::Cleared, "app_tests");
+    session_.emplace(*x_, opengl, backend, "app_tests");
 }
 
 AppConfig AppFixture::config() {

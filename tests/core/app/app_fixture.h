@@ -63,8 +63,9 @@ protected:
     bool enter(const t::ProgramFolderSetup& setup, std::vector<std::string> env = {});
     // enter() with a stub yt-dlp answering by `rules` (only the parent's count) and the software video output.
     bool enter_with_stub(std::vector<t::StubRule> rules);
-    // The display, the application object and the event loop's proxy end, with `opengl` rendering.
-    void bring_up(bool opengl);
+    // The display, the application object and the event loop's proxy end, with `opengl` rendering and the Qt
+    // Quick backend `backend` (Qt's default unless a test asks for the software one).
+    void bring_up(bool opengl, t::QuickBackend backend = t::QuickBackend::Cleared);
     // A configuration on the fixture's clock.
     AppConfig config();
     void TearDown() override;

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "core/library/database.h"
-#include "core/library/queries.h"
+#include "library/database.h"
+#include "library/queries.h"
 #include "tools/youtube/search.h"
 
 namespace brisquelle::app_test {

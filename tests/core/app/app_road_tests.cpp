@@ -99,13 +99,12 @@ TEST_P(AppRoad, SearchPlayHistoryFramesPauseStopReopenAndClose) {
     EXPECT_EQ(mw.current_video_url().toStdString(), std::string("https://www.youtube.com/watch?v=") + kFirstId);
     if (!opengl) {
         ASSERT_TRUE(process_until([&] { return !mw.video_frame().isNull(); }));
-        // The video-information event writes the same line ("240p · logiciel") and may land after the first
-        // frame; the next frame puts the render size back.
-        EXPECT_TRUE(process_until([&] { return mw.render_size_text().startsWith(QStringLiteral("rendu")); }))
-            << mw.render_size_text().toStdString();
     } else {
         ASSERT_TRUE(process_until([&] { return mw.video_texture().texture != 0; }));
     }
+    // The settings popup's stream line: the clip's height, decoded in software on both paths here.
+    EXPECT_TRUE(process_until([&] { return mw.render_size_text() == QStringLiteral("240p · logiciel"); }))
+        << mw.render_size_text().toStdString();
     // The picture in the watch page's player box, whose rectangle is what the window wrote back.
     ASSERT_TRUE(process_until([&] { return mw.video_display_width() > 0; }));
     EXPECT_EQ(QRectF(mw.video_display_x(), mw.video_display_y(), mw.video_display_width(),
@@ -137,7 +136,7 @@ TEST_P(AppRoad, SearchPlayHistoryFramesPauseStopReopenAndClose) {
     EXPECT_GT(stored, 0.4);
 
     // Stop, then play again: the stream comes from the cache, no extraction runs.
-    emit mw.close_session();
+    emit mw.stop_playback();
     EXPECT_EQ(mw.status_text().toStdString(), "Lecture arrêtée. Cliquez sur Lecture pour reprendre au début.");
     const std::size_t extractions_before = t::stub_runs_in_child().size();
     emit mw.pause_toggle();

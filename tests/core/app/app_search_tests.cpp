@@ -7,8 +7,8 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "core/library/database.h"
-#include "core/library/queries.h"
+#include "library/database.h"
+#include "library/queries.h"
 #include "tools/youtube/search.h"
 
 namespace brisquelle::app_test {

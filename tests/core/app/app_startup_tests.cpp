@@ -5,8 +5,8 @@
 
 #include <QTimer>
 
-#include "core/library/database.h"
-#include "core/library/settings.h"
+#include "library/database.h"
+#include "library/settings.h"
 
 namespace brisquelle::app_test {
 namespace {

@@ -1,7 +1,7 @@
 // The tick's handling of what the playback service reports, with the service's channels held by the test:
-// frames of every size, a status before the stream is loaded, the Auto step-down after 8 s of buffering on the
-// test's clock, player errors and the end of a video. Where a case shows what one tick makes of a report, the
-// test runs that tick itself.
+// frames of every size, the stream line, a status before the stream is loaded, the Auto step-down after 8 s of
+// buffering on the test's clock, player errors and the end of a video. Where a case shows what one tick makes of a
+// report, the test runs that tick itself.
 
 #include "app_fixture.h"
 
@@ -133,6 +133,16 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
     }
     mw.set_muted(false);
 
+    // The "Flux" line has one writer, the stream's report of its decoded height and decoding; nothing before it,
+    // and the frames do not overwrite it.
+    EXPECT_EQ(mw.render_size_text().toStdString(), "");
+    service.send(event::VideoInfo{1, 1280, 720, std::string("no")});
+    ASSERT_TRUE(process_until([&] { return !mw.render_size_text().isEmpty(); }));
+    EXPECT_EQ(mw.render_size_text().toStdString(), "720p · logiciel");
+    service.send(event::VideoInfo{1, 1280, 720, std::string("vaapi")});
+    ASSERT_TRUE(process_until([&] { return mw.render_size_text() == QStringLiteral("720p · vaapi"); }));
+    service.send(event::VideoInfo{1, 1280, 720, std::string("no")});
+
     // Frame sizes: 2..1920 × 2..1080 are shown, others refused; a frame of another session is dropped.
     struct FrameCase {
         std::uint64_t session;
@@ -148,7 +158,7 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
         app.tick();
         if (f.shown) {
             EXPECT_EQ(mw.video_frame().size(), QSize(int(f.width), int(f.height))) << f.width << "x" << f.height;
-            EXPECT_EQ(mw.render_size_text().toStdString(), fmt::format("rendu {}×{}", f.width, f.height));
+            EXPECT_EQ(mw.render_size_text().toStdString(), "720p · logiciel");
         } else {
             EXPECT_TRUE(mw.video_frame().isNull()) << f.width << "x" << f.height;
             EXPECT_EQ(mw.status_text().toStdString(),
@@ -170,6 +180,9 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
     ASSERT_TRUE(process_until([&] { return app.state().session == 2; }));
     EXPECT_EQ(app.state().auto_limit, 480u);
     EXPECT_EQ(app.state().start_position, 12.5);
+    // The reopened stream starts without the length and the stream line of the one before.
+    EXPECT_EQ(mw.playback_duration(), 0.0f);
+    EXPECT_EQ(mw.render_size_text().toStdString(), "");
     ASSERT_NE(service.wait_for<request::Open>(2), nullptr);
 
     // A first player error before loading extracts once more; the second is reported and closes the session.
@@ -236,6 +249,25 @@ TEST_F(AppTick, HistoryWriteOfALoadedVideoDoesNotWaitInTheTick) {
     EXPECT_EQ(mw.video_list()->rows()[0].id.toStdString(), id);
     EXPECT_EQ(mw.status_text().toStdString(), "Bibliothèque locale");
     EXPECT_EQ(query_text(library_file(), "SELECT COUNT(*) FROM history WHERE id='" + id + "'"), "1");
+}
+
+// The renderer's display size follows the player where it is shown: the watch box, then the mini-player.
+TEST_F(AppTick, DisplaySizeFollowsThePlayerIntoTheMiniPlayer) {
+    if (!enter_with_results()) return;
+    FakeService service;
+    App app(config_with(service));
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    app.window()->show();
+    ASSERT_FALSE(play_first_result(app, service).empty());
+    const auto display = [&] { return unpack_size(service.config->display_size.load()); };
+    ASSERT_TRUE(process_until([&] { return display() == FrameSize{852, 479}; })) << display().width;
+
+    // Escape on the watch page: the 400 × 225 mini-player in the corner.
+    emit mw.hide_player();
+    ASSERT_FALSE(mw.player_visible());
+    EXPECT_TRUE(process_until([&] { return display() == FrameSize{400, 225}; }))
+        << display().width << "×" << display().height;
 }
 
 }  // namespace

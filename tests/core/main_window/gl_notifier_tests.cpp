@@ -6,6 +6,7 @@
 #include <QOpenGLContext>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
 
@@ -30,6 +31,7 @@
 #include "playback/playback_service.h"
 #include "playback/player.h"
 #include "playback/player_commands.h"
+#include "window/measurement_counters.h"
 #include "window/swap_interval.h"
 
 namespace brisquelle {
@@ -154,8 +156,30 @@ TEST(GlVideoNotifier, SwapIntervalIsTheDriversNotTheRequest) {
     EXPECT_EQ(*read, std::nullopt);
 }
 
+// A playback service on the window's OpenGL path, playing `clip` (muted) until the window holds its texture; the
+// UI thread serves the attach in its rendering phase meanwhile.
+void play_on_the_window(const GlVideoNotifier& notifier, const MainWindow& mw, const fs::path& clip,
+                        std::optional<PlaybackServiceHandle>& service) {
+    auto spawned = spawn_playback_service(SoftwareRenderMode{}, notifier.slot);
+    ASSERT_TRUE(spawned) << spawned.error().message;
+    service.emplace(std::move(*spawned));
+    StreamInfo stream;
+    stream.video_url = clip.string();
+    stream.qualities = {"Auto"};
+    ASSERT_TRUE(service->send(request::Open{stream, 1, 0, 0, true, false, 30}));
+    std::optional<std::string> failure;
+    ASSERT_TRUE(process_until([&] {
+        while (auto event = service->poll_event()) {
+            if (auto* error = std::get_if<event::Error>(&*event)) failure = error->message;
+        }
+        return failure || mw.video_texture().texture != 0;
+    }));
+    ASSERT_FALSE(failure) << *failure;
+}
+
 // The end of the run as the application does it: the UI thread releases the video state, then drops the
-// service handle, which joins the service; the service's player drop must not wait for a rendering phase.
+// service handle, which joins the service; the service's player drop must not wait for a rendering phase. The
+// window keeps no name of the texture that went.
 TEST(GlVideoNotifier, ReleaseBeforeTheServiceJoinLetsThePlayerGoAtOnce) {
     ::unsetenv("QT_QUICK_BACKEND");
     ::unsetenv("QSG_RENDER_LOOP");
@@ -175,24 +199,7 @@ TEST(GlVideoNotifier, ReleaseBeforeTheServiceJoinLetsThePlayerGoAtOnce) {
     notifier->slot->clock = &still;
 
     std::optional<PlaybackServiceHandle> service;
-    {
-        auto spawned = spawn_playback_service(SoftwareRenderMode{}, notifier->slot);
-        ASSERT_TRUE(spawned) << spawned.error().message;
-        service.emplace(std::move(*spawned));
-    }
-    StreamInfo stream;
-    stream.video_url = clip.string();
-    stream.qualities = {"Auto"};
-    ASSERT_TRUE(service->send(request::Open{stream, 1, 0, 0, true, false, 30}));
-    std::optional<std::string> failure;
-    // The UI thread serves the attach in its rendering phase meanwhile.
-    ASSERT_TRUE(process_until([&] {
-        while (auto event = service->poll_event()) {
-            if (auto* error = std::get_if<event::Error>(&*event)) failure = error->message;
-        }
-        return failure || mw.video_texture().texture != 0;
-    }));
-    ASSERT_FALSE(failure) << *failure;
+    ASSERT_NO_FATAL_FAILURE(play_on_the_window(*notifier, mw, clip, service));
 
     release_gl_video_before_service_join(gui.window(), *notifier->state);
     // From here on no event is processed: nothing but the release can have detached the context, and a drop
@@ -207,6 +214,52 @@ TEST(GlVideoNotifier, ReleaseBeforeTheServiceJoinLetsThePlayerGoAtOnce) {
         if (!late) refusal = late.error().message;
     });
     EXPECT_EQ(refusal, "Le moteur graphique n'expose pas OpenGL.");
+
+    // The texture's name went with its texture: the player surface shows the software frames of a player that
+    // falls back, not the deleted texture. A pure red frame fills the surface's centre.
+    EXPECT_EQ(mw.video_texture(), VideoTexture{});
+    QImage red(320, 180, QImage::Format_RGB888);
+    red.fill(QColor(255, 0, 0));
+    mw.set_video_frame(red);
+    std::function<QQuickItem*(QQuickItem*)> find_player = [&](QQuickItem* item) -> QQuickItem* {
+        if (item->objectName() == QStringLiteral("player")) return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = find_player(child)) return found;
+        }
+        return nullptr;
+    };
+    QQuickItem* player = find_player(gui.window()->contentItem());
+    ASSERT_NE(player, nullptr);
+    const QPoint centre = player->mapToScene(QPointF(player->width() / 2, player->height() / 2)).toPoint();
+    QImage shown;
+    EXPECT_TRUE(process_until([&] {
+        shown = gui.window()->grabWindow();
+        return !shown.isNull() && shown.pixelColor(centre) == QColor(255, 0, 0);
+    })) << (shown.isNull() ? "no picture" : shown.pixelColor(centre).name().toStdString());
+}
+
+// The redraw counter of the full-screen diagnostic counts the window's frames, whether libmpv drew a video frame
+// in them or not.
+TEST(GlVideoNotifier, RedrawCounterCountsTheWindowsFrames) {
+    ::unsetenv("QT_QUICK_BACKEND");
+    ::unsetenv("QSG_RENDER_LOOP");
+    testing::Xvfb x;
+    ShownWindow gui(x, true);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    auto notifier = install_gl_video_notifier(*gui.window(), gui.main_window(), nullptr);
+    ASSERT_TRUE(notifier);
+    int rendered = 0;
+    QObject::connect(gui.window(), &QQuickWindow::afterRendering, gui.window(), [&] { ++rendered; },
+                     Qt::DirectConnection);
+    window_redraws = 0;
+    redraw_counting = true;
+    ASSERT_TRUE(process_until([&] {
+        gui.window()->update();
+        return rendered >= 5;
+    }));
+    redraw_counting = false;
+    EXPECT_EQ(window_redraws.load(), static_cast<std::uint64_t>(rendered));
+    release_gl_video_before_service_join(gui.window(), *notifier->state);
 }
 
 // Raises one QML warning with the stack below the caller filled with garbage, where a collector left

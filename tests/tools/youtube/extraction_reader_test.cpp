@@ -33,7 +33,8 @@ TEST(ExtractionReader, SeparateVideoAndAudio) {
     EXPECT_EQ(info->height, 720u);
     // 144 and 1440 are not offered, and the 1080-line storyboard has no video codec.
     EXPECT_EQ(info->qualities, (std::vector<std::string>{"Auto", "360p", "720p"}));
-    EXPECT_EQ(info->details, "15 k vues · 5 mars 2024");
+    EXPECT_EQ(info->views, "15 k vues");
+    EXPECT_EQ(info->date, "5 mars 2024");
     EXPECT_EQ(info->followers, "1,2 M abonnés");
     EXPECT_EQ(info->channel_id, "UCuAXFkgsw1L7xaCfnd5JJOw");
     EXPECT_EQ(count_scalar_values(info->description), 4000u);
@@ -86,13 +87,14 @@ TEST(ExtractionReader, CombinedStreamWithoutDateOrViews) {
     EXPECT_FALSE(info->audio_url.has_value());
     EXPECT_EQ(info->selection["separate_audio"], false);
     EXPECT_EQ(info->selection["audio"], info->selection["video"]);
-    EXPECT_EQ(info->details, "");  // hyphenated date, no views
+    EXPECT_EQ(info->views, "");
+    EXPECT_EQ(info->date, "");  // hyphenated
     EXPECT_EQ(info->followers, "999 abonnés");
     EXPECT_EQ(info->height, 360u);
 
     json dated = document("extraction_combined.json");
     dated["upload_date"] = "20240305";
-    EXPECT_EQ(read(dated)->details, "5 mars 2024");
+    EXPECT_EQ(read(dated)->date, "5 mars 2024");
 }
 
 TEST(ExtractionReader, SoundTrackRules) {
@@ -112,7 +114,8 @@ TEST(ExtractionReader, SoundTrackRules) {
     ASSERT_TRUE(live->audio_url.has_value());
     EXPECT_NE(live->audio_url->find("itag/234"), std::string::npos);
     EXPECT_TRUE(live->active_live());
-    EXPECT_EQ(live->details, "12 k spectateurs · 5 mars 2024");
+    EXPECT_EQ(live->views, "12 k spectateurs");
+    EXPECT_EQ(live->date, "5 mars 2024");
 
     json not_live = document("extraction_live.json");
     not_live["is_live"] = false;

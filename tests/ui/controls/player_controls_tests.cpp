@@ -36,7 +36,8 @@ protected:
             "  property LabelListModel labels: null\n"
             "  property string log: ''\n"
             "  PlayerSettingsPopup { objectName: 'popup'; player_width: %1; player_height: %2; page: %3\n"
-            "    quality_labels: player.labels; selected_quality: 0; render_size_text: 'rendu 960×540'; speed: 1\n"
+            "    quality_labels: player.labels; selected_quality: 0; render_size_text: '1080p · logiciel'; speed: 1\n"
+            "    onPage_requested: requested => page = requested\n"
             "    onClosed: player.log += 'closed ' + page + ';'\n"
             "    onQuality_chosen: label => player.log += 'quality ' + label + ' ' + page + ';'\n"
             "    onSpeed_chosen: factor => player.log += 'speed ' + factor + ' ' + page + ';' } }")

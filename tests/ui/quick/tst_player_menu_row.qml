@@ -31,7 +31,7 @@ TestCase {
             { tag: "label alone", props: { label: "Flux" }, check: false, value_right: -1, chevron: false },
             { tag: "submenu with value", props: { label: "Qualité", menu_value: "720p", has_submenu: true },
               check: false, value_right: 220, chevron: true },
-            { tag: "value without chevron", props: { label: "Flux", menu_value: "rendu 960×540" },
+            { tag: "value without chevron", props: { label: "Flux", menu_value: "720p · logiciel" },
               check: false, value_right: 236, chevron: false },
             { tag: "checked with value", props: { label: "Auto", checked: true, menu_value: "x" },
               check: true, value_right: 236, chevron: false },

@@ -35,8 +35,11 @@ TestCase {
             player_height: 400
             quality_labels: TestModels.labels(["Auto"])
             selected_quality: 0
-            render_size_text: "rendu 960×540"
+            render_size_text: "1080p · logiciel"
             speed: 1.0
+            // The test is the owner of the page.
+            page: 0
+            onPage_requested: requested => page = requested
             onClosed: test_case.record("closed " + page)
             onQuality_chosen: label => test_case.record("quality " + label + " " + page)
             onSpeed_chosen: factor => test_case.record("speed " + factor + " " + page)
@@ -56,6 +59,8 @@ TestCase {
             selected_quality: 0
             render_size_text: ""
             speed: 1.0
+            page: 0
+            onPage_requested: requested => page = requested
             onClosed: {
                 test_case.record("closed")
                 dropped_on_close.active = false
@@ -143,7 +148,7 @@ TestCase {
                              speed: 1.0 })
         compare(rows(popup).map(row => row.label), ["Qualité", "Vitesse", "Flux"])
         compare(rows(popup).map(row => row.has_submenu), [true, true, false])
-        compare(rows(popup).map(value_of), ["720p", "Normale", "rendu 960×540"])
+        compare(rows(popup).map(value_of), ["720p", "Normale", "1080p · logiciel"])
         compare(checked_labels(popup), [])
         // Out of range, the value is empty; changes reach the rows at once.
         popup.selected_quality = -1

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/video_entry.h"
-#include "core/library/database.h"
-#include "core/library/history.h"
-#include "core/library/queries.h"
+#include "library/database.h"
+#include "library/history.h"
+#include "library/queries.h"
 
 namespace brisquelle::app_test {
 namespace {

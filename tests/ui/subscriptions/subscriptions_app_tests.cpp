@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/library/database.h"
+#include "library/database.h"
 
 namespace brisquelle::app_test {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../../core/library/library_support.h"
+#include "../../library/library_support.h"
 #include "../pages_support.h"
-#include "core/channels/subscriptions_page.h"
+#include "core/controllers/subscriptions_page.h"
 #include "fixtures/fixtures.h"
 
 namespace brisquelle::testing {

@@ -2,7 +2,7 @@
 // real library, the callbacks each tile raises with its list kind through the window, the visible range for
 // the thumbnails, and screenshots at three widths with their pixels checked.
 
-#include "core/channels/home_page.h"
+#include "core/controllers/home_page.h"
 #include "subscriptions_support.h"
 
 namespace brisquelle::testing {

@@ -9,8 +9,8 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "core/library/database.h"
-#include "core/library/queries.h"
+#include "library/database.h"
+#include "library/queries.h"
 
 namespace brisquelle::app_test {
 namespace {

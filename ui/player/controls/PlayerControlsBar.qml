@@ -3,11 +3,12 @@
 // mini-player, wide layout and full screen. The bar's pointer area holds its controls: clicks on its
 // empty parts never reach the video, pointer moves and drags on it raise `interacted`, and `hovered` holds while
 // the pointer is anywhere over it. Every control raises `interacted` before its own signal, except the
-// mini-player and wide-layout buttons. No control takes keyboard focus.
+// mini-player and wide-layout buttons. Its buttons take the keyboard focus by Tab, never by a click; the bar is
+// a focus scope, so that the player sees when the focus is in it.
 import QtQuick
 import Brisquelle
 
-Item {
+FocusScope {
     id: bar
 
     required property real player_width
@@ -81,7 +82,7 @@ Item {
             }
         }
 
-        IconButton {
+        ControlsBarButton {
             objectName: "play_pause_button"
             x: 8
             y: 20
@@ -96,7 +97,7 @@ Item {
             }
         }
 
-        IconButton {
+        ControlsBarButton {
             objectName: "next_button"
             x: 48
             y: 20
@@ -109,7 +110,7 @@ Item {
             }
         }
 
-        IconButton {
+        ControlsBarButton {
             objectName: "mute_button"
             readonly property string speaker: "M3.500 9v6H8l5.500 4.500v-15L8 9z"
             x: 88
@@ -179,7 +180,7 @@ Item {
             }
         }
 
-        IconButton {
+        ControlsBarButton {
             objectName: "settings_button"
             x: bar.player_width - 168
             y: 20
@@ -212,7 +213,7 @@ Item {
             }
         }
 
-        IconButton {
+        ControlsBarButton {
             objectName: "full_screen_button"
             x: bar.player_width - 48
             y: 20

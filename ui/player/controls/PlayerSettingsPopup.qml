@@ -1,6 +1,6 @@
 // The player's settings popup in its lower right corner: the menu page (0), the quality list (1) or the speed
-// list (2). It places itself from the player's size; a choice returns it to the menu page, is handed on, then
-// closes the popup. The whole panel is one pointer area: clicks between the rows never reach the video,
+// list (2). The page is its owner's (`page`, changed through `page_requested`), so that it outlives the popup. It
+// places itself from the player's size; a choice returns it to the menu page, is handed on, then closes the popup. The whole panel is one pointer area: clicks between the rows never reach the video,
 // and `hovered` holds while the pointer is anywhere over it, rows included.
 import QtQuick
 import Brisquelle.Core
@@ -14,10 +14,11 @@ MouseArea {
     required property int selected_quality
     required property string render_size_text
     required property real speed
-    property int page: 0
+    required property int page
     readonly property bool hovered: containsMouse
     readonly property list<string> speed_labels: ["0,25", "0,5", "0,75", "Normale", "1,25", "1,5", "1,75", "2"]
     readonly property list<real> speed_values: [0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0]
+    signal page_requested(int page)
     signal quality_chosen(string label)
     signal speed_chosen(real factor)
     signal closed()
@@ -47,21 +48,21 @@ MouseArea {
         return isNaN(cap) ? content_height + 12 : Math.min(cap, content_height + 12)
     }
 
-    // The page that raised the choice is dropped by `page = 0`: everything after runs here, not in its scope.
-    // `closed` comes last, since the owner may drop the popup on it.
+    // The page that raised the choice is dropped by the return to the menu: everything after runs here, not in
+    // its scope. `closed` comes last, since the owner may drop the popup on it.
     function choose_quality(label: string) {
-        page = 0
+        page_requested(0)
         quality_chosen(label)
         closed()
     }
     function choose_speed(index: int) {
         const factor = speed_values[index]
-        page = 0
+        page_requested(0)
         speed_chosen(factor)
         closed()
     }
     function close_from_menu() {
-        page = 0
+        page_requested(0)
         closed()
     }
 
@@ -109,8 +110,8 @@ MouseArea {
             quality_label: popup.quality_label
             speed_label: popup.speed_label
             render_size_text: popup.render_size_text
-            onQuality_requested: popup.page = 1
-            onSpeed_requested: popup.page = 2
+            onQuality_requested: popup.page_requested(1)
+            onSpeed_requested: popup.page_requested(2)
             onFlux_clicked: popup.close_from_menu()
         }
     }

@@ -2,7 +2,7 @@
 import QtQuick
 import Brisquelle
 
-IconButton {
+ControlsBarButton {
     required property bool wide_layout
 
     icon: Icons.stroke(2.2, "M3 7h18v10H3z")

@@ -1,0 +1,161 @@
+#include <fmt/format.h>
+
+#include "core/controllers/subscriptions_page.h"
+#include "library/queries.h"
+#include "core/main_window/main_window.h"
+#include "core/rows/channel_logos.h"
+#include "core/rows/labels.h"
+
+namespace brisquelle {
+namespace {
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+bool follows_channel_of(const LibraryConnection& db, const VideoEntry& entry) {
+    Result<bool> followed = subscription_exists(db, video_channel_id(db, entry));
+    return followed && *followed;
+}
+
+}  // namespace
+
+Status submit(SubscriptionsPageState& state, SubscriptionRequest request) {
+    return submit_subscription_request(state.requests, std::move(request));
+}
+
+void reload_subscriptions_list(const SubscriptionsContext& page) {
+    MainWindow& window = page.window;
+    Result<std::vector<SubscriptionRow>> followed = list_subscriptions(page.library);
+    if (!followed) {
+        window.set_subscriptions_status_text(
+            text(fmt::format("Lecture des abonnements impossible : {}", followed.error().message)));
+    } else {
+        const ChannelLogoImages& logos = channel_logo_images();
+        std::vector<ChannelItem> rows;
+        for (const SubscriptionRow& channel : *followed) {
+            ChannelItem row;
+            row.id = text(channel.id);
+            row.name = text(channel.name);
+            row.initial = capitalize_first(row.name);
+            row.avatar_color = avatar_colour(channel.name);
+            if (auto logo = logos.find(channel.id); logo != logos.end()) {
+                row.logo = logo->second;
+                row.has_logo = true;
+            }
+            rows.push_back(std::move(row));
+        }
+        window.followed_channels()->update_rows(std::move(rows));
+    }
+    VideoItemModel& grid = *window.video_list();
+    for (std::size_t i = 0; i < page.results.size() && i < grid.rows().size(); ++i) {
+        const bool followed_now = follows_channel_of(page.library, page.results[i]);
+        if (grid.rows()[i].subscribed == followed_now) continue;
+        VideoItem row = grid.rows()[i];
+        row.subscribed = followed_now;
+        grid.set_row(static_cast<int>(i), std::move(row));
+    }
+    window.set_current_channel_subscribed(page.current_video && follows_channel_of(page.library, *page.current_video));
+}
+
+void sync_subscription_rows(const SubscriptionsContext& page) {
+    ChannelItemModel& model = *page.window.followed_channels();
+    for (std::size_t i = 0; i < model.rows().size(); ++i) {
+        const auto logo = page.state.logo_images.find(model.rows()[i].id.toStdString());
+        if (logo == page.state.logo_images.end()) continue;
+        ChannelItem row = model.rows()[i];
+        row.logo = logo->second;
+        row.has_logo = true;
+        model.set_row(static_cast<int>(i), std::move(row));
+    }
+}
+
+void show_channel_logo(const SubscriptionsContext& page, const std::string& channel_id, const QImage& logo) {
+    const QString id = text(channel_id);
+    const auto take_logo = [&](VideoItem& row) {
+        if (row.channel_id != id || (row.has_logo && row.logo.cacheKey() == logo.cacheKey())) return false;
+        row.logo = logo;
+        row.has_logo = true;
+        return true;
+    };
+    MainWindow& window = page.window;
+    for (VideoItemModel* model :
+         {window.video_list(), window.live_videos(), window.home_discover_list(), window.watch_suggestions()}) {
+        change_video_rows(*model, take_logo);
+    }
+    for (ResumeItemModel* model : {window.home_resume_list(), window.home_news_list(), window.latest_videos()}) {
+        change_video_rows(*model, take_logo);
+    }
+    if (page.current_video && video_channel_id(page.library, *page.current_video) == channel_id) {
+        window.set_current_channel_logo(logo);
+        window.set_current_channel_has_logo(true);
+    }
+}
+
+// The one unfollow of the program: the schema's cascade removes the channel's items, marks, baseline and checks.
+void unfollow(const SubscriptionsContext& page, const std::string& channel_id) {
+    Result<Statement> remove = Statement::prepare(page.library, "DELETE FROM subscriptions WHERE id=?1");
+    Status removed = remove ? remove->bind_text(1, channel_id) : Status(remove.error());
+    if (removed) removed = remove->run();
+    if (removed) {
+        page.state.unfollowed_ids.insert(channel_id);
+        page.window.set_subscriptions_status_text(QStringLiteral("Abonnement supprimé ; lecture inchangée."));
+    } else {
+        page.window.set_subscriptions_status_text(text(removed.error().message));
+    }
+    reload_subscriptions_list(page);
+    sync_subscription_rows(page);
+}
+
+void on_unsubscribe_channel(const SubscriptionsContext& page, const std::string& channel_id) {
+    unfollow(page, channel_id);
+}
+
+void on_follow_channel_submitted(const SubscriptionsContext& page, const std::string& address) {
+    SubscriptionsPageState& state = page.state;
+    if (state.follow_in_flight) return;
+    Result<ChannelAddress> canonical = parse_channel_address(address);
+    if (!canonical) {
+        page.window.set_subscriptions_status_text(text(canonical.error().message));
+        return;
+    }
+    if (Status sent = submit(state, subscription_request::FollowAddress{std::move(canonical).value()}); !sent) {
+        page.window.set_subscriptions_status_text(text(sent.error().message));
+        return;
+    }
+    state.follow_in_flight = true;
+    page.window.set_follow_busy(true);
+    page.window.set_subscriptions_status_text(QStringLiteral("Identification exacte de la chaîne…"));
+}
+
+void toggle_video_channel_subscription(const SubscriptionsContext& page, VideoEntry entry) {
+    SubscriptionsPageState& state = page.state;
+    const std::string channel_id = video_channel_id(page.library, entry);
+    Result<bool> followed = subscription_exists(page.library, channel_id);
+    if (followed && *followed) {
+        unfollow(page, channel_id);
+        return;
+    }
+    if (state.follow_in_flight) return;
+    entry.channel_id = channel_id;
+    if (Status sent = submit(state, subscription_request::FollowVideoChannel{std::move(entry)}); !sent) {
+        page.window.set_subscriptions_status_text(text(sent.error().message));
+        return;
+    }
+    state.follow_in_flight = true;
+    page.window.set_follow_busy(true);
+    page.window.set_subscriptions_status_text(QStringLiteral("Identification de la chaîne de cette vidéo…"));
+}
+
+void on_toggle_result_channel(const SubscriptionsContext& page, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= page.results.size()) {
+        page.window.set_subscriptions_status_text(
+            QStringLiteral("Cette vidéo n’est plus dans les résultats. Relancez la recherche."));
+        return;
+    }
+    toggle_video_channel_subscription(page, page.results[static_cast<std::size_t>(index)]);
+}
+
+void on_toggle_watch_channel(const SubscriptionsContext& page) {
+    if (page.current_video) toggle_video_channel_subscription(page, *page.current_video);
+}
+
+}  // namespace brisquelle

@@ -1,0 +1,220 @@
+#include "library/queries.h"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "base/ids.h"
+
+namespace brisquelle {
+namespace {
+
+// Collects rows until the statement ends; the first failure ends the walk with its error.
+template <class Row, class ReadRow>
+Result<std::vector<Row>> collect_rows(Statement& statement, ReadRow read_row) {
+    std::vector<Row> rows;
+    for (;;) {
+        Result<bool> more = statement.step();
+        if (!more) return std::move(more).error();
+        if (!*more) return rows;
+        Result<Row> row = read_row(statement);
+        if (!row) return std::move(row).error();
+        rows.push_back(std::move(row).value());
+    }
+}
+
+Result<VideoEntry> read_library_row(const Statement& statement) {
+    VideoEntry entry;
+    std::string* fields[] = {&entry.id, &entry.title, &entry.channel, &entry.thumbnail, &entry.channel_id};
+    for (int column = 0; column < 5; ++column) {
+        Result<std::string> text = statement.column_text(column);
+        if (!text) return std::move(text).error();
+        *fields[column] = std::move(text).value();
+    }
+    return entry;
+}
+
+constexpr const char* kHistoryVideos =
+    "SELECT v.id,v.title,v.channel,v.thumbnail,COALESCE((SELECT channel_id FROM video_channels WHERE "
+    "video_id=v.id),'') FROM videos v JOIN history h ON v.id=h.id ORDER BY h.viewed DESC,h.rowid DESC";
+constexpr const char* kFavoriteVideos =
+    "SELECT v.id,v.title,v.channel,v.thumbnail,COALESCE((SELECT channel_id FROM video_channels WHERE "
+    "video_id=v.id),'') FROM videos v JOIN favorites f ON v.id=f.id ORDER BY f.saved DESC,f.rowid DESC";
+
+// ?1: a JSON array of [video id, the entry's own channel id or ""]; one row per element, its index first.
+constexpr const char* kVideoFacts =
+    "WITH e(k,id,own) AS (SELECT key,json_extract(value,'$[0]'),json_extract(value,'$[1]') FROM json_each(?1)),"
+    "c(k,id,channel) AS (SELECT k,id,CASE WHEN own<>'' THEN own ELSE COALESCE((SELECT channel_id FROM "
+    "video_channels WHERE video_id=e.id),'') END FROM e) "
+    "SELECT c.k,c.channel,p.video_id IS NOT NULL,p.position,p.duration,p.completed,"
+    "EXISTS(SELECT 1 FROM favorites WHERE id=c.id),EXISTS(SELECT 1 FROM subscriptions WHERE id=c.channel) "
+    "FROM c LEFT JOIN playback_progress p ON p.video_id=c.id";
+
+std::string own_channel_id(const VideoEntry& entry) { return is_channel_id(entry.channel_id) ? entry.channel_id : ""; }
+
+// A stored progress whose columns do not read as numbers counts as none.
+PlaybackProgress read_progress_columns(const Statement& row, int first) {
+    Result<double> position = row.column_double(first);
+    Result<double> duration = row.column_double(first + 1);
+    Result<std::int64_t> completed = row.column_int(first + 2);
+    if (!position || !duration || !completed) return {};
+    return PlaybackProgress{*position, *duration, *completed != 0};
+}
+
+Status read_facts_rows(Statement& query, std::vector<VideoFacts>& facts) {
+    for (;;) {
+        Result<bool> more = query.step();
+        if (!more) return std::move(more).error();
+        if (!*more) return {};
+        Result<std::int64_t> index = query.column_int(0);
+        Result<std::string> channel = query.column_text(1);
+        Result<std::int64_t> has_progress = query.column_int(2);
+        Result<std::int64_t> favorite = query.column_int(6);
+        Result<std::int64_t> subscribed = query.column_int(7);
+        if (!index || !channel || !has_progress || !favorite || !subscribed) continue;
+        if (*index < 0 || static_cast<std::uint64_t>(*index) >= facts.size()) continue;
+        VideoFacts& fact = facts[static_cast<std::size_t>(*index)];
+        fact.channel_id = std::move(channel).value();
+        if (*has_progress != 0) fact.progress = read_progress_columns(query, 3);
+        fact.favorite = *favorite != 0;
+        fact.subscribed = *subscribed != 0;
+    }
+}
+
+}  // namespace
+
+Status upsert_video(const LibraryConnection& db, const VideoEntry& entry) {
+    Result<Statement> video = Statement::prepare(
+        db,
+        "INSERT INTO videos(id,title,channel,thumbnail) VALUES(?1,?2,?3,?4) ON CONFLICT(id) DO UPDATE SET "
+        "title=excluded.title,channel=excluded.channel,thumbnail=excluded.thumbnail");
+    if (!video) return std::move(video).error();
+    for (auto [index, text] : {std::pair{1, &entry.id}, {2, &entry.title}, {3, &entry.channel}, {4, &entry.thumbnail}}) {
+        if (Status bound = video->bind_text(index, *text); !bound) return bound;
+    }
+    if (Status written = video->run(); !written) return written;
+    if (!is_channel_id(entry.channel_id)) return {};
+
+    Result<Statement> channel = Statement::prepare(
+        db, "INSERT INTO video_channels VALUES(?1,?2) ON CONFLICT(video_id) DO UPDATE SET channel_id=excluded.channel_id");
+    if (!channel) return std::move(channel).error();
+    if (Status bound = channel->bind_text(1, entry.id); !bound) return bound;
+    if (Status bound = channel->bind_text(2, entry.channel_id); !bound) return bound;
+    return channel->run();
+}
+
+Result<bool> favorite_exists(const LibraryConnection& db, std::string_view video_id) {
+    return query_flag(db, "SELECT EXISTS(SELECT 1 FROM favorites WHERE id=?1)", video_id);
+}
+
+std::string video_channel_id(const LibraryConnection& db, const VideoEntry& entry) {
+    if (is_channel_id(entry.channel_id)) return entry.channel_id;
+    Result<Statement> query = Statement::prepare(db, "SELECT channel_id FROM video_channels WHERE video_id=?1");
+    if (!query || !query->bind_text(1, entry.id)) return {};
+    Result<bool> row = query->step();
+    if (!row || !*row) return {};
+    Result<std::string> channel_id = query->column_text(0);
+    return channel_id ? std::move(channel_id).value() : std::string();
+}
+
+Result<std::vector<VideoEntry>> list_library_videos(const LibraryConnection& db, LibraryList list) {
+    Result<Statement> query = Statement::prepare(db, list == LibraryList::History ? kHistoryVideos : kFavoriteVideos);
+    if (!query) return std::move(query).error();
+    return map_library_rows(*query);
+}
+
+Status prune_orphan_videos(const LibraryConnection& db) {
+    Result<Statement> query = Statement::prepare(
+        db,
+        "DELETE FROM videos WHERE id NOT IN (SELECT id FROM favorites UNION SELECT id FROM history UNION SELECT "
+        "video_id FROM subscription_items)");
+    if (!query) return std::move(query).error();
+    return query->run();
+}
+
+Result<PlaybackProgress> read_playback_progress(const LibraryConnection& db, std::string_view video_id) {
+    Result<Statement> query =
+        Statement::prepare(db, "SELECT position,duration,completed FROM playback_progress WHERE video_id=?1");
+    if (!query) return std::move(query).error();
+    if (Status bound = query->bind_text(1, video_id); !bound) return std::move(bound).error();
+    Result<bool> row = query->step();
+    if (!row) return std::move(row).error();
+    if (!*row) return PlaybackProgress{};
+    Result<double> position = query->column_double(0);
+    if (!position) return std::move(position).error();
+    Result<double> duration = query->column_double(1);
+    if (!duration) return std::move(duration).error();
+    Result<std::int64_t> completed = query->column_int(2);
+    if (!completed) return std::move(completed).error();
+    return PlaybackProgress{*position, *duration, *completed != 0};
+}
+
+std::vector<VideoFacts> read_video_facts(const LibraryConnection& db, const std::vector<VideoEntry>& entries) {
+    std::vector<VideoFacts> facts(entries.size());
+    nlohmann::json pairs = nlohmann::json::array();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        facts[i].channel_id = own_channel_id(entries[i]);
+        pairs.push_back({entries[i].id, facts[i].channel_id});
+    }
+    if (entries.empty()) return facts;
+    // Invalid UTF-8 is replaced: such an id finds nothing and its row keeps neutral values.
+    const std::string list = pairs.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    Result<Statement> query = Statement::prepare(db, kVideoFacts);
+    if (query && query->bind_text(1, list) && read_facts_rows(*query, facts)) return facts;
+    // One read that fails (a table that cannot be read) takes the others with it in the joined query: then each
+    // fact is read on its own, and only the failing ones keep their neutral value.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        VideoFacts& fact = facts[i];
+        fact.channel_id = video_channel_id(db, entries[i]);
+        Result<PlaybackProgress> progress = read_playback_progress(db, entries[i].id);
+        fact.progress = progress ? *progress : PlaybackProgress{};
+        Result<bool> favorite = favorite_exists(db, entries[i].id);
+        fact.favorite = favorite && *favorite;
+        Result<bool> subscribed = subscription_exists(db, fact.channel_id);
+        fact.subscribed = subscribed && *subscribed;
+    }
+    return facts;
+}
+
+DataVersion read_data_version(const LibraryConnection& db) {
+    DataVersion version;
+    version.total_changes = sqlite3_total_changes64(db.get());
+    Result<Statement> query = Statement::prepare(db, "PRAGMA data_version");
+    if (!query) return version;
+    Result<bool> row = query->step();
+    if (!row || !*row) return version;
+    Result<std::int64_t> value = query->column_int(0);
+    if (value) version.data_version = *value;
+    return version;
+}
+
+Result<std::vector<VideoEntry>> map_library_rows(Statement& statement) {
+    return collect_rows<VideoEntry>(statement, read_library_row);
+}
+
+Result<std::vector<FeedRow>> map_feed_rows(Statement& statement) {
+    return collect_rows<FeedRow>(statement, [](const Statement& row) -> Result<FeedRow> {
+        Result<VideoEntry> entry = read_library_row(row);
+        if (!entry) return std::move(entry).error();
+        Result<std::int64_t> published = row.column_int(5);
+        if (!published) return std::move(published).error();
+        Result<std::int64_t> is_new = row.column_int(6);
+        if (!is_new) return std::move(is_new).error();
+        return FeedRow{std::move(entry).value(), *published, *is_new != 0};
+    });
+}
+
+Result<std::vector<HistoryEntry>> map_history_progress_rows(const LibraryConnection& db,
+                                                           const std::vector<VideoEntry>& history,
+                                                           std::size_t limit) {
+    std::vector<HistoryEntry> rows;
+    for (const VideoEntry& entry : history) {
+        if (rows.size() >= limit) break;
+        Result<PlaybackProgress> progress = read_playback_progress(db, entry.id);
+        if (!progress) return std::move(progress).error();
+        rows.push_back(HistoryEntry{entry, progress->position, progress->duration, progress->completed});
+    }
+    return rows;
+}
+
+}  // namespace brisquelle

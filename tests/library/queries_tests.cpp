@@ -1,0 +1,285 @@
+// Library queries, the settings rows and the history write, on real library files.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "library/history.h"
+#include "library/queries.h"
+#include "library/settings.h"
+#include "fixtures/fixtures.h"
+#include "library_support.h"
+
+namespace {
+
+namespace fx = brisquelle::testing;
+
+using namespace brisquelle;
+using testing_library::exec;
+using testing_library::rows;
+
+constexpr const char* kChannel = "UCaaaaaaaaaaaaaaaaaaaaaa";
+
+VideoEntry entry(std::string id, std::string channel_id = "") {
+    VideoEntry e;
+    e.id = std::move(id);
+    e.title = "Titre " + e.id;
+    e.channel = "Chaîne";
+    e.thumbnail = "https://i.ytimg.com/vi/" + e.id + "/hqdefault.jpg";
+    e.channel_id = std::move(channel_id);
+    e.duration = "3:00";
+    e.live = true;
+    return e;
+}
+
+class LibraryQueries : public ::testing::Test {
+protected:
+    fx::TempDir dir;
+    LibraryConnection db = testing_library::open_or_fail(dir / "library.sqlite");
+};
+
+TEST_F(LibraryQueries, BufferSecondsReadsOnlyTheThreeChoices) {
+    struct Case {
+        const char* stored;  // nullptr: no row
+        unsigned expected;
+    } cases[] = {
+        {nullptr, 30}, {"15", 15}, {"060", 60}, {"+15", 15}, {" 15", 30}, {"45", 30}, {"30s", 30},
+        {"-15", 30},   {"", 30},   {"+", 30},   {"4294967311", 30},       {"60.0", 30},
+    };
+    for (const Case& c : cases) {
+        exec(db, "DELETE FROM settings");
+        if (c.stored) exec(db, fmt::format("INSERT INTO settings VALUES('buffer_seconds','{}')", c.stored));
+        Result<unsigned> seconds = read_buffer_seconds(db);
+        ASSERT_TRUE(seconds.ok()) << seconds.error().message;
+        EXPECT_EQ(*seconds, c.expected) << (c.stored ? c.stored : "(missing)");
+    }
+    ASSERT_TRUE(write_buffer_seconds(db, 60).ok());
+    EXPECT_EQ(rows(db, "SELECT value FROM settings WHERE key='buffer_seconds'"), std::vector<std::string>{"60"});
+}
+
+TEST_F(LibraryQueries, FlagsAreOnOnlyForExactlyOne) {
+    struct Case {
+        const char* stored;
+        bool autoplay;
+        bool history;
+    } cases[] = {
+        {nullptr, true, true}, {"1", true, true}, {"0", false, false},
+        {"01", false, false},  {"true", false, false}, {" 1", false, false},
+    };
+    for (const Case& c : cases) {
+        exec(db, "DELETE FROM settings");
+        if (c.stored) exec(db, fmt::format("INSERT INTO settings VALUES('autoplay','{0}'),('history','{0}')", c.stored));
+        EXPECT_EQ(read_flag_setting(db, kAutoplaySetting), c.autoplay) << (c.stored ? c.stored : "(missing)");
+        Result<bool> history = read_history_enabled(db);
+        ASSERT_TRUE(history.ok());
+        EXPECT_EQ(*history, c.history) << (c.stored ? c.stored : "(missing)");
+    }
+}
+
+TEST_F(LibraryQueries, SettingWritesStoreOneAndZero) {
+    ASSERT_TRUE(write_setting(db, kHomeDiscoverSetting, false).ok());
+    ASSERT_TRUE(write_setting(db, kAutoplaySetting, true).ok());
+    ASSERT_TRUE(write_history_enabled(db, false).ok());
+    ASSERT_TRUE(write_setting(db, kAutoplaySetting, false).ok());
+    EXPECT_EQ(rows(db, "SELECT key,value FROM settings ORDER BY key"),
+              (std::vector<std::string>{"autoplay|0", "history|0", "home_discover|0"}));
+}
+
+TEST_F(LibraryQueries, UnreadableSettingsTable) {
+    exec(db, "DROP TABLE settings; CREATE TABLE settings(key TEXT PRIMARY KEY, value);"
+             "INSERT INTO settings VALUES('history',1),('buffer_seconds',15.5),('autoplay',0)");
+    // A value of the wrong type is a read failure: the flag counts as on, the others report it.
+    EXPECT_TRUE(read_flag_setting(db, kAutoplaySetting));
+    EXPECT_EQ(read_history_enabled(db).error().message, "Valeur inattendue dans la bibliothèque : colonne 0 de type entier");
+    EXPECT_EQ(read_buffer_seconds(db).error().message, "Valeur inattendue dans la bibliothèque : colonne 0 de type réel");
+    exec(db, "DROP TABLE settings");
+    EXPECT_TRUE(read_flag_setting(db, kHomeDiscoverSetting));
+    EXPECT_EQ(read_history_enabled(db).error().message, "no such table: settings");
+}
+
+TEST_F(LibraryQueries, UpsertKeepsTheRowAndTracksTheChannel) {
+    ASSERT_TRUE(upsert_video(db, entry("aaaaaaaaaaa", "not-a-channel")).ok());
+    ASSERT_TRUE(upsert_video(db, entry("bbbbbbbbbbb", kChannel)).ok());
+    VideoEntry renamed = entry("aaaaaaaaaaa", "UCbbbbbbbbbbbbbbbbbbbbbb");
+    renamed.title = "Nouveau titre";
+    ASSERT_TRUE(upsert_video(db, renamed).ok());
+    ASSERT_TRUE(upsert_video(db, entry("aaaaaaaaaaa", kChannel)).ok());
+    EXPECT_EQ(rows(db, "SELECT rowid,id,title FROM videos ORDER BY rowid"),
+              (std::vector<std::string>{"1|aaaaaaaaaaa|Titre aaaaaaaaaaa", "2|bbbbbbbbbbb|Titre bbbbbbbbbbb"}));
+    EXPECT_EQ(rows(db, "SELECT * FROM video_channels ORDER BY video_id"),
+              (std::vector<std::string>{std::string("aaaaaaaaaaa|") + kChannel, std::string("bbbbbbbbbbb|") + kChannel}));
+    ASSERT_TRUE(upsert_video(db, entry("ccccccccccc", "uc" + std::string(22, 'a'))).ok());
+    EXPECT_TRUE(rows(db, "SELECT * FROM video_channels WHERE video_id='ccccccccccc'").empty());
+}
+
+TEST_F(LibraryQueries, VideoChannelIdPrefersTheEntryThenTheStoredRow) {
+    exec(db, fmt::format("INSERT INTO video_channels VALUES('aaaaaaaaaaa','{}')", kChannel));
+    EXPECT_EQ(video_channel_id(db, entry("aaaaaaaaaaa", "UCbbbbbbbbbbbbbbbbbbbbbb")), "UCbbbbbbbbbbbbbbbbbbbbbb");
+    EXPECT_EQ(video_channel_id(db, entry("aaaaaaaaaaa", "junk")), kChannel);
+    EXPECT_EQ(video_channel_id(db, entry("zzzzzzzzzzz")), "");
+    exec(db, "DROP TABLE video_channels");
+    EXPECT_EQ(video_channel_id(db, entry("aaaaaaaaaaa")), "");
+}
+
+TEST_F(LibraryQueries, ListsComeNewestFirstWithTiesToTheLaterRow) {
+    for (const char* id : {"aaaaaaaaaaa", "bbbbbbbbbbb", "ccccccccccc"}) ASSERT_TRUE(upsert_video(db, entry(id)).ok());
+    exec(db, fmt::format("INSERT INTO video_channels VALUES('bbbbbbbbbbb','{0}');"
+                         "INSERT INTO favorites VALUES('aaaaaaaaaaa',100),('bbbbbbbbbbb',100),('ccccccccccc',50);"
+                         "INSERT INTO history VALUES('ccccccccccc',300),('aaaaaaaaaaa',200);"
+                         "INSERT INTO subscriptions VALUES('{0}','Un','',10),('UCbbbbbbbbbbbbbbbbbbbbbb','Deux','l',10);",
+                         kChannel));
+    Result<std::vector<VideoEntry>> favourites = list_library_videos(db, LibraryList::Favorites);
+    ASSERT_TRUE(favourites.ok());
+    ASSERT_EQ(favourites->size(), 3u);
+    EXPECT_EQ((*favourites)[0].id, "bbbbbbbbbbb");
+    EXPECT_EQ((*favourites)[0].channel_id, kChannel);
+    EXPECT_EQ((*favourites)[0].duration, "");  // only the stored fields come back
+    EXPECT_FALSE((*favourites)[0].live);
+    EXPECT_EQ((*favourites)[1].id, "aaaaaaaaaaa");
+    EXPECT_EQ((*favourites)[2].id, "ccccccccccc");
+
+    Result<std::vector<VideoEntry>> history = list_library_videos(db, LibraryList::History);
+    ASSERT_TRUE(history.ok());
+    ASSERT_EQ(history->size(), 2u);
+    EXPECT_EQ((*history)[0].id, "ccccccccccc");
+
+    Result<std::vector<SubscriptionRow>> followed = list_subscriptions(db);
+    ASSERT_TRUE(followed.ok());
+    EXPECT_EQ(*followed, (std::vector<SubscriptionRow>{{"UCbbbbbbbbbbbbbbbbbbbbbb", "Deux", "l"}, {kChannel, "Un", ""}}));
+    EXPECT_TRUE(*subscription_exists(db, kChannel));
+    EXPECT_FALSE(*subscription_exists(db, "UCzzzzzzzzzzzzzzzzzzzzzz"));
+    EXPECT_TRUE(*favorite_exists(db, "ccccccccccc"));
+    EXPECT_FALSE(*favorite_exists(db, "' OR 1=1 --"));
+}
+
+TEST_F(LibraryQueries, ARowReaderStopsAtTheFirstBadColumn) {
+    exec(db, "INSERT INTO videos VALUES('aaaaaaaaaaa','t','c','u'); INSERT INTO history VALUES('aaaaaaaaaaa',1);"
+             "DROP TABLE video_channels; CREATE TABLE video_channels(video_id TEXT PRIMARY KEY, channel_id);"
+             "INSERT INTO video_channels VALUES('aaaaaaaaaaa',42)");
+    Result<std::vector<VideoEntry>> history = list_library_videos(db, LibraryList::History);
+    ASSERT_FALSE(history.ok());
+    EXPECT_EQ(history.error().message, "Valeur inattendue dans la bibliothèque : colonne 4 de type entier");
+}
+
+TEST_F(LibraryQueries, FeedRowsAndUnseenCount) {
+    exec(db, fmt::format("INSERT INTO subscriptions(id,name,logo) VALUES('{0}','A','');"
+                         "INSERT INTO videos VALUES('aaaaaaaaaaa','t','A','u'),('bbbbbbbbbbb','t2','A','u2');"
+                         "INSERT INTO subscription_items VALUES('aaaaaaaaaaa','{0}',86400,1,0,0),"
+                         "('bbbbbbbbbbb','{0}',-1,1,1,0)",
+                         kChannel));
+    EXPECT_EQ(*count_unseen_subscription_items(db), 1);
+    Result<Statement> feed = Statement::prepare(
+        db, "SELECT v.id,v.title,v.channel,v.thumbnail,i.channel_id,i.published,(i.seen=0 AND i.announced=0) "
+            "FROM subscription_items i JOIN videos v ON v.id=i.video_id ORDER BY i.published DESC");
+    ASSERT_TRUE(feed.ok());
+    Result<std::vector<FeedRow>> rows_read = map_feed_rows(*feed);
+    ASSERT_TRUE(rows_read.ok());
+    ASSERT_EQ(rows_read->size(), 2u);
+    EXPECT_EQ((*rows_read)[0].entry.channel_id, kChannel);
+    EXPECT_EQ((*rows_read)[0].published, 86400);
+    EXPECT_TRUE((*rows_read)[0].is_new);
+    EXPECT_EQ((*rows_read)[1].published, -1);
+    EXPECT_FALSE((*rows_read)[1].is_new);
+}
+
+TEST_F(LibraryQueries, PruneKeepsReferencedVideosAndDropsTheirOrphanedPositions) {
+    exec(db, fmt::format("INSERT INTO subscriptions(id,name,logo) VALUES('{0}','A','');"
+                         "INSERT INTO videos VALUES('fav00000000','t','c','u'),('his00000000','t','c','u'),"
+                         "('itm00000000','t','c','u'),('orp00000000','t','c','u');"
+                         "INSERT INTO favorites(id) VALUES('fav00000000'); INSERT INTO history(id) VALUES('his00000000');"
+                         "INSERT INTO subscription_items VALUES('itm00000000','{0}',1,1,0,0);"
+                         "INSERT INTO playback_progress VALUES('orp00000000',1,2,0,3),('his00000000',4,5,0,6);",
+                         kChannel));
+    ASSERT_TRUE(prune_orphan_videos(db).ok());
+    EXPECT_EQ(rows(db, "SELECT id FROM videos ORDER BY id"),
+              (std::vector<std::string>{"fav00000000", "his00000000", "itm00000000"}));
+    EXPECT_EQ(rows(db, "SELECT video_id FROM playback_progress"), std::vector<std::string>{"his00000000"});
+}
+
+TEST_F(LibraryQueries, ProgressDefaultsAndHistoryWalk) {
+    exec(db, "INSERT INTO videos VALUES('aaaaaaaaaaa','t','c','u'); "
+             "INSERT INTO playback_progress VALUES('aaaaaaaaaaa',12.5,100,1,0)");
+    EXPECT_EQ(*read_playback_progress(db, "bbbbbbbbbbb"), (PlaybackProgress{0, 0, false}));
+    EXPECT_EQ(*read_playback_progress(db, "aaaaaaaaaaa"), (PlaybackProgress{12.5, 100, true}));
+    Result<std::vector<HistoryEntry>> walked =
+        map_history_progress_rows(db, {entry("aaaaaaaaaaa"), entry("bbbbbbbbbbb"), entry("ccccccccccc")}, 2);
+    ASSERT_TRUE(walked.ok());
+    ASSERT_EQ(walked->size(), 2u);
+    EXPECT_EQ((*walked)[0].position, 12.5);
+    EXPECT_TRUE((*walked)[0].completed);
+    EXPECT_EQ((*walked)[1].entry.id, "bbbbbbbbbbb");
+    EXPECT_EQ((*walked)[1].duration, 0);
+}
+
+TEST_F(LibraryQueries, DataVersionSeparatesOwnAndOtherWrites) {
+    LibraryConnection other = testing_library::open_or_fail(dir / "library.sqlite");
+    const DataVersion start = read_data_version(db);
+    ASSERT_TRUE(write_setting(db, kAutoplaySetting, true).ok());
+    const DataVersion after_own = read_data_version(db);
+    EXPECT_EQ(after_own.total_changes, start.total_changes + 1);
+    EXPECT_EQ(after_own.data_version, start.data_version);
+
+    ASSERT_TRUE(write_setting(other, kAutoplaySetting, false).ok());
+    const DataVersion after_other = read_data_version(db);
+    EXPECT_EQ(after_other.total_changes, after_own.total_changes);
+    EXPECT_NE(after_other.data_version, after_own.data_version);
+}
+
+TEST_F(LibraryQueries, HistoryWriteKeepsFiveHundredAndMarksSeenEvenWhenOff) {
+    std::string fill = "INSERT INTO videos VALUES";
+    std::string history = "INSERT INTO history VALUES";
+    for (int i = 0; i < 500; ++i) {
+        const std::string id = fmt::format("old{:08}", i);
+        fill += fmt::format("{}('{}','t','c','u')", i ? "," : "", id);
+        history += fmt::format("{}('{}',1000)", i ? "," : "", id);  // one second for all: ties go by rowid
+    }
+    exec(db, fill + ";" + history + ";");
+    exec(db, fmt::format("INSERT INTO subscriptions(id,name,logo) VALUES('{0}','A','');"
+                         "INSERT INTO videos VALUES('new00000000','t','c','u');"
+                         "INSERT INTO subscription_items VALUES('new00000000','{0}',1,1,0,0);"
+                         "INSERT INTO subscription_marks(video_id,channel_id) VALUES('new00000000','{0}')",
+                         kChannel));
+
+    ASSERT_TRUE(write_history_enabled(db, false).ok());
+    ASSERT_TRUE(record_history_view(db, entry("new00000000", kChannel)).ok());
+    EXPECT_EQ(rows(db, "SELECT i.seen,m.seen FROM subscription_items i JOIN subscription_marks m USING(video_id)"),
+              std::vector<std::string>{"1|1"});
+    EXPECT_EQ(rows(db, "SELECT count(*) FROM history"), std::vector<std::string>{"500"});
+    EXPECT_TRUE(rows(db, "SELECT * FROM video_channels").empty());
+
+    ASSERT_TRUE(write_history_enabled(db, true).ok());
+    ASSERT_TRUE(record_history_view(db, entry("new00000000", kChannel)).ok());
+    EXPECT_EQ(rows(db, "SELECT count(*),min(id) FROM history"), std::vector<std::string>{"500|new00000000"});
+    EXPECT_TRUE(rows(db, "SELECT id FROM history WHERE id='old00000000'").empty());
+    EXPECT_TRUE(rows(db, "SELECT id FROM videos WHERE id='old00000000'").empty());  // pruned with its history row
+    EXPECT_EQ(rows(db, "SELECT id FROM history WHERE id='old00000001'").size(), 1u);
+    EXPECT_EQ(rows(db, "SELECT channel_id FROM video_channels"), std::vector<std::string>{kChannel});
+}
+
+TEST_F(LibraryQueries, HistoryWriteReportsTheFirstFailure) {
+    exec(db, "DROP TABLE subscription_marks");
+    Status failed = record_history_view(db, entry("aaaaaaaaaaa"));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message, "no such table: subscription_marks");
+    EXPECT_TRUE(rows(db, "SELECT * FROM history").empty());
+    EXPECT_TRUE(sqlite3_get_autocommit(db.get()));  // the seen-marks transaction was rolled back
+}
+
+TEST_F(LibraryQueries, HistoryWriteThatFailsPartWayLeavesNoneOfItsRows) {
+    // The prune, the last of the four writes, meets a refusal once the video, its history row and the trim are in.
+    exec(db, "INSERT INTO videos VALUES('orphan00000','t','c','u');"
+             "CREATE TRIGGER keep_videos BEFORE DELETE ON videos BEGIN SELECT RAISE(ABORT,'suppression refusée'); END;");
+    Status failed = record_history_view(db, entry("new00000000", kChannel));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message, "suppression refusée");
+    EXPECT_EQ(rows(db, "SELECT id FROM videos"), std::vector<std::string>{"orphan00000"});
+    EXPECT_TRUE(rows(db, "SELECT * FROM history UNION ALL SELECT video_id,channel_id FROM video_channels").empty());
+    EXPECT_TRUE(sqlite3_get_autocommit(db.get()));
+
+    exec(db, "DROP TRIGGER keep_videos");
+    ASSERT_TRUE(record_history_view(db, entry("new00000000", kChannel)).ok());
+    EXPECT_EQ(rows(db, "SELECT id FROM videos"), std::vector<std::string>{"new00000000"});
+    EXPECT_EQ(rows(db, "SELECT id FROM history"), std::vector<std::string>{"new00000000"});
+}
+
+}  // namespace
