@@ -18,7 +18,6 @@ for renderer in opengl software; do
   BRISQUELLE_SCREENSHOT_DIR="$out" BRISQUELLE_TEST_RENDERER="$renderer" FONTCONFIG_FILE="$PWD/tests/ui/fonts.conf" \
     build/tests/ui/ui_pictures
 done
-# ctest passes the folder on to the window tests, which keep what they checked there.
-(cd build && BRISQUELLE_SCREENSHOT_DIR="$out" ctest -j "$(nproc)" --timeout 600 --output-on-failure -L gui \
-  -R 'Screenshots|CaptionFit\.|Navigation\.|SearchBoxTest\.EditMenu|VideoMenu\.Anchors|PlayerControls\.')
+# ctest passes the folder on to the window tests, which keep there the screenshots they checked.
+(cd build && BRISQUELLE_SCREENSHOT_DIR="$out" ctest -j "$(nproc)" --timeout 600 --output-on-failure -L gui)
 echo "Images : $out"

@@ -1,6 +1,5 @@
 #include "window_under_test.h"
 
-#include <QDir>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QTest>
@@ -125,12 +124,6 @@ QRectF MainWindowTest::rect(const char* name) {
     QQuickItem* item = w.find(name);
     EXPECT_NE(item, nullptr) << name;
     return item != nullptr ? WindowUnderTest::scene_rect(*item) : QRectF();
-}
-
-bool keep_screenshot(const QImage& shot, const QString& stem) {
-    if (shot.isNull()) return false;
-    const QString folder = QString::fromLocal8Bit(qgetenv("BRISQUELLE_SCREENSHOT_DIR"));
-    return folder.isEmpty() || (QDir().mkpath(folder) && shot.save(folder + "/" + stem + ".png"));
 }
 
 bool near(QRgb pixel, QColor expected, int tolerance) {

@@ -21,6 +21,7 @@
 
 #include "core/main_window/main_window.h"
 #include "fixtures/event_loop_wait.h"
+#include "fixtures/gui/gui_session.h"
 
 namespace brisquelle::testing {
 
@@ -70,11 +71,6 @@ protected:
     QRectF rect(const char* name);
     WindowUnderTest w;
 };
-
-// A screenshot that a test checked, kept as `<stem>.png` in BRISQUELLE_SCREENSHOT_DIR for a person to look at
-// when scripts/screenshots.sh runs the test; nothing is written otherwise. False for a null picture or a failed
-// write.
-bool keep_screenshot(const QImage& shot, const QString& stem);
 
 // Pixel colours within a small tolerance (antialiasing, dithering).
 bool near(QRgb pixel, QColor expected, int tolerance = 6);
