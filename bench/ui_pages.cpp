@@ -1,6 +1,7 @@
 // The video pages under load, each beside a baseline in the same run, on the software renderer under a private
 // X server: scrolling a 500-row list page through 20 screens beside a bare ListView of the same rows; a 500-row
-// refill with one row changed beside a model reset; 500 cards to the first frame beside 500 plain delegates.
+// refill with one row changed beside a model reset; a 500-row list page and grid page to their first frame
+// beside a bare ListView of 500 plain delegates.
 
 #include "page_bench.h"
 
@@ -46,33 +47,39 @@ void refill(benchmark::State& state) {
 void BM_ListPageRefillOneChanged(benchmark::State& state) { refill<false>(state); }
 void BM_ListPageReset(benchmark::State& state) { refill<true>(state); }
 
-// `delegate` repeated 500 times at grid cells, from creation to the first frame.
-void create_loop(benchmark::State& state, const QByteArray& delegate) {
+// A window made from `body` over 500 rows, from its creation to its first frame; one window first, untimed, so
+// that the engine knows the page's types.
+void first_frame_loop(benchmark::State& state, const QByteArray& body) {
     VideoItemModel model(rows(500));
+    if (auto first = make_window(body, &model)) seconds_until_presented(*first, [] {});
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto window = make_window("Repeater { model: w.model\n" + delegate + " }", &model);
-        if (!window) return state.SkipWithError("the cards did not load");
+        auto window = make_window(body, &model);
+        if (!window) return state.SkipWithError("the window did not load");
         seconds_until_presented(*window, [] {});
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
-void BM_Create500Cards(benchmark::State& state) {
-    create_loop(state, "VideoCard { required property int index; required property var model;"
-                       " x: (index % 3) * 332; y: Math.floor(index / 3) * 313.75; width: 316; video: model }");
+void BM_ListPageFirstFrame(benchmark::State& state) {
+    first_frame_loop(state, "VideoListPage { width: 1000; height: 700; thumbnail_max_width: 280; videos: w.model }");
 }
-void BM_Create500PlainDelegates(benchmark::State& state) {
-    create_loop(state, "Rectangle { required property int index; required property string title;"
-                       " x: (index % 3) * 332; y: Math.floor(index / 3) * 313.75; width: 316; height: 281.75;"
-                       " color: '#171A20'\n Text { y: 190; text: parent.title; color: '#F3F5F7' } }");
+void BM_GridPageFirstFrame(benchmark::State& state) {
+    first_frame_loop(state, "VideoGridPage { width: 1000; height: 700; videos: w.model }");
+}
+void BM_BareListViewFirstFrame(benchmark::State& state) {
+    first_frame_loop(state, "ListView { width: 1000; height: 700; model: w.model\n"
+                            " delegate: Item { required property string title; width: 980; height: 173.5\n"
+                            " Rectangle { width: 280; height: 157.5; radius: 12; color: '#171A20' }\n"
+                            " Text { x: 296; text: parent.title; color: '#F3F5F7' } } }");
 }
 
 BENCHMARK(BM_ListPageScroll)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareListViewScroll)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPageRefillOneChanged)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPageReset)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Create500Cards)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Create500PlainDelegates)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListPageFirstFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridPageFirstFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareListViewFirstFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

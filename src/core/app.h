@@ -155,8 +155,10 @@ private:
 
     // Handlers of the player, the pages and the window.
     void on_navigate(const QString& page);
+    // How `video_list` takes a list (set_video_rows).
+    enum class RowsRead { AnotherList, SameListAgain };
     // The favourites or the history as the result list, with the page's status line.
-    void show_library_list(LibraryList list);
+    void show_library_list(LibraryList list, RowsRead read = RowsRead::AnotherList);
     void on_seek(float seconds);
     void on_back_to_live();
     void on_pause();
@@ -185,8 +187,10 @@ private:
     void on_flag_setting(std::string_view key, bool on);
     void on_play_result(int index);
 
-    // Rows.
-    void set_video_rows(const std::vector<VideoEntry>& entries);
+    // Rows of `video_list`. Another list replaces the rows, unless the rows shown keep their places (more results
+    // of the same search); the same list read again (the favourites after a change, the history after a view) is
+    // refilled in place, so that the page keeps its scroll and its focused row.
+    void set_video_rows(const std::vector<VideoEntry>& entries, RowsRead read = RowsRead::AnotherList);
     ThumbnailLookup thumbnail_lookup() const;
     void update_quality_options(const std::optional<std::vector<std::string>>& labels);
 

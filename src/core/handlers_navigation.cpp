@@ -46,14 +46,14 @@ void App::on_navigate(const QString& page) {
     show_library_list(page == QStringLiteral("Favoris") ? LibraryList::Favorites : LibraryList::History);
 }
 
-void App::show_library_list(LibraryList list) {
+void App::show_library_list(LibraryList list, RowsRead read) {
     auto listed = list_library_videos(*db_, list);
     if (!listed) {
         main_window_.set_status_text(QString::fromStdString(listed.error().message));
         return;
     }
     shown_ = std::move(*listed);
-    set_video_rows(shown_);
+    set_video_rows(shown_, read);
     main_window_.set_status_text(shown_.empty() ? QStringLiteral("Votre bibliothèque est vide. Lancez une recherche.")
                                                 : QStringLiteral("Bibliothèque locale"));
 }

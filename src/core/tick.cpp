@@ -346,7 +346,7 @@ void App::apply_history_written(const Status& written) {
     }
     // The history page shown meanwhile takes the row now.
     if (main_window_.current_page() == QStringLiteral("Historique") && !main_window_.settings_open()) {
-        show_library_list(LibraryList::History);
+        show_library_list(LibraryList::History, RowsRead::SameListAgain);
     }
 }
 

@@ -204,9 +204,14 @@ void App::tick_engine_report() {
     }
 }
 
-void App::set_video_rows(const std::vector<VideoEntry>& entries) {
+void App::set_video_rows(const std::vector<VideoEntry>& entries, RowsRead read) {
     thumbnails_->set_list_thumbnails(ThumbnailListKind::VideoGrid, std::span<const VideoEntry>(entries));
-    main_window_.video_list()->replace_rows(video_items_from_entries(entries, thumbnail_lookup(), &*db_));
+    std::vector<VideoItem> rows = video_items_from_entries(entries, thumbnail_lookup(), &*db_);
+    if (read == RowsRead::SameListAgain) {
+        main_window_.video_list()->update_rows(std::move(rows));
+    } else {
+        main_window_.video_list()->refill_rows(std::move(rows));
+    }
 }
 
 ThumbnailLookup App::thumbnail_lookup() const {

@@ -118,7 +118,7 @@ void App::toggle_favourite(const VideoEntry& entry) {
     if (main_window_.current_page() == QStringLiteral("Favoris")) {
         if (auto listed = list_library_videos(*db_, LibraryList::Favorites)) {
             shown_ = std::move(*listed);
-            set_video_rows(shown_);
+            set_video_rows(shown_, RowsRead::SameListAgain);
             reloaded = true;
         }
     }

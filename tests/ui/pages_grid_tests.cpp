@@ -1,5 +1,5 @@
-// The grid page in the real window: columns and cells by page width, the centred container, the drawn window
-// of tiles, empty state and placeholders, and the card's parts.
+// The grid page in the real window: columns and cells by page width, the centred container, the tiles its lazy
+// view makes, empty state and placeholders, and the card's parts.
 
 #include <QAccessible>
 #include <QFontMetricsF>
@@ -22,7 +22,8 @@ protected:
         ASSERT_NE(page, nullptr);
         page->setProperty("videos", QVariant::fromValue(&model));
     }
-    QList<QQuickItem*> tiles() { return below(page, QStringLiteral("grid_tile")); }
+    QQuickItem* view() { return first_below(page, QStringLiteral("grid_view")); }
+    QQuickItem* tile_at(int index) { return cell_at(view(), index); }
 
     WindowUnderTest w;
     VideoItemModel model;
@@ -43,30 +44,50 @@ TEST_F(GridPage, ColumnsCellsAndContainerByWidth) {
         SCOPED_TRACE(c.width);
         EXPECT_EQ(page->property("columns").toInt(), c.columns);
         EXPECT_FLOAT_EQ(num(page, "tile_width"), c.tile_width);
-        EXPECT_FLOAT_EQ(first_below(page, QStringLiteral("grid_container"))->x(), c.container_x);
+        EXPECT_FLOAT_EQ(view()->x(), c.container_x);
     }
     page->setWidth(1000);
     w.grab();
-    QQuickItem* tile7 = tiles()[7];
+    QQuickItem* tile7 = tile_at(7);
+    ASSERT_NE(tile7, nullptr);
     EXPECT_EQ(QRectF(tile7->x(), tile7->y(), tile7->width(), tile7->height()), QRectF(332, 627.5, 316, 281.75));
     // 8 tiles at 3 columns: 3 grid rows, less the last gap, plus 16 below.
-    EXPECT_EQ(num(first_below(page, QStringLiteral("grid_view")), "contentHeight"), 3 * 313.75 - 32 + 16);
+    EXPECT_EQ(num(view(), "contentHeight"), 3 * 313.75 - 32 + 16);
 }
 
+// The view makes the cards of the grid rows in the viewport and of the band around it, and none farther away.
 TEST_F(GridPage, DrawsOneGridRowAroundTheViewport) {
     model.update_rows(video_rows(60));
     w.grab();
     // Grid rows 313.75 apart: scrolled to 2 rows, the viewport (700) spans grid rows 2 to 4.
-    first_below(page, QStringLiteral("grid_view"))->setProperty("contentY", 2 * 313.75);
+    view()->setProperty("contentY", 2 * 313.75);
     w.grab();
     EXPECT_EQ(num(page, "first_visible_row"), 6);
     EXPECT_EQ(num(page, "visible_row_end"), 15);
-    QList<int> drawn;
-    for (QQuickItem* tile : tiles())
-        if (tile->isVisible()) drawn.append(tile->property("index").toInt());
-    QList<int> expected;
-    for (int i = 3; i <= 17; ++i) expected.append(i);
-    EXPECT_EQ(drawn, expected);
+    // Scrolled to 5 rows, it spans grid rows 5 to 7: their cards are made, none two grid rows or more away.
+    view()->setProperty("contentY", 5 * 313.75);
+    w.grab();
+    EXPECT_EQ(num(page, "first_visible_row"), 15);
+    EXPECT_EQ(num(page, "visible_row_end"), 24);
+    const QList<int> made = made_cells(view());
+    for (int i : index_range(15, 23)) EXPECT_TRUE(made.contains(i)) << i;
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_GE(made.first(), 9) << ::testing::PrintToString(made);
+    EXPECT_LT(made.last(), 30) << ::testing::PrintToString(made);
+}
+
+// Tab goes through the tiles in model order, row after row, and scrolls the focused one into view.
+TEST_F(GridPage, TabGoesThroughTheTilesInOrder) {
+    model.update_rows(video_rows(30));
+    w.grab();
+    tile_at(0)->forceActiveFocus();
+    for (int i = 0; i < 13; ++i) QTest::keyClick(&w.window(), Qt::Key_Tab);
+    QQuickItem* tile = tile_at(13);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->hasActiveFocus());
+    // Tile 13 is the second of grid row 4, at 1255 in the content: the view ends with its row (to the pixel).
+    EXPECT_EQ(QPointF(tile->x(), tile->y()), QPointF(332, 4 * 313.75));
+    EXPECT_NEAR(num(view(), "contentY"), 5 * 313.75 - 700, 0.5);
 }
 
 TEST_F(GridPage, EmptyStateAndPlaceholders) {
@@ -106,8 +127,9 @@ TEST_F(GridPage, CardPartsPointsAndCallbacks) {
     model.update_rows(list);
     page->setWidth(300);  // one column of 280-px cards
     w.grab();
-    QQuickItem* card = tiles()[1];
-    first_below(page, QStringLiteral("grid_view"))->setProperty("contentY", card->y());
+    QQuickItem* card = tile_at(1);
+    ASSERT_NE(card, nullptr);
+    view()->setProperty("contentY", card->y());
     w.grab();
     const QRectF at = WindowUnderTest::scene_rect(*card);
     EXPECT_EQ(at.topLeft(), QPointF(0, 0));
@@ -158,7 +180,7 @@ TEST_F(GridPage, DurationLabelHugsItsTextAndClearsTheBar) {
     model.update_rows(list);
     page->setWidth(300);
     w.grab();
-    QQuickItem* label0 = first_below(tiles()[0], QStringLiteral("duration_label"));
+    QQuickItem* label0 = first_below(tile_at(0), QStringLiteral("duration_label"));
     ASSERT_NE(label0, nullptr);
     QFont font = w.window_font();
     font.setPixelSize(12);
@@ -168,7 +190,7 @@ TEST_F(GridPage, DurationLabelHugsItsTextAndClearsTheBar) {
     EXPECT_NEAR(label0->x(), 280 - text_width - 16, 0.5);
     EXPECT_EQ(label0->y(), 157.5 - 26);
     // With the progress bar the label sits 10 above the bottom; on a narrow card it keeps 6 px on each side.
-    QQuickItem* card1 = tiles()[1];
+    QQuickItem* card1 = tile_at(1);
     QQuickItem* label1 = first_below(card1, QStringLiteral("duration_label"));
     EXPECT_EQ(label1->y(), 157.5 - 30);
     card1->setWidth(40);

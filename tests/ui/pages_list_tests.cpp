@@ -1,4 +1,4 @@
-// The list page and its rows in the real window: geometry by page width, the drawn window of rows while
+// The list page and its rows in the real window: geometry by page width, the rows its lazy view makes while
 // scrolling, empty state and placeholders, refills in place, and the row's pointer, key and text handling.
 
 #include <QAbstractItemModelTester>
@@ -25,22 +25,11 @@ protected:
         ASSERT_NE(page, nullptr);
         page->setProperty("videos", QVariant::fromValue(&model));
     }
-    QList<QQuickItem*> rows() { return below(page, QStringLiteral("list_row")); }
-    QList<int> drawn_rows() {
-        QList<int> drawn;
-        const auto all = rows();
-        for (int i = 0; i < all.size(); ++i)
-            if (all[i]->isVisible()) drawn.append(all[i]->property("index").toInt());
-        return drawn;
-    }
+    QQuickItem* view() { return first_below(page, QStringLiteral("list_view")); }
+    QQuickItem* row_at(int index) { return cell_at(view(), index); }
     void scroll_to(qreal offset) {
-        below(page, QStringLiteral("list_view")).first()->setProperty("contentY", offset);
+        view()->setProperty("contentY", offset);
         w.grab();
-    }
-    static QList<int> range(int first, int last) {
-        QList<int> values;
-        for (int i = first; i <= last; ++i) values.append(i);
-        return values;
     }
 
     WindowUnderTest w;
@@ -48,11 +37,13 @@ protected:
     QQuickItem* page = nullptr;
 };
 
+// The view makes the rows of the viewport and of the two rows above and below it (the last one may come a little
+// later), and no more.
 TEST_F(ListPage, HistoryGeometryAndDrawnRowsWhileScrolling) {
     model.update_rows(video_rows(30));
     w.grab();
-    ASSERT_EQ(rows().size(), 30);
-    QQuickItem* row1 = rows()[1];
+    QQuickItem* row1 = row_at(1);
+    ASSERT_NE(row1, nullptr);
     QQuickItem* thumbnail = first_below(row1, QStringLiteral("row_thumbnail"));
     ASSERT_NE(thumbnail, nullptr);
     EXPECT_EQ(thumbnail->width(), 280);
@@ -60,14 +51,21 @@ TEST_F(ListPage, HistoryGeometryAndDrawnRowsWhileScrolling) {
     EXPECT_EQ(row1->y(), 173.5);
     EXPECT_EQ(row1->width(), 980);
     EXPECT_FALSE(row1->property("compact").toBool());
-    EXPECT_EQ(num(below(page, QStringLiteral("list_view")).first(), "contentHeight"), 5221);
-    EXPECT_EQ(drawn_rows(), range(0, 6));
+    EXPECT_EQ(num(view(), "contentHeight"), 5221);
+    // The band is made after the rows on screen are drawn.
+    EXPECT_TRUE(process_until([&] { return made_cells(view()) == index_range(0, 6); }))
+        << ::testing::PrintToString(made_cells(view()));
 
     scroll_to(1000);
     EXPECT_EQ(num(page, "first_visible_row"), 5);
     EXPECT_EQ(num(page, "visible_row_end"), 10);
-    EXPECT_EQ(drawn_rows(), range(3, 11));
-    // A hidden row takes no click: row 2 lies at 347 (content), that is -653 on screen; row 6 at 41 does.
+    const QList<int> made = made_cells(view());
+    for (int i : index_range(5, 9)) EXPECT_TRUE(made.contains(i)) << i;
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_GE(made.first(), 3);
+    EXPECT_LE(made.last(), 12);
+    // A row away from the viewport takes no click: row 2 lies at 347 (content), that is -653 on screen; row 6 at
+    // 41 does.
     QSignalSpy clicked(page, SIGNAL(item_clicked(int)));
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(600, 1041 - 1000 + 60));
     ASSERT_EQ(clicked.count(), 1);
@@ -92,10 +90,10 @@ TEST_F(ListPage, ColumnAndThumbnailFollowTheWidthAndTheBound) {
         EXPECT_FLOAT_EQ(num(page, "column_width"), c.column_width);
         EXPECT_FLOAT_EQ(num(page, "column_x"), c.column_x);
         EXPECT_FLOAT_EQ(num(page, "thumbnail_width"), c.thumbnail_width);
-        EXPECT_EQ(rows()[0]->property("compact").toBool(), c.compact);
-        EXPECT_EQ(first_below(page, QStringLiteral("list_column"))->x(), c.column_x);
+        EXPECT_EQ(row_at(0)->property("compact").toBool(), c.compact);
+        EXPECT_EQ(view()->x(), c.column_x);
         // The normal row's description only from a 150-px thumbnail height.
-        EXPECT_EQ(first_below(rows()[0], QStringLiteral("row_description")) != nullptr,
+        EXPECT_EQ(first_below(row_at(0), QStringLiteral("row_description")) != nullptr,
                   !c.compact && c.thumbnail_width * 9 / 16 >= 150);
     }
 }
@@ -130,15 +128,20 @@ TEST_F(ListPage, EmptyStateAndPlaceholders) {
     w.grab();
     EXPECT_TRUE(below(page, QStringLiteral("list_placeholder")).isEmpty());
     EXPECT_EQ(first_below(page, QStringLiteral("empty_state")), nullptr);
-    EXPECT_EQ(num(below(page, QStringLiteral("list_view")).first(), "contentHeight"), 700);
+    EXPECT_EQ(num(view(), "contentHeight"), 700);
 }
 
 TEST_F(ListPage, RefillWithTheSameIdsKeepsRowsFocusAndScroll) {
     model.update_rows(video_rows(30));
     scroll_to(1000);
-    QQuickItem* row6 = rows()[6];
+    QQuickItem* row6 = row_at(6);
+    ASSERT_NE(row6, nullptr);
     row6->forceActiveFocus();
     ASSERT_TRUE(row6->hasActiveFocus());
+    QQuickItem* item6 = first_below(row6, QStringLiteral("list_item"));
+    QTest::mouseMove(&w.window(), WindowUnderTest::scene_rect(*row6).center().toPoint());
+    w.grab();
+    ASSERT_TRUE(item6->property("hovered").toBool());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -149,18 +152,43 @@ TEST_F(ListPage, RefillWithTheSameIdsKeepsRowsFocusAndScroll) {
     w.grab();
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(rows()[6], row6);
+    EXPECT_EQ(row_at(6), row6);
     EXPECT_TRUE(row6->hasActiveFocus());
-    EXPECT_EQ(num(below(page, QStringLiteral("list_view")).first(), "contentY"), 1000);
-    EXPECT_EQ(first_below(rows()[7], QStringLiteral("row_title"))->property("text").toString(),
+    EXPECT_TRUE(item6->property("hovered").toBool());
+    EXPECT_EQ(num(view(), "contentY"), 1000);
+    EXPECT_EQ(first_below(row_at(7), QStringLiteral("row_title"))->property("text").toString(),
               QStringLiteral("Nouveau titre"));
     // A shorter refill drops rows at the end; the rows kept still name their entries.
     model.update_rows(video_rows(10, QStringLiteral(" bis")));
     w.grab();
-    ASSERT_EQ(rows().size(), 10);
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(first_below(rows()[i], QStringLiteral("row_title"))->property("text").toString(),
+    const QList<int> made = made_cells(view());
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_LT(made.last(), 10);
+    for (int i : made)
+        EXPECT_EQ(first_below(row_at(i), QStringLiteral("row_title"))->property("text").toString(),
                   model.rows()[static_cast<std::size_t>(i)].title);
+}
+
+// Past the last row Tab leaves the list, and Shift+Tab from outside comes back to the row that had the focus;
+// Shift+Tab from the first row leaves it too.
+TEST_F(ListPage, TabLeavesTheListAtEitherEndAndComesBackToItsRow) {
+    model.update_rows(video_rows(3));
+    w.grab();
+    const auto in_page = [&] {
+        for (QQuickItem* item = w.window().activeFocusItem(); item != nullptr; item = item->parentItem())
+            if (item == page) return true;
+        return false;
+    };
+    row_at(1)->forceActiveFocus();
+    QTest::keyClick(&w.window(), Qt::Key_Tab);
+    EXPECT_TRUE(row_at(2)->hasActiveFocus());
+    QTest::keyClick(&w.window(), Qt::Key_Tab);
+    EXPECT_FALSE(in_page());
+    QTest::keyClick(&w.window(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(row_at(2)->hasActiveFocus());
+    row_at(0)->forceActiveFocus();
+    QTest::keyClick(&w.window(), Qt::Key_Backtab);
+    EXPECT_FALSE(in_page());
 }
 
 TEST_F(ListPage, RowPointerKeysAndPlainText) {
@@ -173,7 +201,7 @@ TEST_F(ListPage, RowPointerKeysAndPlainText) {
     QSignalSpy channel(page, SIGNAL(item_channel_clicked(int)));
     QSignalSpy favourite(page, SIGNAL(item_favorite_clicked(int)));
     QSignalSpy more(page, SIGNAL(item_more(int, QPointF)));
-    QQuickItem* row1 = rows()[1];
+    QQuickItem* row1 = row_at(1);
     const QRectF row1_rect = WindowUnderTest::scene_rect(*row1);
 
     // Heart (top right of the hovered thumbnail), avatar, more button: each raises only its own callback.
@@ -212,11 +240,12 @@ TEST_F(ListPage, RowPointerKeysAndPlainText) {
     EXPECT_EQ(clicked.last().at(0).toInt(), 1);
 
     // Markup shows as written.
-    QQuickItem* title0 = first_below(rows()[0], QStringLiteral("row_title"));
+    QQuickItem* row0 = row_at(0);
+    QQuickItem* title0 = first_below(row0, QStringLiteral("row_title"));
     EXPECT_EQ(title0->property("textFormat").toInt(), 0);  // Text.PlainText
     EXPECT_EQ(title0->property("text").toString(), list[0].title);
-    EXPECT_EQ(first_below(rows()[0], QStringLiteral("row_channel"))->property("textFormat").toInt(), 0);
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(rows()[0]);
+    EXPECT_EQ(first_below(row0, QStringLiteral("row_channel"))->property("textFormat").toInt(), 0);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(first_below(row0, QStringLiteral("list_item")));
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->text(QAccessible::Name), list[0].title + QStringLiteral(" — ") + list[0].channel);
 }

@@ -1,16 +1,19 @@
 #pragma once
-// Shared pieces of the page tests: video rows with generated pictures, a page made over its own model, and
-// lookups among a page's items.
+// Shared pieces of the page tests: video rows with generated pictures, lookups among a page's items and the
+// delegates its lazy view holds.
 
 #include <QColor>
 #include <QImage>
 #include <QQuickItem>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 #include "core/models/row_models.h"
 #include "core/rows/video_item.h"
+#include "fixtures/gui/gui_session.h"
 #include "window_under_test.h"
 
 namespace brisquelle::testing {
@@ -63,5 +66,23 @@ inline QQuickItem* first_below(QQuickItem* root, const QString& name) {
 }
 
 inline qreal num(const QObject* object, const char* property) { return object->property(property).toReal(); }
+
+// The delegate a page's lazy view holds for row `index`, null when it made none.
+inline QQuickItem* cell_at(QQuickItem* view, int index) { return view_delegate(view, index); }
+
+// The rows for which a page's lazy view holds a delegate, in model order.
+inline QList<int> made_cells(QQuickItem* view) {
+    QList<int> made;
+    const int count = view->property("count").toInt();
+    for (int i = 0; i < count; ++i)
+        if (cell_at(view, i) != nullptr) made.append(i);
+    return made;
+}
+
+inline QList<int> index_range(int first, int last) {
+    QList<int> values;
+    for (int i = first; i <= last; ++i) values.append(i);
+    return values;
+}
 
 }  // namespace brisquelle::testing

@@ -1,7 +1,11 @@
 // The pages inside the real window: the search load-more row only under search results, the library header,
-// a hidden page keeping its scroll and the thumbnail's rounded pixels.
+// the keyboard through a long list, a hidden page keeping its scroll and the thumbnail's rounded pixels.
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
 
 #include <map>
 
@@ -100,6 +104,105 @@ TEST_F(PagesInWindow, LibraryHeaderCountAndChannelTitle) {
     EXPECT_EQ(w.find("library_page_title")->property("textFormat").toInt(), 0);
     w.mw().set_channel_videos_title(QString());
     EXPECT_EQ(w.find("library_page_title")->property("text").toString(), QStringLiteral("Vidéos des abonnements"));
+}
+
+// The header with a channel name of 200 characters: the title is elided inside its box, which ends before the
+// count's text; the count shows whole, right-aligned 24 from the page column's edge. Nothing is drawn between
+// the two.
+TEST_F(PagesInWindow, HeaderWithALongChannelNameAtBothWidths) {
+    w.mw().video_list()->update_rows(video_rows(12));
+    w.mw().set_current_page(QStringLiteral("Vidéos des abonnements"));
+    w.mw().set_channel_videos_title(QString(200, QChar(u'É')));
+    for (int width : {640, 1320}) {
+        w.resize(width, 780);
+        const QImage frame = w.grab();
+        SCOPED_TRACE(width);
+        QQuickItem* area = w.find("page_area");
+        QQuickItem* title = w.find("library_page_title");
+        QQuickItem* count = w.find("library_page_count");
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(count, nullptr);
+        const qreal column = area->width();
+        const qreal inset = width < 720 ? 12 : 24;
+        EXPECT_EQ(column, width - (width < 792 ? 0 : 240));
+        EXPECT_EQ(QRectF(title->x(), title->y(), title->width(), title->height()),
+                  QRectF(inset, 8, column - 2 * inset - 90, 48));
+        EXPECT_EQ(QRectF(count->x(), count->y(), count->width(), count->height()), QRectF(column - 120, 8, 96, 48));
+        EXPECT_TRUE(title->property("truncated").toBool());
+        EXPECT_FALSE(count->property("truncated").toBool());
+        EXPECT_EQ(count->property("text").toString(), QStringLiteral("12 vidéos"));
+        const QRectF title_box = WindowUnderTest::scene_rect(*title);
+        const qreal count_text_left = WindowUnderTest::scene_rect(*count).right() - num(count, "contentWidth");
+        EXPECT_LE(title_box.right() + 12, count_text_left);
+        // The page's background between the title's box and the count's text; the count's text drawn.
+        bool clear = true, count_drawn = false;
+        for (int y = int(title_box.top()); y < int(title_box.bottom()); ++y) {
+            for (int x = int(std::ceil(title_box.right())); x < int(count_text_left); ++x)
+                clear = clear && near(frame.pixel(x, y), QColor(0x0E, 0x10, 0x14), 8);
+            for (int x = int(count_text_left); x < int(WindowUnderTest::scene_rect(*count).right()); ++x)
+                count_drawn = count_drawn || qGray(frame.pixel(x, y)) > 96;
+        }
+        EXPECT_TRUE(clear);
+        EXPECT_TRUE(count_drawn);
+    }
+}
+
+// The keyboard through a 500-row history: Tab reaches the list, then goes row after row, each scrolled into view
+// with its focus ring; the focused row stays focused while the wheel takes it off screen, and the next Tab
+// brings the following row in; Shift+Tab goes back; Enter plays the focused row.
+TEST_F(PagesInWindow, TabThroughFortyRowsOfA500RowHistory) {
+    w.mw().set_current_page(QStringLiteral("Historique"));
+    w.mw().video_list()->update_rows(video_rows(500));
+    w.grab();
+    QQuickItem* page = w.find("list_page");
+    QQuickItem* view = first_below(page, QStringLiteral("list_view"));
+    const auto focused_row = [&]() -> int {
+        for (QQuickItem* item = w.window().activeFocusItem(); item != nullptr; item = item->parentItem()) {
+            if (item->objectName() == QStringLiteral("list_row")) return item->property("index").toInt();
+        }
+        return -1;
+    };
+    w.window().requestActivate();
+    ASSERT_TRUE(process_until([&] { return w.window().isActive(); }));
+    QTest::mouseMove(&w.window(), QPoint(5, 500));  // over the navigation column: no row hovered
+    for (int presses = 0; presses < 60 && focused_row() < 0; ++presses) QTest::keyClick(&w.window(), Qt::Key_Tab);
+    ASSERT_EQ(focused_row(), 0) << "Tab did not reach the list";
+    for (int i = 1; i < 40; ++i) QTest::keyClick(&w.window(), Qt::Key_Tab);
+    const auto shows_focused = [&](int index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(focused_row(), index);
+        QQuickItem* row = cell_at(view, index);
+        ASSERT_NE(row, nullptr);
+        const QImage frame = w.grab();
+        const QRectF on_screen = WindowUnderTest::scene_rect(*row);
+        EXPECT_TRUE(WindowUnderTest::scene_rect(*page).contains(on_screen)) << on_screen.y();
+        // The mint ring along the thumbnail's left edge, inside its rounded corners.
+        const QRectF thumbnail = WindowUnderTest::scene_rect(*first_below(row, QStringLiteral("row_thumbnail")));
+        EXPECT_NE(first_below(row, QStringLiteral("highlight_ring")), nullptr);
+        EXPECT_TRUE(near(frame.pixel(QPointF(thumbnail.left() + 1, thumbnail.center().y()).toPoint()),
+                         QColor(0x55, 0xDE, 0xC5), 24));
+    };
+    shows_focused(39);
+    EXPECT_EQ(first_below(cell_at(view, 38), QStringLiteral("highlight_ring")), nullptr);
+    QTest::keyClick(&w.window(), Qt::Key_Tab, Qt::ShiftModifier);
+    shows_focused(38);
+
+    // Wheeled back to the top, the focused row is off screen and keeps the focus; Tab shows the next one.
+    const QPointF middle = WindowUnderTest::scene_rect(*page).center();
+    for (int notch = 0; notch < 200 && num(view, "contentY") > 0; ++notch) {
+        QWheelEvent wheel(middle, w.window().mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&w.window(), &wheel);
+    }
+    EXPECT_EQ(num(view, "contentY"), 0);
+    EXPECT_EQ(focused_row(), 38);
+    QTest::keyClick(&w.window(), Qt::Key_Tab);
+    shows_focused(39);
+
+    QSignalSpy played(&w.mw(), &MainWindow::play_result);
+    QTest::keyClick(&w.window(), Qt::Key_Return);
+    ASSERT_EQ(played.count(), 1);
+    EXPECT_EQ(played.first().at(0).toInt(), 39);
 }
 
 TEST_F(PagesInWindow, HiddenListPageKeepsItsScroll) {

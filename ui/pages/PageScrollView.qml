@@ -1,7 +1,7 @@
 // The vertical scroll view of the video pages: the wheel and the bar scroll it, a pointer drag does not; the
 // content is as wide as the view and never scrolls sideways.
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 Flickable {
     id: view
@@ -15,11 +15,6 @@ Flickable {
         view.contentY = Math.max(0, Math.min(offset, view.contentHeight - view.height))
     }
 
-    WheelHandler {
-        onWheel: event => view.scroll_to(view.contentY - event.angleDelta.y / 120 * 48)
-    }
-    ScrollBar.vertical: ScrollBar {
-        policy: view.contentHeight > view.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-        width: 14
-    }
+    PageWheelHandler { view: view }
+    ScrollBar.vertical: PageScrollBar { view: view }
 }

@@ -1,6 +1,6 @@
-// The grid page (videos of the followed channels): one card per video of `videos` at its cell of the shared
-// tile grid, in a scroll view that does not drag; only the cards within one grid row of the viewport are drawn
-// and take input. An empty grid shows the empty state, or two rows of placeholders while a load runs.
+// The grid page (videos of the followed channels): one card per video of `videos` at its cell of the shared tile
+// grid, in the page's lazy view, which does not drag and makes only the cards near the viewport. An empty grid
+// shows the empty state, or two rows of placeholders while a load runs.
 import QtQuick
 import Brisquelle
 import Brisquelle.Core
@@ -9,6 +9,8 @@ Item {
     id: page
 
     property VideoItemModel videos
+    // The window shows one page at a time; a page not shown makes no card.
+    property bool shown: true
     property bool loading: false
 
     signal item_clicked(int index)
@@ -31,14 +33,18 @@ Item {
     readonly property real first_visible_row: first_visible_index
     readonly property real visible_row_end: end_visible_index
 
+    visible: shown
+
     Rectangle {
         anchors.fill: parent
         color: "#0E1014"
     }
     Item {
+        id: frame
         anchors.fill: parent
         clip: true
 
+        PageWheelHandler { view: view }
         Loader {
             objectName: "grid_empty_state"
             active: page.row_count === 0 && !page.loading
@@ -70,38 +76,31 @@ Item {
                 }
             }
         }
-        PageScrollView {
+        // The grid container: cells a tile and a gap wide, one grid row of cards made above and below the viewport.
+        // The view counts its columns from its width, so it is 4 px wider than the columns and their gaps, and no
+        // more; the last row's gap is not content, the footer takes it back.
+        PageGridView {
             id: view
             objectName: "grid_view"
-            width: page.width
+            frame: frame
+            shown: page.shown
+            rows: page.videos
+            x: Math.max(0, (page.width - 20 - page.grid_width) / 2)
+            width: page.grid_width + 20
             height: page.height
-            contentHeight: Math.max(page.height, page.content_height + 16)
+            cellWidth: page.tile_width + 16
+            cellHeight: page.row_pitch
+            band: Math.floor(page.row_pitch)
+            footer_height: Math.max(page.height, page.content_height + 16)
+                - page.row_pitch * Math.ceil(page.row_count / page.columns)
 
-            Item {
-                objectName: "grid_container"
-                x: Math.max(0, (page.width - 20 - page.grid_width) / 2)
-                width: page.grid_width
-                height: page.content_height
-
-                Repeater {
-                    model: page.videos
-                    VideoCard {
-                        required property int index
-                        required property var model
-
-                        objectName: "grid_tile"
-                        x: (index % page.columns) * (page.tile_width + 16)
-                        y: Math.floor(index / page.columns) * page.row_pitch
-                        width: page.tile_width
-                        video: model
-                        visible: index >= Math.max(page.first_visible_index - page.columns, 0)
-                            && index < page.end_visible_index + page.columns
-                        onClicked: page.item_clicked(index)
-                        onChannel_clicked: page.item_channel_clicked(index)
-                        onFavorite_clicked: page.item_favorite_clicked(index)
-                        onMore: at => page.item_more(index, at)
-                    }
-                }
+            delegate: VideoGridTile {
+                id: tile
+                width: page.tile_width
+                onClicked: page.item_clicked(tile.index)
+                onChannel_clicked: page.item_channel_clicked(tile.index)
+                onFavorite_clicked: page.item_favorite_clicked(tile.index)
+                onMore: at => page.item_more(tile.index, at)
             }
         }
     }

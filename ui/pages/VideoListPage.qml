@@ -1,8 +1,7 @@
-// The list page (search results, history, favourites): one row per video of `videos` in a scroll view that
-// does not drag; every row exists, only those within two rows of the viewport are drawn and take input. An
-// empty list shows the empty state, or four placeholder blocks while a load runs.
+// The list page (search results, history, favourites): one row per video of `videos`, a pitch apart in the
+// page's lazy view, which does not drag and makes only the rows near the viewport. An empty list shows the empty
+// state, or four placeholder blocks while a load runs.
 import QtQuick
-import QtQuick.Controls
 import Brisquelle
 import Brisquelle.Core
 
@@ -10,6 +9,8 @@ Item {
     id: page
 
     property VideoItemModel videos
+    // The window shows one page at a time; a page not shown makes no row.
+    property bool shown: true
     property bool loading: false
     property string empty_title: "Aucune vidéo pour le moment"
     property string empty_text: "Lancez une recherche pour commencer."
@@ -25,6 +26,7 @@ Item {
     readonly property real column_x: Math.max(0, (width - 20 - column_width) / 2)
     readonly property real thumbnail_width: Math.max(168, Math.min(thumbnail_max_width, column_width * 0.38))
     readonly property real row_pitch: thumbnail_width * 9 / 16 + 16
+    readonly property real content_height: row_pitch * row_count
     readonly property real scroll_offset: view.contentY
     readonly property int first_visible_index: Math.max(0, Math.floor(scroll_offset / row_pitch))
     readonly property int end_visible_index: Math.min(row_count, Math.ceil((height + scroll_offset) / row_pitch))
@@ -32,14 +34,18 @@ Item {
     readonly property real first_visible_row: first_visible_index
     readonly property real visible_row_end: end_visible_index
 
+    visible: shown
+
     Rectangle {
         anchors.fill: parent
         color: "#0E1014"
     }
     Item {
+        id: frame
         anchors.fill: parent
         clip: true
 
+        PageWheelHandler { view: view }
         Loader {
             objectName: "list_empty_state"
             active: page.row_count === 0 && !page.loading
@@ -71,29 +77,29 @@ Item {
                 }
             }
         }
-        PageScrollView {
+        // The row column: one cell per row, two pitches of rows made above and below the viewport.
+        PageGridView {
             id: view
             objectName: "list_view"
-            width: page.width
+            frame: frame
+            shown: page.shown
+            rows: page.videos
+            x: page.column_x
+            width: page.width - page.column_x
             height: page.height
-            contentHeight: Math.max(page.height, page.row_pitch * page.row_count + 16)
+            cellWidth: width
+            cellHeight: page.row_pitch
+            band: Math.floor(2 * page.row_pitch)
+            footer_height: Math.max(page.height, page.content_height + 16) - page.content_height
 
-            Item {
-                objectName: "list_column"
-                x: page.column_x
+            delegate: VideoListRow {
+                id: row
                 width: page.column_width
-                height: page.row_pitch * page.row_count
-
-                Repeater {
-                    model: page.videos
-                    VideoListRow {
-                        list_page: page
-                        onClicked: page.item_clicked(index)
-                        onChannel_clicked: page.item_channel_clicked(index)
-                        onFavorite_clicked: page.item_favorite_clicked(index)
-                        onMore: at => page.item_more(index, at)
-                    }
-                }
+                thumbnail_width: page.thumbnail_width
+                onClicked: page.item_clicked(row.index)
+                onChannel_clicked: page.item_channel_clicked(row.index)
+                onFavorite_clicked: page.item_favorite_clicked(row.index)
+                onMore: at => page.item_more(row.index, at)
             }
         }
     }

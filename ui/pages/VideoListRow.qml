@@ -1,18 +1,29 @@
-// One row of the list page: a list item at its pitch, drawn and reachable only near the viewport.
+// One row of the list page: a list item as high as its thumbnail, over the roles of its cell.
 import QtQuick
 import Brisquelle
 
-VideoListItem {
-    required property int index
-    required property var model
-    required property var list_page  // the owning VideoListPage (its type would make the files depend on each other)
+VideoViewCell {
+    id: cell
+
+    required property real thumbnail_width
+    readonly property bool compact: thumbnail_width < 240
 
     objectName: "list_row"
-    y: index * list_page.row_pitch
-    width: list_page.column_width
-    height: list_page.thumbnail_width * 9 / 16
-    thumbnail_width: list_page.thumbnail_width
-    compact: list_page.thumbnail_width < 240
-    item: model
-    visible: index >= list_page.first_visible_index - 2 && index < list_page.end_visible_index + 2
+    height: thumbnail_width * 9 / 16
+
+    VideoListItem {
+        objectName: "list_item"
+        width: cell.width
+        height: cell.height
+        focus: true
+        // The view takes Tab for its rows.
+        activeFocusOnTab: false
+        thumbnail_width: cell.thumbnail_width
+        compact: cell.compact
+        item: cell
+        onClicked: cell.clicked()
+        onChannel_clicked: cell.channel_clicked()
+        onFavorite_clicked: cell.favorite_clicked()
+        onMore: at => cell.more(at)
+    }
 }

@@ -32,22 +32,25 @@ Item {
             content_width: area.layout.content_width
         }
     }
+    // The header of the library pages: the title on the left, the count of videos on the right.
     Loader {
-        id: library_title
         objectName: "library_page_title"
         active: area.layout.is_library_page
         sourceComponent: LibraryPageTitle {
             title: area.page === "Vidéos des abonnements" && area.mainWindow.channel_videos_title !== ""
                 ? area.mainWindow.channel_videos_title : area.page
             side_inset: area.layout.side_inset
+            page_area_width: area.width
+            count_left: library_count.item ? library_count.item.text_left : area.width
         }
     }
     Loader {
+        id: library_count
         objectName: "library_page_count"
         active: area.layout.is_library_page
         sourceComponent: LibraryPageCount {
             count: area.mainWindow.video_list.count
-            title_right: library_title.item ? library_title.item.x + library_title.item.width : 0
+            page_area_width: area.width
         }
     }
 
@@ -65,7 +68,8 @@ Item {
             VideoGridPage {
                 id: grid_page
                 objectName: "grid_page"
-                visible: area.layout.grid_page_shown
+                // On "Réglages" the grid page is the page the title leaves, but the settings page covers them all.
+                shown: area.layout.grid_page_shown && !area.mainWindow.settings_open
                 width: parent.width
                 height: parent.height
                 videos: area.mainWindow.video_list
@@ -78,7 +82,7 @@ Item {
             VideoListPage {
                 id: list_page
                 objectName: "list_page"
-                visible: area.layout.list_page_shown
+                shown: area.layout.list_page_shown
                 width: parent.width
                 height: parent.height
                 videos: area.mainWindow.video_list

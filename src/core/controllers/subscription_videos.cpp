@@ -202,7 +202,8 @@ void apply_latest_videos_reply(const SubscriptionsContext& page, subscription_re
     }
     if (window.current_page() == kPage) {
         show_grid(page);
-        window.video_list()->replace_rows(video_items_from_entries(state.page_videos, page.picture, &page.library));
+        // The page grows as the channels answer: in place, so that the grid keeps its scroll.
+        window.video_list()->update_rows(video_items_from_entries(state.page_videos, page.picture, &page.library));
         window.set_status_text(text(fmt::format(
             "{} vidéos · {} chaînes consultées · {} indisponibles. Publications récentes par chaîne, sans "
             "recommandations.",

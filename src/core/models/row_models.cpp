@@ -1,5 +1,8 @@
 #include "core/models/row_models.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace brisquelle {
 namespace {
 
@@ -74,6 +77,19 @@ QList<int> VideoItemModel::changed_roles(const VideoItem& before, const VideoIte
 }
 
 QHash<int, QByteArray> VideoItemModel::role_names() { return video_role_names(); }
+
+void VideoItemModel::refill_rows(std::vector<VideoItem> rows) {
+    const std::vector<VideoItem>& shown = this->rows();
+    const std::size_t common = std::min(shown.size(), rows.size());
+    const auto same_id = [](const VideoItem& a, const VideoItem& b) { return a.id == b.id; };
+    const auto end = shown.begin() + static_cast<std::ptrdiff_t>(common);
+    const bool same_places = common > 0 && std::equal(shown.begin(), end, rows.begin(), same_id);
+    if (same_places) {
+        update_rows(std::move(rows));
+    } else {
+        replace_rows(std::move(rows));
+    }
+}
 
 QVariant ResumeItemModel::role_value(const ResumeItem& row, int role) const {
     switch (role) {

@@ -141,6 +141,11 @@ public:
     QHash<int, QByteArray> roleNames() const override { return role_names(); }
     static QHash<int, QByteArray> role_names();
 
+    // Refills the list. While the rows shown keep their ids and places (the new list only adds or drops rows at
+    // its end: more results of the same search, the same list read again) it is updated in place, and a view
+    // keeps its scroll, hover and focus; another list replaces the rows, and a view opens it at the top.
+    void refill_rows(std::vector<VideoItem> rows);
+
 protected:
     QVariant role_value(const VideoItem& row, int role) const override;
     QList<int> changed_roles(const VideoItem& before, const VideoItem& after) const override;

@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include "core/models/list_models.h"
 #include "core/models/row_models.h"
 
@@ -122,6 +124,39 @@ TEST(RowModelsUpdateRows, LongerAndShorterListsInsertOrRemoveAtTheEnd) {
         EXPECT_EQ(spies.removed.count(), c.removed.first >= 0 ? 1 : 0) << c.name;
         if (spies.removed.count() == 1) EXPECT_EQ(span_of(spies.removed.at(0)), c.removed) << c.name;
         EXPECT_EQ(model.property("count").toInt(), static_cast<int>(after.size())) << c.name;
+    }
+}
+
+// A refill keeps the rows in place while the ids shown stay where they are, and resets for another list.
+TEST(RowModels, RefillInPlaceWhileTheIdsShownKeepTheirPlacesElseReset) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> before, after;
+        bool reset;
+    };
+    const std::vector<Case> cases = {
+        {"same ids", {"a", "b"}, {"a", "b"}, false},
+        {"more of the same search", {"a", "b"}, {"a", "b", "c", "d"}, false},
+        {"rows dropped at the end", {"a", "b", "c"}, {"a", "b"}, false},
+        {"another list", {"a", "b"}, {"c", "a", "b"}, true},
+        {"a row gone in the middle", {"a", "b", "c"}, {"a", "c"}, true},
+        {"from empty", {}, {"a"}, true},
+        {"to empty", {"a"}, {}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<VideoItem> before, after;
+        for (const char* id : c.before) before.push_back(VideoItem{.id = id, .title = "Avant"});
+        for (const char* id : c.after) after.push_back(VideoItem{.id = id, .title = "Après"});
+        VideoItemModel model(before);
+        Spies spies(model);
+        model.refill_rows(after);
+        EXPECT_EQ(model.rows(), after) << c.name;
+        EXPECT_EQ(spies.reset.count(), c.reset ? 1 : 0) << c.name;
+        // In place, every kept row is told its new title.
+        const auto kept = static_cast<int>(std::min(before.size(), after.size()));
+        if (!c.reset) {
+            EXPECT_EQ(spies.changed.count(), kept) << c.name;
+        }
     }
 }
 

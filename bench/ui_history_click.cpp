@@ -1,0 +1,128 @@
+// A click on "Historique" in the navigation list, from the press to the frame that shows the page, in the run:
+// the library in a temporary data folder, the workers started, the window shown under a private X server on the
+// program's OpenGL path (BRISQUELLE_BENCH_RENDERER=software: the software renderer). The history holds 500 rows,
+// then a screenful, then none, in the same run; between two clicks the home page is shown (untimed), which empties
+// the list.
+
+#include <benchmark/benchmark.h>
+
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "core/app.h"
+#include "library/database.h"
+#include "library/history.h"
+#include "fixtures/fixtures.h"
+#include "fixtures/gui/gui_session.h"
+#include "page_bench.h"
+
+namespace {
+
+using namespace brisquelle;
+using testing::seconds_until_presented;
+
+constexpr int kRows = 500;
+
+struct HistoryRun {
+    testing::TempDir data;
+    testing::Xvfb x;
+    std::optional<testing::GuiSession> session;
+    std::optional<App> app;
+    QQuickItem* history_button = nullptr;
+
+    HistoryRun() {
+        ::setenv("APPDATA", (data / "roaming").c_str(), 1);
+        ::setenv("LOCALAPPDATA", (data / "local").c_str(), 1);
+        const char* renderer = std::getenv("BRISQUELLE_BENCH_RENDERER");
+        const bool software = renderer != nullptr && std::string_view(renderer) == "software";
+        session.emplace(x, !software, software ? testing::QuickBackend::Software : testing::QuickBackend::Cleared,
+                        "bench");
+        AppConfig config;
+        config.search = [](const std::string&, std::uint64_t, const CancelFlag*) -> Result<std::vector<VideoEntry>> {
+            return Error{"hors ligne"};
+        };
+        app.emplace(std::move(config));
+        if (!app->start()) std::abort();
+        app->window()->show();
+        history_button = bench::named(app->window()->contentItem(), QStringLiteral("menu_history"));
+        seconds_until_presented(*app->window(), [] {});
+    }
+    ~HistoryRun() {
+        app.reset();
+        session.reset();
+    }
+    std::filesystem::path library() const { return data / "roaming" / "Brisquelle" / kLibraryFileName; }
+    // The history as `rows` views of distinct videos, written through a second connection.
+    bool set_history(int rows) const {
+        auto db = open_library(library());
+        if (!db || !db->execute("DELETE FROM history")) return false;
+        for (int i = 0; i < rows; ++i) {
+            const VideoEntry entry{.id = fmt::format("vid{:08}", i), .title = fmt::format("Vidéo {}", i),
+                                   .channel = fmt::format("Chaîne {}", i % 40), .duration = "4:05",
+                                   .views = "1 234 vues"};
+            if (!record_history_view(*db, entry)) return false;
+        }
+        return true;
+    }
+    // A press and a release at the middle of the "Historique" entry.
+    void click_history() const {
+        const QPointF at = history_button->mapToScene(history_button->boundingRect().center());
+        const QPointF global = app->window()->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(app->window(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(app->window(), &release);
+    }
+};
+
+// Made on first use, released by main() while Qt's own statics are whole.
+std::unique_ptr<HistoryRun> the_run;
+HistoryRun& run() {
+    if (!the_run) the_run = std::make_unique<HistoryRun>();
+    return *the_run;
+}
+
+void click_loop(benchmark::State& state, int rows) {
+    HistoryRun& r = run();
+    if (r.history_button == nullptr) return state.SkipWithError("no \"Historique\" entry");
+    if (!r.set_history(rows)) return state.SkipWithError("the history could not be written");
+    MainWindow& mw = r.app->main_window();
+    // One click first, untimed, so that the engine knows the page's types.
+    seconds_until_presented(*r.app->window(), [&] { r.click_history(); });
+    for (auto _ : state) {
+        state.PauseTiming();
+        seconds_until_presented(*r.app->window(), [&] { emit mw.navigate(QStringLiteral("Accueil")); });
+        state.ResumeTiming();
+        state.SetIterationTime(seconds_until_presented(*r.app->window(), [&] { r.click_history(); }));
+        if (mw.current_page() != QStringLiteral("Historique") || mw.video_list()->count() != rows)
+            return state.SkipWithError("the click did not show the history");
+    }
+}
+
+void BM_ClickHistory500Rows(benchmark::State& state) { click_loop(state, kRows); }
+// A screenful: what the page costs beyond it grows with the number of rows.
+void BM_ClickHistory5Rows(benchmark::State& state) { click_loop(state, 5); }
+void BM_ClickHistoryEmpty(benchmark::State& state) { click_loop(state, 0); }
+
+BENCHMARK(BM_ClickHistory500Rows)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickHistory5Rows)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickHistoryEmpty)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    the_run.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,173 @@
+// The list page across the run's refills of its rows, in the shown window: more results of the same search and
+// the favourites read again after a change keep the page's scroll and its focused row, a new search opens at the
+// top, and the history shown again after the home page gets its scroll back while the hidden pages make no row.
+
+#include "app_fixture.h"
+
+#include <QQuickItem>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <functional>
+
+#include "library/database.h"
+#include "library/history.h"
+#include "library/queries.h"
+
+namespace brisquelle::app_test {
+namespace {
+
+QQuickItem* cell_at(QQuickItem* view, int index) { return t::view_delegate(view, index); }
+
+// Lets the window draw what the last change asked for.
+void draw() { process_for(60ms); }
+
+class AppLists : public AppFixture {
+protected:
+    // The window shown, its list and grid views found.
+    void show(App& app) {
+        app.window()->show();
+        ASSERT_TRUE(process_until([&] { return app.window()->isExposed(); }));
+        const auto lists = items_named(app.window()->contentItem(), QStringLiteral("list_view"));
+        const auto grids = items_named(app.window()->contentItem(), QStringLiteral("grid_view"));
+        ASSERT_EQ(lists.size(), 1);
+        ASSERT_EQ(grids.size(), 1);
+        list_view = lists.first();
+        grid_view = grids.first();
+    }
+    qreal offset() const { return list_view->property("contentY").toReal(); }
+    // Videos "video000000", "video000001"… given to `write` (with their number) before the run opens the library.
+    void write_videos(int count, const std::function<Status(const LibraryConnection&, const VideoEntry&, int)>& write) {
+        auto db = open_library(library_file());
+        ASSERT_TRUE(db) << db.error().message;
+        for (int i = 0; i < count; ++i) {
+            const VideoEntry video{.id = fmt::format("video{:06}", i), .title = "Titre", .channel = "Chaîne"};
+            ASSERT_TRUE(write(*db, video, i)) << i;
+        }
+    }
+
+    QQuickItem* list_view = nullptr;
+    QQuickItem* grid_view = nullptr;
+};
+
+TEST_F(AppLists, MoreResultsKeepTheScrollAndTheFocusAndANewSearchOpensAtTheTop) {
+    const std::string answer = t::youtube_data("search_24.json");
+    auto reversed = nlohmann::json::parse(answer);
+    std::reverse(reversed["entries"].begin(), reversed["entries"].end());
+    if (!enter_with_stub({{.when = "ytsearch24:jazz", .stdout_bytes = answer},
+                          {.when = "ytsearch48:jazz", .stdout_bytes = answer},
+                          {.when = "ytsearch24:blues", .stdout_bytes = reversed.dump()}})) {
+        return;
+    }
+    bring_up(false);
+    App app(config());
+    ASSERT_TRUE(app.start());
+    ASSERT_NO_FATAL_FAILURE(show(app));
+    MainWindow& mw = app.main_window();
+    emit mw.search_requested(QStringLiteral("jazz"));
+    ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
+    draw();
+    ASSERT_EQ(mw.video_list()->count(), 24);
+    list_view->setProperty("contentY", 1000);
+    draw();
+    QQuickItem* row6 = cell_at(list_view, 6);
+    ASSERT_NE(row6, nullptr);
+    row6->forceActiveFocus();
+    int resets = 0;
+    QObject::connect(mw.video_list(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+
+    // "Afficher plus de résultats": the same 24 videos come back, in their places.
+    emit mw.search_with_count();
+    ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
+    draw();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(offset(), 1000);
+    EXPECT_EQ(cell_at(list_view, 6), row6);
+    EXPECT_TRUE(row6->hasActiveFocus());
+
+    // The new search empties the list, then its results replace it.
+    emit mw.search_requested(QStringLiteral("blues"));
+    ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
+    draw();
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(offset(), 0);
+    EXPECT_EQ(app.shown_entries().front().id, nlohmann::json::parse(answer)["entries"].back()["id"]);
+}
+
+// A favourite removed from the favourites page: the list read again loses that row in place.
+TEST_F(AppLists, FavouriteRemovedOnItsPageKeepsTheScrollAndTheFocus) {
+    if (!enter_with_stub({})) return;
+    bring_up(false);
+    ASSERT_NO_FATAL_FAILURE(write_videos(30, [](const LibraryConnection& db, const VideoEntry& video, int i) {
+        if (Status stored = upsert_video(db, video); !stored) return stored;
+        return db.execute(
+            fmt::format("INSERT INTO favorites(id, saved) VALUES ('{}', {})", video.id, 1000 - i).c_str());
+    }));
+    App app(config());
+    ASSERT_TRUE(app.start());
+    ASSERT_NO_FATAL_FAILURE(show(app));
+    MainWindow& mw = app.main_window();
+    emit mw.navigate(QStringLiteral("Favoris"));
+    draw();
+    ASSERT_EQ(mw.video_list()->count(), 30);
+    list_view->setProperty("contentY", 1000);
+    draw();
+    QQuickItem* row6 = cell_at(list_view, 6);
+    ASSERT_NE(row6, nullptr);
+    row6->forceActiveFocus();
+    const QString removed = mw.video_list()->rows()[8].id;
+    int resets = 0;
+    QObject::connect(mw.video_list(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+
+    emit mw.tile_favorite_toggled(8);
+    draw();
+    EXPECT_EQ(mw.notice_text().toStdString(), "Retirée des favoris");
+    ASSERT_EQ(mw.video_list()->count(), 29);
+    EXPECT_NE(mw.video_list()->rows()[8].id, removed);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(offset(), 1000);
+    EXPECT_TRUE(row6->hasActiveFocus());
+}
+
+TEST_F(AppLists, HistoryShownAgainGetsItsScrollBackAndHiddenPagesMakeNoRow) {
+    if (!enter_with_stub({})) return;
+    bring_up(false);
+    ASSERT_NO_FATAL_FAILURE(write_videos(40, [](const LibraryConnection& db, const VideoEntry& video, int) {
+        return record_history_view(db, video);
+    }));
+    App app(config());
+    ASSERT_TRUE(app.start());
+    ASSERT_NO_FATAL_FAILURE(show(app));
+    MainWindow& mw = app.main_window();
+    emit mw.navigate(QStringLiteral("Historique"));
+    draw();
+    ASSERT_EQ(mw.video_list()->count(), 40);
+    EXPECT_EQ(grid_view->property("count").toInt(), 0);
+    list_view->setProperty("contentY", 1200);
+    draw();
+
+    // The home page empties the list; the history comes back as a new list, after the page shows again.
+    emit mw.navigate(QStringLiteral("Accueil"));
+    draw();
+    EXPECT_EQ(list_view->property("count").toInt(), 0);
+    EXPECT_EQ(grid_view->property("count").toInt(), 0);
+    emit mw.navigate(QStringLiteral("Historique"));
+    draw();
+    EXPECT_EQ(offset(), 1200);
+    EXPECT_NE(cell_at(list_view, 7), nullptr);  // 7 × 173.5 = 1214.5, at the top of the viewport
+    // The thumbnails follow the rows in view: 1200 / 173.5 and (1200 + 660) / 173.5.
+    EXPECT_EQ(mw.first_visible_row(), 6);
+    EXPECT_EQ(mw.visible_row_end(), 11);
+
+    // The settings page covers every page: none makes a row, though the list keeps the history.
+    emit mw.navigate(QStringLiteral("Réglages"));
+    draw();
+    EXPECT_EQ(mw.video_list()->count(), 40);
+    EXPECT_EQ(list_view->property("count").toInt(), 0);
+    EXPECT_EQ(grid_view->property("count").toInt(), 0);
+}
+
+}  // namespace
+}  // namespace brisquelle::app_test
