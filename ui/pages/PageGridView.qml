@@ -32,6 +32,9 @@ GridView {
     boundsBehavior: Flickable.StopAtBounds
     reuseItems: true
     currentIndex: -1
+    // The current row is only the focused one: the view does not scroll after it (focus_row shows it), so a
+    // clicked row partly out of view, or one the wheel moved away, stays where it is.
+    highlightFollowsCurrentItem: false
     cacheBuffer: band_ready ? band : 0
     // An empty list is no Tab stop; Qt refuses to take that from the item that has the focus.
     activeFocusOnTab: count > 0 || activeFocus
