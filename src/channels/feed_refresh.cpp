@@ -1,8 +1,5 @@
 #include "channels/feed_refresh.h"
 
-#include <chrono>
-#include <thread>
-
 #include <fmt/format.h>
 
 #include "base/hosts.h"
@@ -14,9 +11,6 @@
 namespace brisquelle {
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto kFullQueueRetry = 10ms;
 constexpr const char* kUnavailable = "Publications indisponibles : vérifiez la connexion ou réessayez plus tard.";
 constexpr const char* kNotAFeed = "La chaîne n’a pas fourni un flux de publications XML valide.";
 
@@ -100,41 +94,18 @@ FeedRefreshResult process_feed_refresh_job(const std::filesystem::path& library,
     return FeedRefreshResult{refresh_feed(library, job.channel, stop, now), job.channel.id};
 }
 
-void run_subscription_news_worker(FeedJobQueue& jobs, FeedResultQueue& results, const std::filesystem::path& library,
-                                  const CancelFlag& stop, const UnixSecondsSource& now, std::stop_token wake) {
-    while (!stop.load()) {
-        std::optional<FeedRefreshJob> job = jobs.receive(wake);
-        if (!job) return;
-        FeedRefreshResult result = process_feed_refresh_job(library, *job, stop, now);
-        for (;;) {
-            const SendOutcome sent = results.try_send(result);
-            if (sent == SendOutcome::Sent) break;
-            if (sent == SendOutcome::Closed || stop.load()) return;
-            std::this_thread::sleep_for(kFullQueueRetry);
-        }
-    }
-}
-
 Result<std::unique_ptr<FeedRefreshWorker>> FeedRefreshWorker::start(std::filesystem::path library,
                                                                      UnixSecondsSource now) {
-    std::unique_ptr<FeedRefreshWorker> worker(new FeedRefreshWorker());
-    auto thread = ThreadHandle::spawn(
-        "subscription-news",
-        [shared = worker->shared_, library = std::move(library), now = std::move(now)](std::stop_token token) {
-            std::stop_callback on_stop(token, [&shared] { shared->stop.store(true); });
-            run_subscription_news_worker(shared->jobs, shared->results, library, shared->stop, now, token);
-        },
-        kLargeThreadStack);
-    if (!thread) return thread_start_error("Worker nouveautés", thread.error());
-    worker->thread_ = std::move(thread).value();
-    return worker;
-}
-
-FeedRefreshWorker::~FeedRefreshWorker() {
-    thread_.request_stop();  // sets the stop flag through the body's stop callback and ends its wait
-    thread_.join();
-    shared_->jobs.close_and_discard();
-    shared_->results.close_and_discard();
+    auto started = QueueWorker<FeedRefreshJob, FeedRefreshResult>::start(
+        {.thread_name = "subscription-news", .start_label = "Worker nouveautés", .job_capacity = 1,
+         .output_capacity = 1},
+        [library = std::move(library), now = std::move(now)](auto& worker) {
+            while (std::optional<FeedRefreshJob> job = worker.next_job()) {
+                if (!worker.send(process_feed_refresh_job(library, *job, worker.cancel(), now))) return;
+            }
+        });
+    if (!started) return std::move(started).error();
+    return std::unique_ptr<FeedRefreshWorker>(new FeedRefreshWorker(std::move(started).value()));
 }
 
 }  // namespace brisquelle

@@ -12,8 +12,8 @@
 
 #include "library/subscriptions.h"
 #include "platform/channel.h"
+#include "platform/queue_worker.h"
 #include "platform/result.h"
-#include "platform/threads.h"
 #include "tools/process/process_runner.h"
 
 namespace brisquelle {
@@ -46,34 +46,19 @@ std::vector<std::string> feed_curl_arguments(std::string_view channel_id);
 FeedRefreshResult process_feed_refresh_job(const std::filesystem::path& library, const FeedRefreshJob& job,
                                            const CancelFlag& stop, const UnixSecondsSource& now);
 
-// Body of the worker thread. Sleeps until a job comes; ends when `wake` is stopped (which also sets `stop`, tested
-// between jobs and while a result waits for room), when the job queue is closed and empty, or when the result queue
-// is closed.
-void run_subscription_news_worker(FeedJobQueue& jobs, FeedResultQueue& results, const std::filesystem::path& library,
-                                  const CancelFlag& stop, const UnixSecondsSource& now, std::stop_token wake);
-
-// UI thread (owner). Starts "subscription-news"; releasing it sets the stop flag (also the running curl's cancel
-// flag), joins the thread, then drops the queues.
+// UI thread (owner). Starts "subscription-news", which sleeps until a job comes; releasing it stops the worker
+// (which also cancels the running curl), joins the thread, then drops the queues.
 class FeedRefreshWorker {
 public:
     [[nodiscard]] static Result<std::unique_ptr<FeedRefreshWorker>> start(std::filesystem::path library,
                                                                           UnixSecondsSource now = unix_seconds_now);
-    ~FeedRefreshWorker();
-    FeedRefreshWorker(const FeedRefreshWorker&) = delete;
-    FeedRefreshWorker& operator=(const FeedRefreshWorker&) = delete;
 
-    FeedJobQueue& jobs() { return shared_->jobs; }
-    FeedResultQueue& results() { return shared_->results; }
+    FeedJobQueue& jobs() { return worker_.jobs(); }
+    FeedResultQueue& results() { return worker_.outputs(); }
 
 private:
-    struct Shared {
-        FeedJobQueue jobs{1};
-        FeedResultQueue results{1};
-        CancelFlag stop{false};
-    };
-    FeedRefreshWorker() = default;
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    ThreadHandle thread_;
+    explicit FeedRefreshWorker(QueueWorker<FeedRefreshJob, FeedRefreshResult> worker) : worker_(std::move(worker)) {}
+    QueueWorker<FeedRefreshJob, FeedRefreshResult> worker_;
 };
 
 }  // namespace brisquelle

@@ -1,8 +1,5 @@
 #include "channels/live_check.h"
 
-#include <chrono>
-#include <thread>
-
 #include "base/ids.h"
 #include "channels/channel_address.h"
 #include "channels/channel_lookup.h"
@@ -11,10 +8,7 @@
 namespace brisquelle {
 namespace {
 
-using namespace std::chrono_literals;
 using json = nlohmann::json;
-
-constexpr auto kFullQueueRetry = 10ms;
 
 bool is_live_now(const json& entry) {
     if (!entry.is_object()) return false;
@@ -60,43 +54,20 @@ Result<std::vector<VideoEntry>> check_channel_lives(std::string_view channel_id,
     return videos;
 }
 
-void run_subscription_live_worker(LiveJobQueue& jobs, LiveResultQueue& results, const CancelFlag& stop,
-                                  std::stop_token wake) {
-    while (!stop.load()) {
-        std::optional<LiveCheckJob> job = jobs.receive(wake);
-        if (!job) return;
-        for (const SubscriptionRow& channel : job->channels) {
-            if (stop.load()) return;
-            LiveCheckResult result{channel.id, check_channel_lives(channel.id, stop)};
-            for (;;) {
-                const SendOutcome sent = results.try_send(result);
-                if (sent == SendOutcome::Sent) break;
-                if (sent == SendOutcome::Closed || stop.load()) return;
-                std::this_thread::sleep_for(kFullQueueRetry);
-            }
-        }
-    }
-}
-
 Result<std::unique_ptr<LiveCheckWorker>> LiveCheckWorker::start() {
-    std::unique_ptr<LiveCheckWorker> worker(new LiveCheckWorker());
-    auto thread = ThreadHandle::spawn(
-        "subscription-live",
-        [shared = worker->shared_](std::stop_token token) {
-            std::stop_callback on_stop(token, [&shared] { shared->stop.store(true); });
-            run_subscription_live_worker(shared->jobs, shared->results, shared->stop, token);
-        },
-        kLargeThreadStack);
-    if (!thread) return thread_start_error("Worker directs", thread.error());
-    worker->thread_ = std::move(thread).value();
-    return worker;
-}
-
-LiveCheckWorker::~LiveCheckWorker() {
-    thread_.request_stop();  // sets the stop flag through the body's stop callback and ends its wait
-    thread_.join();
-    shared_->jobs.close_and_discard();
-    shared_->results.close_and_discard();
+    auto started = QueueWorker<LiveCheckJob, LiveCheckResult>::start(
+        {.thread_name = "subscription-live", .start_label = "Worker directs", .job_capacity = 1, .output_capacity = 2},
+        [](auto& worker) {
+            while (std::optional<LiveCheckJob> job = worker.next_job()) {
+                for (const SubscriptionRow& channel : job->channels) {
+                    if (worker.stop_requested()) return;
+                    LiveCheckResult result{channel.id, check_channel_lives(channel.id, worker.cancel())};
+                    if (!worker.send(std::move(result))) return;
+                }
+            }
+        });
+    if (!started) return std::move(started).error();
+    return std::unique_ptr<LiveCheckWorker>(new LiveCheckWorker(std::move(started).value()));
 }
 
 }  // namespace brisquelle

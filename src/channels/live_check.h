@@ -12,8 +12,8 @@
 #include "base/video_entry.h"
 #include "library/subscriptions.h"
 #include "platform/channel.h"
+#include "platform/queue_worker.h"
 #include "platform/result.h"
-#include "platform/threads.h"
 #include "tools/process/process_runner.h"
 
 namespace brisquelle {
@@ -41,31 +41,18 @@ std::optional<nlohmann::json> next_live_entry(nlohmann::json::const_iterator& po
 [[nodiscard]] Result<std::vector<VideoEntry>> check_channel_lives(std::string_view channel_id,
                                                                   const CancelFlag& cancel);
 
-// Body of the worker thread: sleeps until a job comes or `wake` is stopped (which also sets `stop`).
-void run_subscription_live_worker(LiveJobQueue& jobs, LiveResultQueue& results, const CancelFlag& stop,
-                                  std::stop_token wake);
-
-// UI thread (owner). Starts "subscription-live"; releasing it sets the stop flag (also the running yt-dlp's
-// cancel flag), joins the thread, then drops the queues.
+// UI thread (owner). Starts "subscription-live", which sleeps until a job comes and answers once per channel;
+// releasing it stops the worker (which also cancels the running yt-dlp), joins the thread, then drops the queues.
 class LiveCheckWorker {
 public:
     [[nodiscard]] static Result<std::unique_ptr<LiveCheckWorker>> start();
-    ~LiveCheckWorker();
-    LiveCheckWorker(const LiveCheckWorker&) = delete;
-    LiveCheckWorker& operator=(const LiveCheckWorker&) = delete;
 
-    LiveJobQueue& jobs() { return shared_->jobs; }
-    LiveResultQueue& results() { return shared_->results; }
+    LiveJobQueue& jobs() { return worker_.jobs(); }
+    LiveResultQueue& results() { return worker_.outputs(); }
 
 private:
-    struct Shared {
-        LiveJobQueue jobs{1};
-        LiveResultQueue results{2};
-        CancelFlag stop{false};
-    };
-    LiveCheckWorker() = default;
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    ThreadHandle thread_;
+    explicit LiveCheckWorker(QueueWorker<LiveCheckJob, LiveCheckResult> worker) : worker_(std::move(worker)) {}
+    QueueWorker<LiveCheckJob, LiveCheckResult> worker_;
 };
 
 }  // namespace brisquelle

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <limits>
 #include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -22,12 +20,10 @@
 namespace brisquelle {
 namespace {
 
-using namespace std::chrono_literals;
 using json = nlohmann::json;
 namespace request = subscription_request;
 namespace reply = subscription_reply;
 
-constexpr auto kFullQueueRetry = 10ms;
 constexpr std::size_t kCachedLogoReadLimit = 1'048'577;
 
 Result<ChannelPageVideos> channel_page(const request::ChannelPage& page, const CancelFlag& cancel) {
@@ -144,42 +140,19 @@ SubscriptionReply run_subscription_request(const SubscriptionRequest& request, c
     return std::visit(Visit{cancel, logo_folder}, request);
 }
 
-void run_subscriptions_worker(SubscriptionRequestQueue& requests, SubscriptionReplyQueue& replies,
-                              const CancelFlag& stop, const std::filesystem::path& logo_folder,
-                              std::stop_token wake) {
-    while (!stop.load()) {
-        std::optional<SubscriptionRequest> request = requests.receive(wake);
-        if (!request) return;  // stopped, or closed and empty
-        if (stop.load()) return;
-        SubscriptionReply answer = run_subscription_request(*request, stop, logo_folder);
-        for (;;) {
-            const SendOutcome sent = replies.try_send(answer);
-            if (sent == SendOutcome::Sent) break;
-            if (sent == SendOutcome::Closed || stop.load()) return;
-            std::this_thread::sleep_for(kFullQueueRetry);
-        }
-    }
-}
-
 Result<std::unique_ptr<SubscriptionsWorker>> SubscriptionsWorker::start(std::filesystem::path logo_folder) {
-    std::unique_ptr<SubscriptionsWorker> worker(new SubscriptionsWorker());
-    auto thread = ThreadHandle::spawn(
-        "subscriptions",
-        [shared = worker->shared_, folder = std::move(logo_folder)](std::stop_token token) {
-            std::stop_callback on_stop(token, [&shared] { shared->stop.store(true); });
-            run_subscriptions_worker(shared->requests, shared->replies, shared->stop, folder, token);
-        },
-        kLargeThreadStack);
-    if (!thread) return thread_start_error("Thread abonnements", thread.error());
-    worker->thread_ = std::move(thread).value();
-    return worker;
-}
-
-SubscriptionsWorker::~SubscriptionsWorker() {
-    thread_.request_stop();  // sets the stop flag through the body's stop callback and ends its wait
-    thread_.join();
-    shared_->requests.close_and_discard();
-    shared_->replies.close_and_discard();
+    auto started = QueueWorker<SubscriptionRequest, SubscriptionReply>::start(
+        {.thread_name = "subscriptions",
+         .start_label = "Thread abonnements",
+         .job_capacity = kSubscriptionRequestCapacity,
+         .output_capacity = kSubscriptionReplyCapacity},
+        [folder = std::move(logo_folder)](auto& worker) {
+            while (std::optional<SubscriptionRequest> request = worker.next_job()) {
+                if (!worker.send(run_subscription_request(*request, worker.cancel(), folder))) return;
+            }
+        });
+    if (!started) return std::move(started).error();
+    return std::unique_ptr<SubscriptionsWorker>(new SubscriptionsWorker(std::move(started).value()));
 }
 
 }  // namespace brisquelle

@@ -8,8 +8,8 @@
 
 #include "channels/subscription_messages.h"
 #include "platform/channel.h"
+#include "platform/queue_worker.h"
 #include "platform/result.h"
-#include "platform/threads.h"
 #include "tools/process/process_runner.h"
 
 namespace brisquelle {
@@ -28,35 +28,23 @@ using SubscriptionReplyQueue = Channel<SubscriptionReply>;
 SubscriptionReply run_subscription_request(const SubscriptionRequest& request, const CancelFlag& cancel,
                                            const std::filesystem::path& logo_folder);
 
-// Body of the worker thread: sleeps until a request comes or `wake` is stopped (which also sets `stop`).
-void run_subscriptions_worker(SubscriptionRequestQueue& requests, SubscriptionReplyQueue& replies,
-                              const CancelFlag& stop, const std::filesystem::path& logo_folder,
-                              std::stop_token wake);
-
-// UI thread (owner). Starts "subscriptions"; releasing it sets the stop flag (also the running child's cancel
-// flag), joins the thread, then drops the queues. Requests still queued then get no reply.
+// UI thread (owner). Starts "subscriptions", which sleeps until a request comes; releasing it stops the worker
+// (which also cancels the running child), joins the thread, then drops the queues. Requests still queued then get
+// no reply.
 class SubscriptionsWorker {
 public:
     [[nodiscard]] static Result<std::unique_ptr<SubscriptionsWorker>> start(std::filesystem::path logo_folder);
-    ~SubscriptionsWorker();
-    SubscriptionsWorker(const SubscriptionsWorker&) = delete;
-    SubscriptionsWorker& operator=(const SubscriptionsWorker&) = delete;
 
     [[nodiscard]] Status submit(SubscriptionRequest request) {
-        return submit_subscription_request(shared_->requests, std::move(request));
+        return submit_subscription_request(worker_.jobs(), std::move(request));
     }
-    SubscriptionRequestQueue& requests() { return shared_->requests; }
-    SubscriptionReplyQueue& replies() { return shared_->replies; }
+    SubscriptionRequestQueue& requests() { return worker_.jobs(); }
+    SubscriptionReplyQueue& replies() { return worker_.outputs(); }
 
 private:
-    struct Shared {
-        SubscriptionRequestQueue requests{kSubscriptionRequestCapacity};
-        SubscriptionReplyQueue replies{kSubscriptionReplyCapacity};
-        CancelFlag stop{false};
-    };
-    SubscriptionsWorker() = default;
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    ThreadHandle thread_;
+    explicit SubscriptionsWorker(QueueWorker<SubscriptionRequest, SubscriptionReply> worker)
+        : worker_(std::move(worker)) {}
+    QueueWorker<SubscriptionRequest, SubscriptionReply> worker_;
 };
 
 }  // namespace brisquelle

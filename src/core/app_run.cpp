@@ -1,31 +1,30 @@
-// Start-up in its order, the two timers, the event loop and the shutdown in its order; the small window
-// operations that several handlers share.
+// Start-up in its order, the composition of the controllers, the event loop and the shutdown in its order.
 
 #include <QCoreApplication>
-#include <QQuickItem>
+#include <QEvent>
 #include <QQuickWindow>
 #include <QThread>
-
-#include <cstdlib>
-#include <cstring>
-
-#include <fmt/format.h>
 
 #include "base/cadence.h"
 #include "base/trace.h"
 #include "core/app.h"
 #include "core/console/fullscreen_diagnostic.h"
-#include "library/settings.h"
+#include "core/controllers/engine_controller.h"
+#include "core/controllers/library_controller.h"
+#include "core/controllers/navigation.h"
+#include "core/controllers/playback_controller.h"
+#include "core/controllers/settings_table.h"
+#include "core/controllers/video_grid.h"
+#include "core/controllers/watch_page.h"
+#include "core/controllers/window_modes.h"
 #include "core/main_window/window_view.h"
 #include "core/rows/discover_chips.h"
-#include "core/startup.h"
 #include "diagnostics/frame_integrity.h"
 #include "platform/folders.h"
 #include "playback/libmpv.h"
 #include "tools/thumbnails/thumbnail_cache.h"
 #include "tools/youtube/search.h"
 #include "window/framebuffer_capture.h"
-#include "window/window_properties.h"
 
 namespace brisquelle {
 namespace {
@@ -57,6 +56,21 @@ AppConfig with_defaults(AppConfig config) {
     }
     return config;
 }
+
+// Sees the window's close request before the window answers it. UI thread.
+class CloseWatcher : public QObject {
+public:
+    CloseWatcher(std::function<void()> on_close, QObject* parent) : QObject(parent), on_close_(std::move(on_close)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) on_close_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> on_close_;
+};
 
 }  // namespace
 
@@ -91,8 +105,8 @@ Status App::start_steps() {
     // Held until the first tick, which comes after the window's first frame.
     auto engine = EngineUpdater::start(shared_engine_store, true);
     if (!engine) return std::move(engine).error();
-    engine_updater_ = std::move(*engine);
-    wire_callbacks_engine();
+    engine_section_ = std::make_unique<EngineController>(main_window_, [this] { return guard(); }, std::move(*engine));
+    engine_section_->wire_callbacks();
 
     auto roaming = roaming_data_dir();
     if (!roaming) return std::move(roaming).error();
@@ -105,16 +119,7 @@ Status App::start_steps() {
     if (!saver) return std::move(saver).error();
     saver_ = std::move(*saver);
 
-    auto buffer = read_buffer_seconds(*db_);
-    if (!buffer) return std::move(buffer).error();
-    set_buffer_window(*buffer);
-    QObject::connect(&main_window_, &MainWindow::buffer_selected, &main_window_,
-                     [this](int index) { on_buffer_setting(index); });
-    auto history = read_history_enabled(*db_);
-    if (!history) return std::move(history).error();
-    main_window_.set_history_enabled(*history);
-    main_window_.set_autoplay_enabled(read_flag_setting(*db_, kAutoplaySetting));
-    main_window_.set_home_discover_enabled(read_flag_setting(*db_, kHomeDiscoverSetting));
+    if (Status loaded = load_settings({main_window_, *db_, [this] { return guard(); }}); !loaded) return loaded;
 
     std::vector<QString> chips;
     for (const DiscoverChip& chip : kDiscoverChips) {
@@ -127,30 +132,11 @@ Status App::start_steps() {
     if (!workers) return std::move(workers).error();
     thumbnails_ = std::make_unique<ThumbnailBook>(std::move(workers->channels), std::move(workers->threads), clock_);
 
-    choose_video_output();
-    auto playback = config_.playback(read_software_render_mode(), gl_ ? gl_->slot : nullptr);
-    if (!playback) return std::move(playback).error();
-    playback_.emplace(std::move(*playback));
-    default_auto_limit_ = gl_ ? 1080 : 720;
-
-    suggestions_.job = config_.search;
-    state_ = AppState{};
-    state_.opened_at = clock_.now();
-
-    ChannelPagesContext channels{&main_window_, &*db_, thumbnails_.get(), library_path_, &clock_, &shown_,
-                                 &state_.current_video, [this] { return guard(); },
-                                 [this](VideoEntry entry, std::vector<VideoEntry> up_next, double start) {
-                                     up_next_queue_ = std::move(up_next);
-                                     open_video(std::move(entry), StreamQuality::automatic(), 0, start, false, true);
-                                 }};
-    if (Status started = channel_pages_.start(std::move(channels)); !started) return started;
-    wire_callbacks_watch_page();
-    wire_callbacks_search();
+    if (Status started = start_controllers(); !started) return started;
 
     const Instant now = clock_.now();
     tick_.search_trace_time = now;
-    tick_.cadence_line_time = now;
-    tick_.position_save_time = now;
+    playback_->begin_tick_clocks(now);
     tick_.notice_seen_at = now;
     watchdog_.setTimerType(Qt::PreciseTimer);
     watchdog_.setInterval(1000);
@@ -162,40 +148,45 @@ Status App::start_steps() {
     ticker_.start();
     change_watch_ = std::make_unique<ChangeWatch>(main_window_, [this] { tick_change_seen(); });
 
-    wire_callbacks_remaining();
-
-    if (!gl_ && (trace_player_enabled() || trace_cadence_enabled())) {
-        QQuickWindow* w = window_;
-        QObject::connect(w, &QQuickWindow::sceneGraphInitialized, &main_window_, [this] { render_hook(0); },
-                         Qt::DirectConnection);
-        QObject::connect(w, &QQuickWindow::beforeRendering, &main_window_, [this] { render_hook(1); },
-                         Qt::DirectConnection);
-        QObject::connect(w, &QQuickWindow::afterRendering, &main_window_, [this] { render_hook(2); },
-                         Qt::DirectConnection);
-        QObject::connect(w, &QQuickWindow::sceneGraphInvalidated, &main_window_, [this] { render_hook(3); },
-                         Qt::DirectConnection);
-    }
+    navigation_->wire_callbacks();
+    library_->wire_callbacks();
+    playback_->wire_callbacks();
+    // The close request hides the window (Qt's answer when the event is accepted), which ends the event loop.
+    window_->installEventFilter(new CloseWatcher([this] { playback_->on_window_close(); }, &main_window_));
+    playback_->trace_render_stages();
     return {};
 }
 
-void App::choose_video_output() {
-    const char* output = std::getenv("BRISQUELLE_VIDEO_OUTPUT");
-    if (output != nullptr && std::strcmp(output, "software") == 0) return;
-    gl_ = install_gl_video_notifier(*window_, main_window_,
-                                    [](std::chrono::nanoseconds work) { sample_frame_interval(work); });
-}
+// The controllers over the shared services, each given what it works with and nothing of the others' state; the
+// video output and the channel pages' workers start here.
+Status App::start_controllers() {
+    run_.emplace(RunContext{main_window_, window_, *db_, *thumbnails_, clock_, background_, results_,
+                            [this] { return guard(); }});
+    grid_ = std::make_unique<VideoGrid>(*run_);
+    up_next_ = std::make_unique<UpNext>(*run_, config_.search);
+    playback_ = std::make_unique<PlaybackController>(
+        *run_, *up_next_,
+        PlaybackController::Setup{config_.wall_file_time, config_.resolve, config_.playback, saver_,
+                                  [this] { library_->on_history_written(); }});
+    if (Status started = playback_->start(); !started) return started;
 
-void App::render_hook(int stage) {
-    static constexpr const char* kNames[] = {"RenderingSetup", "BeforeRendering", "AfterRendering",
-                                             "RenderingTeardown"};
-    trace_line_fmt("ui.render {}", kNames[stage]);
-    if (stage == 1) tick_.before_render = clock_.now();
-    if (stage == 2) {
-        const Instant now = clock_.now();
-        const Duration work = tick_.before_render ? now - *tick_.before_render : Duration::zero();
-        tick_.before_render.reset();
-        record_cadence("window-after-render", 0, work, false);
-    }
+    ChannelPagesContext channels{&main_window_, &*db_, thumbnails_.get(), library_path_, &clock_, &grid_->entries(),
+                                 &playback_->current_video(), [this] { return guard(); },
+                                 [this](VideoEntry entry, std::vector<VideoEntry> up_next, double start) {
+                                     up_next_->queue(std::move(up_next));
+                                     playback_->open_video(std::move(entry), StreamQuality::automatic(), 0, start,
+                                                           false, true);
+                                 }};
+    if (Status started = channel_pages_.start(std::move(channels)); !started) return started;
+
+    library_ = std::make_unique<LibraryController>(*run_, *grid_, channel_pages_, playback_->current_video());
+    search_ = std::make_unique<SearchController>(*run_, *grid_, config_.search);
+    navigation_ = std::make_unique<NavigationController>(*run_, *grid_, *search_, *library_);
+    watch_page_ = std::make_unique<WatchPageController>(
+        *run_, WatchPageController::Parts{*grid_, *up_next_, *playback_, *library_, channel_pages_});
+    watch_page_->wire_callbacks();
+    search_->wire_callbacks();
+    return {};
 }
 
 Status App::run() {
@@ -214,7 +205,7 @@ Status App::run() {
         window_->show();
     }
     QCoreApplication::exec();
-    release_window_video();
+    if (playback_) playback_->release_window_video();
     if (window_) window_->hide();
     trace_line("ui.event-loop.end");
     if (scene_error_) return Error{*scene_error_};
@@ -224,12 +215,11 @@ Status App::run() {
 void App::shutdown() {
     if (!started_ || shut_down_) return;
     shut_down_ = true;
-    request_position_save(false);
-    close_playback_session();
+    if (playback_) playback_->end_session();
     close_position_saver(saver_);
     change_watch_.reset();
     ticker_.stop();
-    release_window_video();
+    if (playback_) playback_->release_window_video();
     // Extraction, search and suggestion threads: cancelled (their children are killed) and joined.
     background_.cancel_and_join();
     shut_down_frame_capture();
@@ -237,61 +227,37 @@ void App::shutdown() {
     watchdog_.stop();
 
     channel_pages_.shutdown();
-    up_next_queue_.clear();
-    suggestions_ = SuggestionsState{};
-    playback_.reset();
-    gl_.reset();
+    if (up_next_) up_next_->forget();
+    if (playback_) playback_->release_service();
     results_->close_and_discard();
-    shown_.clear();
+    if (grid_) grid_->forget();
     thumbnails_.reset();
     saver_ = PositionSaverHandle{};
     db_.reset();
     // The window last: its callbacks go with it, then the engine worker that they could still reach.
     QObject::disconnect(&main_window_, nullptr, nullptr, nullptr);
     engine_.reset();
-    engine_updater_.reset();
+    engine_section_.reset();
 }
 
-void App::set_cinema_mode(bool on) {
-    if (on && (!main_window_.player_visible() || main_window_.settings_open())) return;
-    if (window_) set_window_fullscreen(*window_, on);
-    main_window_.set_cinema_mode(on);
-    focus_player();
+void App::open_video(VideoEntry entry, StreamQuality quality, std::uint32_t auto_limit, double start, bool paused,
+                     bool reveal) {
+    if (playback_) playback_->open_video(std::move(entry), quality, auto_limit, start, paused, reveal);
 }
 
-void App::reveal_player() {
-    if (main_window_.current_video_title().isEmpty()) return;
-    trace_line("ui.reveal-player playback=unchanged");
-    if (main_window_.settings_open()) main_window_.set_current_page(QStringLiteral("Lecture"));
-    main_window_.set_settings_open(false);
-    main_window_.set_player_visible(true);
-    focus_player();
+void App::stop_session() {
+    if (playback_) playback_->stop_session();
 }
 
-void App::focus_player() {
-    if (auto* item = qobject_cast<QQuickItem*>(main_window_.player_item())) item->forceActiveFocus();
-}
+void App::set_cinema_mode(bool on) { brisquelle::set_cinema_mode(main_window_, window_, on); }
 
-void App::release_window_video() {
-    if (!gl_ || window_video_released_) return;
-    window_video_released_ = true;
-    release_gl_video_before_service_join(window_, *gl_->state);
-}
-
-void App::close_playback_session() {
-    state_.cancel->store(true);
-    if (playback_) playback_->send(request::Close{state_.session});
-}
-
-void App::show_playback_failure(const std::string& stage, const std::string& detail) {
-    trace_line_fmt("ui.playback-failure stage={}", stage);
-    main_window_.set_stream_loading(false);
-    main_window_.set_playback_started(false);
-    main_window_.set_playing(false);
-    const QString text = QString::fromStdString(fmt::format("Lecture impossible ({}) : {}", stage, detail));
-    main_window_.set_error_message(text);
-    main_window_.set_status_text(text);
-}
+const PlaybackState& App::state() const { return playback_->state(); }
+const std::vector<VideoEntry>& App::shown_entries() const { return grid_->entries(); }
+const SuggestionsState& App::suggestions() const { return up_next_->state(); }
+const std::vector<VideoEntry>& App::up_next_queue() const { return up_next_->queued(); }
+const LastSearch& App::last_search() const { return search_->last_search(); }
+const SearchState& App::search_state() const { return search_->state(); }
+bool App::opengl_output() const { return playback_ && playback_->opengl_output(); }
 
 Status run_app() {
     App app;

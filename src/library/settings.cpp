@@ -1,88 +1,69 @@
 #include "library/settings.h"
 
-#include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "base/text.h"
+
 namespace brisquelle {
-namespace {
 
-Result<std::string> read_text(const LibraryConnection& db, const char* sql) {
-    Result<Statement> query = Statement::prepare(db, sql);
-    if (!query) return std::move(query).error();
-    if (Status stepped = query->step_to_row(); !stepped) return std::move(stepped).error();
-    return query->column_text(0);
+unsigned parse_switch(std::string_view stored) { return stored == "1" ? 1 : 0; }
+
+unsigned parse_buffer_seconds(std::string_view stored) {
+    if (!stored.empty() && stored.front() == '+') stored.remove_prefix(1);
+    const std::optional<std::uint64_t> seconds = parse_unsigned(stored);
+    if (seconds && (*seconds == 15 || *seconds == 30 || *seconds == 60)) return static_cast<unsigned>(*seconds);
+    return 30;
 }
 
-// An unsigned decimal within 32 bits: an optional '+', then one or more ASCII digits and nothing else.
-std::optional<std::uint32_t> parse_unsigned(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-        if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
+Result<unsigned> read_setting_value(const LibraryConnection& db, const StoredSetting& setting) {
+    const auto stored = [&]() -> Result<std::string> {
+        Result<Statement> query = Statement::prepare(db, "SELECT value FROM settings WHERE key=?1");
+        if (!query) return std::move(query).error();
+        if (Status bound = query->bind_text(1, setting.key); !bound) return std::move(bound).error();
+        Result<bool> row = query->step();
+        if (!row) return std::move(row).error();
+        if (!*row) return std::string(setting.missing);
+        return query->column_text(0);
+    }();
+    if (stored) return setting.parse(*stored);
+    if (setting.unreadable_is_missing) return setting.parse(setting.missing);
+    return std::move(stored).error();
 }
 
-Status store(const LibraryConnection& db, const char* sql, std::string_view key, std::string_view value) {
-    Result<Statement> statement = Statement::prepare(db, sql);
+Status write_setting_value(const LibraryConnection& db, const StoredSetting& setting, unsigned value) {
+    Result<Statement> statement = Statement::prepare(
+        db, "INSERT INTO settings(key,value) VALUES(?1,?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value");
     if (!statement) return std::move(statement).error();
-    int next = 1;
-    if (!key.empty()) {
-        if (Status bound = statement->bind_text(next++, key); !bound) return bound;
-    }
-    if (Status bound = statement->bind_text(next, value); !bound) return bound;
+    if (Status bound = statement->bind_text(1, setting.key); !bound) return bound;
+    if (Status bound = statement->bind_text(2, std::to_string(value)); !bound) return bound;
     return statement->run();
 }
 
-constexpr const char* kUpsertSetting =
-    "INSERT INTO settings(key,value) VALUES(?1,?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value";
-
-}  // namespace
-
 Result<unsigned> read_buffer_seconds(const LibraryConnection& db) {
-    Result<std::string> stored =
-        read_text(db, "SELECT COALESCE((SELECT value FROM settings WHERE key='buffer_seconds'),'30')");
-    if (!stored) return std::move(stored).error();
-    const std::optional<std::uint32_t> seconds = parse_unsigned(*stored);
-    if (seconds && (*seconds == 15 || *seconds == 30 || *seconds == 60)) return static_cast<unsigned>(*seconds);
-    return 30u;
+    return read_setting_value(db, kBufferSecondsSetting);
 }
 
-bool read_flag_setting(const LibraryConnection& db, std::string_view key) {
-    Result<Statement> query = Statement::prepare(db, "SELECT value FROM settings WHERE key=?1");
-    if (!query || !query->bind_text(1, key)) return true;
-    Result<bool> row = query->step();
-    if (!row || !*row) return true;
-    Result<std::string> value = query->column_text(0);
-    return !value || *value == "1";
+bool read_flag_setting(const LibraryConnection& db, const StoredSetting& setting) {
+    const Result<unsigned> on = read_setting_value(db, setting);
+    return !on || *on == 1;
 }
 
 Result<bool> read_history_enabled(const LibraryConnection& db) {
-    Result<std::string> stored = read_text(db, "SELECT COALESCE((SELECT value FROM settings WHERE key='history'),'1')");
-    if (!stored) return std::move(stored).error();
-    return *stored == "1";
+    Result<unsigned> on = read_setting_value(db, kHistorySetting);
+    if (!on) return std::move(on).error();
+    return *on == 1;
 }
 
-Status write_setting(const LibraryConnection& db, std::string_view key, bool on) {
-    return store(db, kUpsertSetting, key, on ? "1" : "0");
+Status write_setting(const LibraryConnection& db, const StoredSetting& setting, bool on) {
+    return write_setting_value(db, setting, on ? 1 : 0);
 }
 
-Status write_history_enabled(const LibraryConnection& db, bool on) {
-    return store(db, "INSERT INTO settings VALUES('history',?1) ON CONFLICT(key) DO UPDATE SET value=excluded.value", {},
-                 on ? "1" : "0");
-}
+Status write_history_enabled(const LibraryConnection& db, bool on) { return write_setting(db, kHistorySetting, on); }
 
 Status write_buffer_seconds(const LibraryConnection& db, unsigned seconds) {
-    return store(db,
-                 "INSERT INTO settings(key,value) VALUES('buffer_seconds',?1) ON CONFLICT(key) DO UPDATE SET "
-                 "value=excluded.value",
-                 {}, std::to_string(seconds));
+    return write_setting_value(db, kBufferSecondsSetting, seconds);
 }
 
 }  // namespace brisquelle

@@ -20,7 +20,7 @@
 #include "base/dates.h"
 #include "base/text.h"
 #include "channels/feed_reader.h"
-#include "core/app_state.h"
+#include "core/controllers/playback_state.h"
 #include "core/rows/labels.h"
 #include "diagnostics/fullscreen_self_test.h"
 #include "diagnostics/window_comparison.h"

@@ -40,7 +40,7 @@ bool raise(QObject& part, const char* name, const QVariantList& args) {
     return false;
 }
 
-// The signal `name` with `count` parameters ("volume_changed" is both a callback and a change signal).
+// The signature of the signal `name` with `count` parameters, for QSignalSpy.
 QByteArray signature_of(const QObject& object, const char* name, qsizetype count) {
     const QMetaObject* meta = object.metaObject();
     for (int i = 0; i < meta->methodCount(); ++i) {
@@ -101,7 +101,7 @@ TEST(MainWindowRelays, EveryPartCallbackReachesItsMainWindowCallback) {
         {"player", "autoplay_toggled", {true}, "autoplay_toggled", {true}},
         {"player", "hide_requested", {}, "hide_player", {}},
         {"player", "stop_requested", {}, "stop_playback", {}},
-        {"player", "fullscreen_toggled", {true}, "fullscreen_toggled", {true}},
+        {"player", "pointer_visibility_changed", {true}, "pointer_visibility_changed", {true}},
         {"player", "cinema_toggle", {}, "cinema_toggle", {}},
         {"player", "cinema_leave", {}, "cinema_leave", {}},
         {"player", "input_trace", {QStringLiteral("player.key k")}, "input_trace", {QStringLiteral("player.key k")}},
@@ -111,7 +111,7 @@ TEST(MainWindowRelays, EveryPartCallbackReachesItsMainWindowCallback) {
         {"player", "back_to_live", {}, "back_to_live", {}},
         {"player", "seek_requested", {12.5}, "seek", {12.5f}},
         {"player", "mute_changed", {true}, "mute_changed", {true}},
-        {"player", "volume_changed", {35.0}, "volume_changed", {35.f}},
+        {"player", "volume_set", {35.0}, "volume_set", {35.f}},
         {"player", "speed_changed", {1.5}, "speed_changed", {1.5f}},
         {"player", "mini_player_button", {}, "hide_player", {}},
         {"navigation_panel", "navigate", {QStringLiteral("Favoris")}, "navigate", {QStringLiteral("Favoris")}},

@@ -182,9 +182,22 @@ TEST_F(Widgets, AvatarShowsLogoOrInitial) {
     EXPECT_TRUE(near(shot.pixel(600 + 1, 400 + 1), QColor(0x0E, 0x10, 0x14)));
 }
 
+// The switch shows the value its host binds and asks for the other one: a click or the accessibility action
+// reports `!checked`, and only the host's answer moves the knob.
 TEST_F(Widgets, ToggleSwitchReportsOnlyUserChanges) {
-    QQuickItem* toggle = w.create(QStringLiteral("ToggleSwitch { accessible_label: 'Lecture automatique' }"), 400,
-                                  400);
+    QQuickItem* alone = w.create(QStringLiteral("ToggleSwitch { accessible_label: 'Lecture automatique' }"), 400, 400);
+    QSignalSpy asked(alone, SIGNAL(toggled(bool)));
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(418, 410));
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(418, 410));
+    ASSERT_EQ(asked.count(), 2);
+    EXPECT_EQ(asked[0][0].toBool(), true);
+    EXPECT_EQ(asked[1][0].toBool(), true);
+    EXPECT_FALSE(alone->property("checked").toBool()) << "the switch never sets its own value";
+    delete alone;
+
+    QQuickItem* toggle = w.create(QStringLiteral("ToggleSwitch { property bool value: false; checked: value; "
+                                                 "onToggled: on => value = on }"),
+                                  400, 400);
     QSignalSpy toggled(toggle, SIGNAL(toggled(bool)));
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(418, 410));
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(418, 410));
@@ -196,8 +209,9 @@ TEST_F(Widgets, ToggleSwitchReportsOnlyUserChanges) {
     // The knob slides over 120 ms of the animation clock.
     QQuickItem* knob = toggle->childItems().first();
     std::optional<AnimationClock> clock(std::in_place);
-    toggle->setProperty("checked", true);
+    toggle->setProperty("value", true);
     EXPECT_EQ(toggled.count(), 2);
+    EXPECT_TRUE(toggle->property("checked").toBool()) << "the binding to the host's value holds";
     EXPECT_EQ(toggle->property("color").value<QColor>(), QColor(0x55, 0xDE, 0xC5));
     clock->advance_by(60ms);
     EXPECT_GT(knob->x(), 2);

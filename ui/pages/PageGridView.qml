@@ -32,8 +32,8 @@ GridView {
     boundsBehavior: Flickable.StopAtBounds
     reuseItems: true
     currentIndex: -1
-    // The current row is only the focused one: the view does not scroll after it (focus_row shows it), so a
-    // clicked row partly out of view, or one the wheel moved away, stays where it is.
+    // The view scrolls only where the keyboard asks it to (`focus_row`): otherwise a row taking the focus while
+    // partly out of view would pull the page to it at the view's next layout, a refill included.
     highlightFollowsCurrentItem: false
     cacheBuffer: band_ready ? band : 0
     // An empty list is no Tab stop; Qt refuses to take that from the item that has the focus.
@@ -87,10 +87,20 @@ GridView {
     Keys.onTabPressed: event => view.step_focus(event, (event.modifiers & Qt.ShiftModifier) ? -1 : 1)
     Keys.onBacktabPressed: event => view.step_focus(event, -1)
 
-    // Another list: it opens at the top, whichever row had the focus.
+    // Another list, or an empty one: the view lets the rows go first and takes the new ones at the top. Qt's view
+    // cancels a band row it is still making only after the model has dropped it, which it reports as a warning;
+    // letting go while the rows still exist cancels it in range.
     Connections {
-        target: view.model as QtObject
-        function onModelAboutToBeReset() { view.new_list() }
+        target: view.model === null ? null : view.rows as QtObject
+        function onModelAboutToBeReset() { view.model = null }
+        function onRowsAboutToBeRemoved(parent: var, first: int, last: int) {
+            if (first === 0 && last === view.count - 1) view.model = null
+        }
+    }
+    Connections {
+        target: view.rows as QtObject
+        function onModelReset() { view.attach() }
+        function onRowsRemoved() { view.attach() }
     }
     Connections {
         target: view.Window.window

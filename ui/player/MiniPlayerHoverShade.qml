@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The dim veil over the hovered mini-player, under its buttons. No input.
 import QtQuick
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The 3-px progress line along the bottom edge of the mini-player; no fill while the duration is unknown.
 import QtQuick
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The dark band behind the controls bar, darkest at the player's bottom edge. No input.
 import QtQuick
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The buffering ring, centred in the player: 32 px in the mini-player, 48 px otherwise. No input.
 import QtQuick
 import Brisquelle

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The dark band along the top of the full-screen player, carrying the video's title. No input.
 import QtQuick
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The dark disc in the middle of the player once the video has ended (or failed to start), with its replay
 // button. The disc itself takes no input: a click on its ring reaches the video underneath.
 import QtQuick

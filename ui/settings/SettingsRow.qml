@@ -40,16 +40,11 @@ Item {
         Accessible.name: text
     }
     ToggleSwitch {
-        id: toggle
         objectName: "settings_row_switch"
         x: row.width - 36
         y: 12
         checked: row.checked
         accessible_label: row.title
-        onToggled: on => {
-            row.toggled(on)
-            // The flip assigned the switch's own value; it follows the row again.
-            toggle.checked = Qt.binding(() => row.checked)
-        }
+        onToggled: on => row.toggled(on)
     }
 }

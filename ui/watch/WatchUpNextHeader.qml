@@ -37,15 +37,11 @@ Item {
         Accessible.name: text
     }
     ToggleSwitch {
-        id: autoplay_switch
         objectName: "up_next_autoplay"
         x: header.width - 36
         y: 8
         checked: header.autoplay
         accessible_label: "Lecture automatique"
-        onToggled: on => {
-            header.autoplay_toggled(on)
-            autoplay_switch.checked = Qt.binding(() => header.autoplay)
-        }
+        onToggled: on => header.autoplay_toggled(on)
     }
 }

@@ -1,5 +1,7 @@
-// The on/off switch: a 36 × 20 track with a sliding knob. A click flips `checked` and reports the new value
-// through `toggled`; a change from outside moves the knob without a report.
+pragma ComponentBehavior: Bound
+// The on/off switch: a 36 × 20 track with a sliding knob. It shows `checked`, which its host binds; a click
+// reports the value asked for through `toggled` and leaves `checked` to the host, so a change from outside
+// moves the knob without a report.
 import QtQuick
 
 Rectangle {
@@ -10,8 +12,7 @@ Rectangle {
     signal toggled(bool on)
 
     function flip() {
-        checked = !checked
-        toggled(checked)
+        toggled(!checked)
     }
 
     width: 36

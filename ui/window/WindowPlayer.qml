@@ -49,7 +49,7 @@ PlayerView {
     }
     onHide_requested: mainWindow.hide_player()
     onStop_requested: mainWindow.stop_playback()
-    onFullscreen_toggled: on => mainWindow.fullscreen_toggled(on)
+    onPointer_visibility_changed: visible => mainWindow.pointer_visibility_changed(visible)
     onCinema_toggle: mainWindow.cinema_toggle()
     onCinema_leave: mainWindow.cinema_leave()
     onInput_trace: text => mainWindow.input_trace(text)
@@ -62,9 +62,9 @@ PlayerView {
         mainWindow.muted = muted
         mainWindow.mute_changed(muted)
     }
-    onVolume_changed: volume => {
+    onVolume_set: volume => {
         mainWindow.volume = volume
-        mainWindow.volume_changed(volume)
+        mainWindow.volume_set(volume)
     }
     onSpeed_changed: factor => mainWindow.speed_changed(factor)
     onMini_player_button: layout.mini_player_active ? mainWindow.show_player() : mainWindow.hide_player()

@@ -164,7 +164,7 @@ signals:
     void view_channel_videos(QString channel_id);
     void engine_check_requested();
     void discover_chip_chosen(int index);
-    void fullscreen_toggled(bool on);
+    void pointer_visibility_changed(bool visible);
     void history_clear_requested();
     void stop_playback();
     void copy_link(QString link);
@@ -202,7 +202,7 @@ signals:
     void seek(float seconds);
     void buffer_selected(int choice);
     void mute_changed(bool muted);
-    void volume_changed(float volume);
+    void volume_set(float volume);
     void show_player();
     void speed_changed(float factor);
     void toggle_result_channel(int index);

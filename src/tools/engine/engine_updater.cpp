@@ -1,7 +1,5 @@
 #include "tools/engine/engine_updater.h"
 
-#include <stop_token>
-
 namespace brisquelle {
 namespace {
 
@@ -16,6 +14,32 @@ Result<std::string> run_command(EngineStore& store, const EngineStore::ContextAc
             return rollback_engine(store, context, cancel);
     }
     return error("Commande du moteur inconnue");
+}
+
+using EngineWorker = QueueWorker<EngineCommand, EngineReport>;
+
+// The worker's body once it may begin. Stopping it cancels the operation in progress and ends its wait.
+void run_engine_updates(const EngineStoreSource& store_source, EngineWorkerEnd& end, EngineWorker::Context& worker) {
+    auto store = store_source();
+    if (!store) {
+        // Closed before the report goes out: a request made once the report is seen is refused with this text.
+        end.set(store.error().message);
+        worker.jobs().close_and_discard();
+        worker.send(EngineStoreFailed{store.error().message});
+        return;
+    }
+    {
+        auto context = (*store)->lock_context();
+        std::string first = context->notice.value_or("Vérification en ligne uniquement sur votre demande.");
+        worker.send(build_engine_status(*context, (*store)->selection(), std::move(first)));
+    }
+    while (const std::optional<EngineCommand> command = worker.next_job()) {
+        auto context = (*store)->lock_context();
+        auto outcome = run_command(**store, context, *command, (*store)->selection(), &worker.cancel());
+        std::string message =
+            outcome ? std::move(outcome).value() : std::string(kUpdatePrefix) + std::move(outcome).error().message;
+        worker.send(build_engine_status(*context, (*store)->selection(), std::move(message)));
+    }
 }
 
 }  // namespace
@@ -40,59 +64,18 @@ Status request_engine_operation(EngineCommandQueue& commands, const EngineWorker
     return error("Une opération du moteur est déjà en cours.");
 }
 
-void engine_update_worker(const EngineStoreSource& store_source, EngineReportChannel& reports,
-                          EngineCommandQueue& commands, EngineWorkerEnd& end, const CancelFlag& stop,
-                          std::stop_token wake) {
-    // Later requests are refused at once whatever ends the worker.
-    struct CloseOnExit {
-        EngineCommandQueue& queue;
-        ~CloseOnExit() { queue.close_and_discard(); }
-    } close_on_exit{commands};
-
-    auto store = store_source();
-    if (!store) {
-        // Closed before the report goes out: a request made once the report is seen is refused with this text.
-        end.set(store.error().message);
-        commands.close_and_discard();
-        reports.send(EngineStoreFailed{store.error().message});
-        return;
-    }
-    {
-        auto context = (*store)->lock_context();
-        std::string first = context->notice.value_or("Vérification en ligne uniquement sur votre demande.");
-        reports.send(build_engine_status(*context, (*store)->selection(), std::move(first)));
-    }
-    while (!stop.load()) {
-        const auto command = commands.receive(wake);
-        if (!command) return;  // stopped, or closed and empty
-        auto context = (*store)->lock_context();
-        auto outcome = run_command(**store, context, *command, (*store)->selection(), &stop);
-        std::string message =
-            outcome ? std::move(outcome).value() : std::string(kUpdatePrefix) + std::move(outcome).error().message;
-        reports.send(build_engine_status(*context, (*store)->selection(), std::move(message)));
-    }
-}
-
 Result<std::unique_ptr<EngineUpdater>> EngineUpdater::start(EngineStoreSource store_source, bool held) {
     std::unique_ptr<EngineUpdater> updater(new EngineUpdater());
     if (!held) updater->begin();
-    auto thread = ThreadHandle::spawn(
-        "youtube-engine-updater",
-        [shared = updater->shared_, source = std::move(store_source)](std::stop_token token) {
-            std::stop_callback on_stop(token, [&shared] { shared->stop.store(true); });
-            if (!shared->begin.receive(token)) return;  // stopped while held
-            engine_update_worker(source, shared->reports, shared->commands, shared->end, shared->stop, token);
-        },
-        kLargeThreadStack);
-    if (!thread) return thread_start_error("Thread de mise à jour du moteur", thread.error());
-    updater->thread_ = std::move(thread).value();
+    auto started = EngineWorker::start(
+        {.thread_name = "youtube-engine-updater", .start_label = "Thread de mise à jour du moteur"},
+        [source = std::move(store_source), begin = &updater->begin_, end = &updater->end_](auto& worker) {
+            if (!begin->receive(worker.stop_token())) return;  // stopped while held
+            run_engine_updates(source, *end, worker);
+        });
+    if (!started) return std::move(started).error();
+    updater->worker_ = std::move(started).value();
     return updater;
-}
-
-EngineUpdater::~EngineUpdater() {
-    thread_.request_stop();  // raises the cancel flag through the body's stop callback
-    thread_.join();
-    shared_->commands.close_and_discard();
 }
 
 }  // namespace brisquelle

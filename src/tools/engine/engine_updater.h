@@ -12,8 +12,8 @@
 
 #include "platform/channel.h"
 #include "platform/clock.h"
+#include "platform/queue_worker.h"
 #include "platform/result.h"
-#include "platform/threads.h"
 #include "tools/engine/engine_operations.h"
 #include "tools/engine/engine_store.h"
 
@@ -51,41 +51,30 @@ private:
 
 using EngineStoreSource = std::function<Result<EngineStore*>()>;
 
-// Body of the worker thread: sleeps until a command comes. Stopping `wake` sets `stop`, which cancels the operation
-// in progress, and ends the wait.
-void engine_update_worker(const EngineStoreSource& store_source, EngineReportChannel& reports,
-                          EngineCommandQueue& commands, EngineWorkerEnd& end, const CancelFlag& stop,
-                          std::stop_token wake);
-
-// UI thread (owner). Starts the worker; releasing it sets the stop flag, joins the thread, then drops the queues.
-// Started `held`, the worker waits for `begin` before its first step (the engine selection, which runs the
-// engine), so that the window's first frame does not share the processor with it.
+// UI thread (owner). Starts the worker, which sleeps until a command comes; releasing it stops the worker (which
+// cancels the operation in progress), joins the thread, then drops the queues. Started `held`, the worker waits
+// for `begin` before its first step (the engine selection, which runs the engine), so that the window's first
+// frame does not share the processor with it.
 class EngineUpdater {
 public:
     [[nodiscard]] static Result<std::unique_ptr<EngineUpdater>> start(
         EngineStoreSource store_source = shared_engine_store, bool held = false);
     // Lets a held worker begin; later calls do nothing.
-    void begin() { (void)shared_->begin.try_send(true); }
-    ~EngineUpdater();
+    void begin() { (void)begin_.try_send(true); }
     EngineUpdater(const EngineUpdater&) = delete;
     EngineUpdater& operator=(const EngineUpdater&) = delete;
 
     [[nodiscard]] Status request(EngineCommand command) {
-        return request_engine_operation(shared_->commands, shared_->end, command);
+        return request_engine_operation(worker_.jobs(), end_, command);
     }
-    EngineReportChannel& reports() { return shared_->reports; }
+    EngineReportChannel& reports() { return worker_.outputs(); }
 
 private:
-    struct Shared {
-        EngineCommandQueue commands{1};
-        EngineReportChannel reports;
-        EngineWorkerEnd end;
-        Channel<bool> begin{1};
-        CancelFlag stop{false};
-    };
     EngineUpdater() = default;
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    ThreadHandle thread_;
+    EngineWorkerEnd end_;
+    Channel<bool> begin_{1};
+    // Declared last: its release joins the thread before the members the thread reads go.
+    QueueWorker<EngineCommand, EngineReport> worker_;
 };
 
 }  // namespace brisquelle

@@ -5,7 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "core/app_state.h"
+#include "core/background_threads.h"
+#include "core/controllers/playback_state.h"
 
 namespace brisquelle {
 namespace {

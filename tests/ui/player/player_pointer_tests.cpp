@@ -265,7 +265,7 @@ TEST_F(PlayerInWindow, ControlsBarAndPopupRelays) {
         {"pause_toggle", on_bar(), {"pause_toggle"}, true},
         {"seek_requested", on_bar(Q_ARG(double, 12.5)), {"seek 12.5"}, true},
         {"back_to_live", on_bar(), {"back_to_live"}, true},
-        {"volume_changed", on_bar(Q_ARG(double, 40)), {"volume_changed 40"}, true},
+        {"volume_set", on_bar(Q_ARG(double, 40)), {"volume_set 40"}, true},
         {"mute_changed", on_bar(Q_ARG(bool, true)), {"mute_changed true"}, true},
         {"autoplay_toggled", on_bar(Q_ARG(bool, false)), {"autoplay_toggled false"}, true},
         {"next_video", on_bar(), {"play_up_next"}, true},

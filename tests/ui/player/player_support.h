@@ -27,8 +27,8 @@ protected:
         auto log = [this](std::string entry) { calls.push_back(std::move(entry)); };
         QObject::connect(m, &MainWindow::pause_toggle, m, [log] { log("pause_toggle"); });
         QObject::connect(m, &MainWindow::seek, m, [log](float s) { log(fmt::format("seek {:g}", s)); });
-        QObject::connect(m, qOverload<float>(&MainWindow::volume_changed), m,
-                         [log](float v) { log(fmt::format("volume_changed {:g}", v)); });
+        QObject::connect(m, &MainWindow::volume_set, m,
+                         [log](float v) { log(fmt::format("volume_set {:g}", v)); });
         QObject::connect(m, &MainWindow::mute_changed, m, [log](bool on) { log(fmt::format("mute_changed {}", on)); });
         QObject::connect(m, &MainWindow::speed_changed, m,
                          [log](float f) { log(fmt::format("speed_changed {:g}", f)); });
@@ -41,7 +41,7 @@ protected:
                          [log](bool on) { log(fmt::format("autoplay_toggled {}", on)); });
         QObject::connect(m, &MainWindow::input_trace, m,
                          [log](const QString& t) { log("input_trace " + t.toStdString()); });
-        QObject::connect(m, &MainWindow::fullscreen_toggled, m,
+        QObject::connect(m, &MainWindow::pointer_visibility_changed, m,
                          [this](bool on) { cursor_calls.push_back(on); });
         QObject::connect(m, &MainWindow::cinema_toggle, m, [log, m] {
             log("cinema_toggle");

@@ -50,7 +50,7 @@ TestCase {
             onPause_toggle: test_case.record("pause_toggle")
             onSeek_requested: seconds => test_case.record("seek " + seconds)
             onBack_to_live: test_case.record("back_to_live")
-            onVolume_changed: volume => test_case.record("volume " + volume)
+            onVolume_set: volume => test_case.record("volume " + volume)
             onMute_changed: muted => test_case.record("mute " + muted)
             onAutoplay_toggled: on => test_case.record("autoplay " + on)
             onNext_video: test_case.record("next_video")

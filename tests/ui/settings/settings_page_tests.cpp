@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/controllers/settings_table.h"
 #include "fixtures/fixtures.h"
 #include "pages_support.h"
 
@@ -144,6 +145,14 @@ TEST_F(SettingsPageTest, ViewportAndScrollBar) {
         EXPECT_EQ(view->height(), h);
         EXPECT_EQ(num(view, "contentHeight"), std::max(h, column + 32));
         EXPECT_EQ(bar->property("policy").toInt() == 2 /* always on */, column + 32 > h);
+    }
+}
+
+// The settings table names the page's row of each setting.
+TEST_F(SettingsPageTest, EverySettingOfTheTableHasItsRow) {
+    for (const SettingRow& row : kSettings) {
+        const std::string name(row.page_row);
+        EXPECT_NE(first_below(page(), QString::fromStdString(name)), nullptr) << row.stored.key;
     }
 }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The player's clock text: whole seconds as M:SS, or as H:MM:SS from one hour on (hours are never carried into
 // days). One instance per user; it keeps no state.
 import QtQml

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // A button of the controls bar: the round icon button, which Tab from the player reaches in the bar's order.
 // Return, Enter and Space activate it while it has the keyboard focus, and a mint ring shows that focus; the
 // other keys go on to the player. A click leaves the focus where it was, so the player keeps its keys.

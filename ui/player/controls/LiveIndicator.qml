@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The live stream's dot and text in place of the time label: red "EN DIRECT" at the live edge, grey "Revenir au
 // direct" more than 5 s behind it. A click asks for the live edge while the window can be sought.
 import QtQuick

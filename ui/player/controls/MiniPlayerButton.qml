@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // Sends the player to the mini-player.
 import QtQuick
 import Brisquelle

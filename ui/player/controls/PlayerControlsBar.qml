@@ -5,6 +5,9 @@
 // the pointer is anywhere over it. Every control raises `interacted` before its own signal, except the
 // mini-player and wide-layout buttons. Its buttons take the keyboard focus by Tab, never by a click; the bar is
 // a focus scope, so that the player sees when the focus is in it.
+// Not bound: Qt 6.4's Loader refuses to create a component of a file with `pragma ComponentBehavior: Bound`
+// ("Cannot instantiate bound component outside its creation context"), so the Loaders' components read this
+// file's ids unbound and the linter's unqualified-access check is off around them.
 import QtQuick
 import Brisquelle
 
@@ -36,7 +39,7 @@ FocusScope {
     signal pause_toggle()
     signal seek_requested(real seconds)
     signal back_to_live()
-    signal volume_changed(real volume)
+    signal volume_set(real volume)
     signal mute_changed(bool muted)
     signal autoplay_toggled(bool on)
     signal next_video()
@@ -72,6 +75,7 @@ FocusScope {
             onInteracted: bar.interacted()
         }
 
+        // qmllint disable unqualified
         Loader {
             objectName: "seek_preview"
             active: seek_bar.hovered && !bar.live && bar.duration > 0
@@ -81,6 +85,7 @@ FocusScope {
                 duration: bar.duration
             }
         }
+        // qmllint enable unqualified
 
         ControlsBarButton {
             objectName: "play_pause_button"
@@ -136,10 +141,11 @@ FocusScope {
             volume: bar.volume
             onMoved: volume => {
                 bar.interacted()
-                bar.volume_changed(volume)
+                bar.volume_set(volume)
             }
         }
 
+        // qmllint disable unqualified
         Loader {
             objectName: "live_indicator"
             active: bar.live
@@ -155,7 +161,9 @@ FocusScope {
                 }
             }
         }
+        // qmllint enable unqualified
 
+        // qmllint disable unqualified
         Loader {
             objectName: "time_label"
             active: !bar.live
@@ -165,7 +173,9 @@ FocusScope {
                 duration: bar.duration
             }
         }
+        // qmllint enable unqualified
 
+        // qmllint disable unqualified
         Loader {
             objectName: "autoplay_switch"
             x: bar.player_width - 212
@@ -179,6 +189,7 @@ FocusScope {
                 }
             }
         }
+        // qmllint enable unqualified
 
         ControlsBarButton {
             objectName: "settings_button"
@@ -192,6 +203,7 @@ FocusScope {
             }
         }
 
+        // qmllint disable unqualified
         Loader {
             objectName: "mini_player_button"
             x: bar.player_width - 128
@@ -201,7 +213,9 @@ FocusScope {
                 onClicked: bar.mini_player_button()
             }
         }
+        // qmllint enable unqualified
 
+        // qmllint disable unqualified
         Loader {
             objectName: "wide_layout_button"
             x: bar.player_width - 88
@@ -212,6 +226,7 @@ FocusScope {
                 onClicked: bar.wide_layout_button()
             }
         }
+        // qmllint enable unqualified
 
         ControlsBarButton {
             objectName: "full_screen_button"

@@ -1,6 +1,9 @@
 // One line of the player's settings popup: a label, and optionally a mint check mark at the left, a grey value
 // at the right and a chevron. The host sets its width (248) and y and handles `clicked`; the row takes no
 // keyboard focus.
+// Not bound: Qt 6.4's Loader refuses to create a component of a file with `pragma ComponentBehavior: Bound`
+// ("Cannot instantiate bound component outside its creation context"), so the Loaders' components read this
+// file's ids unbound and the linter's unqualified-access check is off around them.
 import QtQuick
 import Brisquelle
 
@@ -53,6 +56,7 @@ Rectangle {
         Accessible.name: row.label
     }
 
+    // qmllint disable unqualified
     Loader {
         objectName: "menu_row_value"
         active: row.menu_value !== ""
@@ -70,6 +74,7 @@ Rectangle {
             Accessible.name: row.menu_value
         }
     }
+    // qmllint enable unqualified
 
     Loader {
         objectName: "menu_row_chevron"

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The settings popup's menu page: "Qualité" and "Vitesse" open their lists, "Flux" shows what is rendered and
 // closes the popup.
 import QtQuick

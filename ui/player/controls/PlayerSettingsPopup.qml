@@ -2,6 +2,9 @@
 // list (2). The page is its owner's (`page`, changed through `page_requested`), so that it outlives the popup. It
 // places itself from the player's size; a choice returns it to the menu page, is handed on, then closes the popup. The whole panel is one pointer area: clicks between the rows never reach the video,
 // and `hovered` holds while the pointer is anywhere over it, rows included.
+// Not bound: Qt 6.4's Loader refuses to create a component of a file with `pragma ComponentBehavior: Bound`
+// ("Cannot instantiate bound component outside its creation context"), so the Loaders' components read this
+// file's ids unbound and the linter's unqualified-access check is off around them.
 import QtQuick
 import Brisquelle.Core
 
@@ -104,6 +107,7 @@ MouseArea {
         }
     }
 
+    // qmllint disable unqualified
     Component {
         id: menu_page
         PlayerSettingsMenu {
@@ -131,4 +135,5 @@ MouseArea {
             onChosen: index => popup.choose_speed(index)
         }
     }
+    // qmllint enable unqualified
 }

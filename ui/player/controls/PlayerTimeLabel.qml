@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // Position and duration of an ordinary stream, "1:05 / 1:00:00", ending 12 px before the autoplay switch.
 import QtQuick
 

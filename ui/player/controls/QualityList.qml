@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The settings popup's quality page: one row per label of the stream, in model order.
 import QtQuick
 import Brisquelle.Core

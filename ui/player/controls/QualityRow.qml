@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // One quality label of the stream in the settings popup (the model's "label" role), checked while it is the
 // selected one.
 import QtQuick

@@ -1,6 +1,8 @@
 // The seek bar across the top of the controls bar: a track with its played part, the knob while the pointer is
 // on it, and a pointer area. A press or drag only moves the fill; the release asks for one seek to the last
 // place, in 0..maximum (seconds of the live window on a live stream).
+// Not bound: Qt 6.4's Loader refuses to create a component of a file with `pragma ComponentBehavior: Bound`
+// ("Cannot instantiate bound component outside its creation context").
 import QtQuick
 
 Item {

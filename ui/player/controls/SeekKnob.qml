@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The mint circle on the end of the seek bar's fill.
 import QtQuick
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The bubble above the seek bar with the time under the pointer, kept 4 px inside the bar's edges.
 import QtQuick
 

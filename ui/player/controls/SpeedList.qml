@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The settings popup's speed page: one row per playback speed, the current one checked.
 import QtQuick
 

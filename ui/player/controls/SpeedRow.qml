@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // One playback speed in the settings popup, checked while it is the current one.
 import QtQuick
 

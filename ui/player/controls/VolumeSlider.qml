@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The small volume slider: shows `volume` (0..100); a press or a drag reports the level under the pointer.
 import QtQuick
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // Switches the watch page between its default and its wide layout; its label names the layout a click leads to.
 import QtQuick
 import Brisquelle

@@ -1,4 +1,4 @@
-#include "core/channel_pages.h"
+#include "core/controllers/channel_pages.h"
 
 #include <span>
 

@@ -1,7 +1,8 @@
-#include "core/app_state.h"
+#include "core/controllers/playback_state.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <string_view>
 
 namespace brisquelle {
@@ -47,37 +48,15 @@ std::optional<std::int64_t> stream_expiry(const StreamInfo& stream) {
     return unix_seconds_to_file_time(seconds);
 }
 
-Status BackgroundThreads::start(std::string name, SharedCancel cancel, std::function<void()> body) {
-    release_ended();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    auto thread = spawn_(std::move(name), [body = std::move(body), done](std::stop_token) {
-        body();
-        done->store(true);
-    });
-    if (!thread) return std::move(thread).error();
-    threads_.push_back(Tracked{std::move(*thread), std::move(cancel), std::move(done)});
-    return {};
-}
-
-void BackgroundThreads::release_ended() {
-    std::erase_if(threads_, [](Tracked& t) {
-        if (!t.done->load()) return false;
-        t.thread.join();
-        return true;
-    });
-}
-
-void BackgroundThreads::cancel_and_join() {
-    for (Tracked& t : threads_) {
-        if (t.cancel) t.cancel->store(true);
-    }
-    for (Tracked& t : threads_) t.thread.join();
-    threads_.clear();
-}
-
-std::size_t BackgroundThreads::running() const {
-    return static_cast<std::size_t>(std::count_if(threads_.begin(), threads_.end(),
-                                                  [](const Tracked& t) { return !t.done->load(); }));
+bool cache_serves(const StreamCacheEntry& cache, const VideoEntry& entry, StreamQuality quality,
+                  std::uint32_t auto_limit, Instant now, std::int64_t wall_file_time) {
+    if (cache.video_id != entry.id || !(cache.quality == quality) || cache.auto_limit != auto_limit) return false;
+    const auto age = now < cache.stored_at ? Duration::zero() : now - cache.stored_at;
+    if (std::chrono::duration_cast<std::chrono::seconds>(age).count() >= 300) return false;
+    if (!cache.expiry) return false;
+    std::int64_t margin = 0;
+    if (__builtin_add_overflow(wall_file_time, 60 * kFileTimePerSecond, &margin)) return false;
+    return margin < *cache.expiry;
 }
 
 }  // namespace brisquelle

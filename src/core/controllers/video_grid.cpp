@@ -1,0 +1,20 @@
+#include "core/controllers/video_grid.h"
+
+#include <span>
+
+#include "core/controllers/run_context.h"
+
+namespace brisquelle {
+
+void VideoGrid::show(std::vector<VideoEntry> entries, RowsRead read) {
+    entries_ = std::move(entries);
+    run_.thumbnails.set_list_thumbnails(ThumbnailListKind::VideoGrid, std::span<const VideoEntry>(entries_));
+    std::vector<VideoItem> rows = video_items_from_entries(entries_, run_.thumbnail_lookup(), &run_.library);
+    if (read == RowsRead::SameListAgain) {
+        run_.window.video_list()->update_rows(std::move(rows));
+    } else {
+        run_.window.video_list()->refill_rows(std::move(rows));
+    }
+}
+
+}  // namespace brisquelle

@@ -1,0 +1,35 @@
+#pragma once
+// The result grid: the entries behind the window's `video_list`, row for row. The search, the library pages and
+// the subscriptions pages fill it; the watch page plays and marks its rows by index. UI thread.
+
+#include <vector>
+
+#include "base/video_entry.h"
+
+namespace brisquelle {
+
+struct RunContext;
+
+class VideoGrid {
+public:
+    explicit VideoGrid(const RunContext& run) : run_(run) {}
+
+    const std::vector<VideoEntry>& entries() const { return entries_; }
+    // The subscriptions pages write the entries and their rows themselves.
+    std::vector<VideoEntry>& entries() { return entries_; }
+
+    // How `show` takes a list. Another list replaces the rows, unless the rows shown keep their places (more
+    // results of the same search); the same list read again (the favourites after a change, the history after a
+    // view) is refilled in place, so that the page keeps its scroll and its focused row.
+    enum class RowsRead { AnotherList, SameListAgain };
+    // `entries` as the grid's rows, their thumbnails asked for.
+    void show(std::vector<VideoEntry> entries, RowsRead read = RowsRead::AnotherList);
+    // Shutdown: the entries go; the rows stay with the window.
+    void forget() { entries_.clear(); }
+
+private:
+    const RunContext& run_;
+    std::vector<VideoEntry> entries_;
+};
+
+}  // namespace brisquelle
