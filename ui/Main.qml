@@ -55,10 +55,10 @@ ApplicationWindow {
         mainWindow: root.mainWindow
         window_width: root.width
         window_height: root.height
-        player_slot_x: body.watch_page.player_slot_x
-        player_slot_y: body.watch_page.player_slot_y
-        player_slot_width: body.watch_page.player_slot_width
-        player_slot_height: body.watch_page.player_slot_height
+        player_slot_x: body.player_slot_x
+        player_slot_y: body.player_slot_y
+        player_slot_width: body.player_slot_width
+        player_slot_height: body.player_slot_height
     }
 
     // The header's menu button: the wide column folds and unfolds; otherwise the drawer opens and closes.
@@ -76,14 +76,7 @@ ApplicationWindow {
     }
 
     readonly property var visible_rows: mainWindow.cinema_mode || mainWindow.settings_open ? [0, 0]
-        : layout.navigation_hidden ? [body.watch_page.first_visible_row, body.watch_page.visible_row_end]
-        : layout.home_page_shown ? [body.page_area.home_page.first_visible_row,
-                                    body.page_area.home_page.visible_row_end]
-        : layout.subscriptions_page_shown ? [body.page_area.subscriptions_page.first_visible_row,
-                                             body.page_area.subscriptions_page.visible_row_end]
-        : layout.list_page_shown ? [body.page_area.list_page.first_visible_row,
-                                    body.page_area.list_page.visible_row_end]
-        : [body.page_area.grid_page.first_visible_row, body.page_area.grid_page.visible_row_end]
+        : [body.first_visible_row, body.visible_row_end]
 
     WindowOutputs {
         mainWindow: root.mainWindow

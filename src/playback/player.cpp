@@ -1,6 +1,7 @@
 #include "playback/player.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -187,9 +188,29 @@ Player& Player::operator=(Player&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+constexpr std::chrono::milliseconds kOutputCloseBound{500};
+
+// libmpv's video thread waits up to 200 ms for a frame it handed over that nobody draws, and freeing the render
+// context waits for that thread: a playing core is stopped first, while the render thread still draws what it is
+// handed, until the core is idle (its video output closed) or the bound passes. The caller reads this core's events.
+void close_video_output(const LibMpv& lib, mpv_handle* handle) {
+    int idle = 0;
+    if (lib.mpv_get_property(handle, "idle-active", MPV_FORMAT_FLAG, &idle) < 0 || idle != 0) return;
+    if (!send_player_command(lib, handle, {"stop"})) return;
+    const auto until = std::chrono::steady_clock::now() + kOutputCloseBound;
+    while (std::chrono::steady_clock::now() < until) {
+        if (lib.mpv_wait_event(handle, 0.05)->event_id == MPV_EVENT_IDLE) return;
+    }
+}
+
+}  // namespace
+
 bool Player::shut_down() {
     if (!core) return true;
     if (render_thread.joinable()) {
+        close_video_output(lib(), handle());
         render_thread.request_stop();
         render_thread.join();  // frees the software render context before the core goes
     }

@@ -1,6 +1,8 @@
 // The playback service on the libmpv stand-in, pass by pass in virtual time: sessions, reuse, stop and close
 // answers, the idle expiry.
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "fake_libmpv.h"
@@ -235,6 +237,37 @@ TEST(OwningHandles, MovingOverAPlayerShutsItDownFirst) {
     EXPECT_EQ((*second)->core, nullptr);
     EXPECT_TRUE(kept.shut_down());
     EXPECT_EQ(alive(), (std::pair{0, 0}));
+}
+
+// Dropping a software player: a playing core is stopped, and its events read up to "idle", before the render
+// thread frees its context (libmpv's video thread would otherwise hold the free for 200 ms); an idle core, or one
+// that cannot tell, is dropped at once.
+TEST(OwningHandles, DroppingASoftwarePlayerClosesAPlayingOutputFirst) {
+    struct Case {
+        const char* name;
+        std::optional<int> idle_active;
+        std::size_t stops;
+    };
+    for (const Case& c : {Case{"playing", 0, 1}, Case{"idle", 1, 0}, Case{"unknown", std::nullopt, 0}}) {
+        SCOPED_TRACE(c.name);
+        reset_stand_in();
+        auto config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
+        auto player = create_player_with(fake_mpv::binding(), nullptr, PlayerSettings{}, SoftwareOutput{config});
+        ASSERT_TRUE(player.ok());
+        {
+            std::lock_guard lock(fake_mpv::state().mutex);
+            if (c.idle_active) fake_mpv::state().flags["idle-active"] = *c.idle_active;
+            fake_mpv::state().commands.clear();
+        }
+        fake_mpv::push_event(MPV_EVENT_IDLE);
+        brisquelle::testing::finish_within(std::chrono::seconds(10), "dropping a player",
+                                           [&] { drop_player(std::move(player).value()); });
+        std::lock_guard lock(fake_mpv::state().mutex);
+        EXPECT_EQ(fake_mpv::state().commands, std::vector<Words>(c.stops, Words{"stop"}));
+        EXPECT_EQ(fake_mpv::state().events.size(), c.stops == 1 ? 0u : 1u);  // read up to "idle" when stopped
+        EXPECT_EQ(fake_mpv::state().contexts_alive, 0);
+        EXPECT_EQ(fake_mpv::state().cores_alive, 0);
+    }
 }
 
 TEST(OwningHandles, MovingOverAServiceStopsItAndDropsItsPlayer) {

@@ -49,7 +49,8 @@ TEST_F(MainWindowLayout, DefaultsAt1320By780) {
     EXPECT_TRUE(w.exists("brand_title"));
     for (const char* absent : {"library_page_title", "library_page_count", "settings_page", "search_more_row",
                                "channel_videos_more_row", "subscriptions_banner", "now_playing_bar",
-                               "loading_shimmer", "navigation_drawer", "notice_toast", "message_dialog"}) {
+                               "loading_shimmer", "navigation_drawer", "notice_toast", "message_dialog",
+                               "list_page", "grid_page", "subscriptions_page", "watch_page"}) {
         EXPECT_FALSE(w.exists(absent)) << absent;
     }
     EXPECT_FALSE(w.find("player")->isVisible());
@@ -142,8 +143,10 @@ TEST_F(MainWindowLayout, PageTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         w.mw().set_current_page(QString::fromUtf8(c.page));
+        // A page not shown yet is not made yet.
         for (const char* page : {"home_page", "list_page", "grid_page", "subscriptions_page"}) {
-            EXPECT_EQ(w.find(page)->isVisible(), std::string(page) == c.shown) << page;
+            QQuickItem* item = w.find(page);
+            EXPECT_EQ(item != nullptr && item->isVisible(), std::string(page) == c.shown) << page;
         }
         EXPECT_EQ(rect("content_box").y(), 56 + c.top);
         EXPECT_EQ(w.exists("discover_chip_bar"), c.chips);
@@ -169,17 +172,20 @@ TEST_F(MainWindowLayout, ListPageTextsAndBusyFlags) {
     };
     w.mw().set_status_text(QString::fromUtf8(status));
     w.mw().set_search_busy(true);
-    QQuickItem* list = w.find("list_page");
+    QQuickItem* list = nullptr;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         w.mw().set_current_page(QString::fromUtf8(c.page));
+        if (list == nullptr) list = w.find("list_page");  // made on its first show, then kept
+        ASSERT_EQ(w.find("list_page"), list);
         EXPECT_EQ(list->property("empty_title").toString(), QString::fromUtf8(c.title));
         EXPECT_EQ(list->property("empty_text").toString(), QString::fromUtf8(c.text));
         EXPECT_EQ(list->property("thumbnail_max_width").toReal(), c.thumbnail);
         EXPECT_EQ(list->property("loading").toBool(), c.busy_with_search);
     }
-    QQuickItem* grid = w.find("grid_page");
     w.mw().set_current_page(QStringLiteral("Vidéos des abonnements"));
+    QQuickItem* grid = w.find("grid_page");
+    ASSERT_NE(grid, nullptr);
     EXPECT_FALSE(grid->property("loading").toBool());
     w.mw().set_subscriptions_busy(true);
     EXPECT_TRUE(grid->property("loading").toBool());

@@ -56,21 +56,29 @@ TEST(MainWindowRelays, EveryPartCallbackReachesItsMainWindowCallback) {
     WindowUnderTest w;
     ASSERT_TRUE(w.ok()) << w.error();
     const QPointF at(500, 300);
+    // Each page and the watch page are made on their first show: show each once, then come back home.
+    for (const char* page : {"Recherche", "Abonnements", "Vidéos des abonnements", "Accueil"}) {
+        w.mw().set_current_page(QString::fromUtf8(page));
+    }
+    w.mw().set_player_visible(true);
+    w.mw().set_player_visible(false);
     const QString url = QStringLiteral("https://www.youtube.com/watch?v=abc");
     w.mw().set_current_video_url(url);
+    using enum MainWindow::ListKind;
+    const auto kind = [](MainWindow::ListKind k) { return QVariant::fromValue(k); };
     const std::vector<Relay> relays = {
         {"grid_page", "item_clicked", {3}, "play_result", {3}},
         {"grid_page", "item_favorite_clicked", {3}, "tile_favorite_toggled", {3}},
-        {"grid_page", "item_channel_clicked", {3}, "item_channel_requested", {0, 3}},
-        {"grid_page", "item_more", {3, at}, "video_menu_requested", {0, 3}},
+        {"grid_page", "item_channel_clicked", {3}, "item_channel_requested", {kind(Results), 3}},
+        {"grid_page", "item_more", {3, at}, "video_menu_requested", {kind(Results), 3}},
         {"list_page", "item_clicked", {4}, "play_result", {4}},
         {"list_page", "item_favorite_clicked", {4}, "tile_favorite_toggled", {4}},
-        {"list_page", "item_channel_clicked", {4}, "item_channel_requested", {0, 4}},
-        {"list_page", "item_more", {4, at}, "video_menu_requested", {0, 4}},
+        {"list_page", "item_channel_clicked", {4}, "item_channel_requested", {kind(Results), 4}},
+        {"list_page", "item_more", {4, at}, "video_menu_requested", {kind(Results), 4}},
         {"home_page", "mark_all_seen", {}, "mark_all_seen", {}},
-        {"home_page", "item_channel_clicked", {2, 5}, "item_channel_requested", {2, 5}},
-        {"home_page", "item_favorite_clicked", {1, 4}, "item_favorite_toggled", {1, 4}},
-        {"home_page", "item_more", {3, 1, at}, "video_menu_requested", {3, 1}},
+        {"home_page", "item_channel_clicked", {2, 5}, "item_channel_requested", {kind(News), 5}},
+        {"home_page", "item_favorite_clicked", {1, 4}, "item_favorite_toggled", {kind(Resume), 4}},
+        {"home_page", "item_more", {3, 1, at}, "video_menu_requested", {kind(Discover), 1}},
         {"home_page", "discover_requested", {}, "home_discover_requested", {}},
         {"home_page", "discover_item_clicked", {7}, "home_list3_item_clicked", {7}},
         {"home_page", "item_clicked", {true, 2}, "home_item_clicked", {true, 2}},
@@ -79,9 +87,9 @@ TEST(MainWindowRelays, EveryPartCallbackReachesItsMainWindowCallback) {
         {"subscriptions_page", "mark_all_seen", {}, "mark_all_seen", {}},
         {"subscriptions_page", "follow_submitted", {QStringLiteral("@chaine")}, "follow_channel_submitted",
          {QStringLiteral("@chaine")}},
-        {"subscriptions_page", "item_channel_clicked", {5, 1}, "item_channel_requested", {5, 1}},
-        {"subscriptions_page", "item_favorite_clicked", {4, 2}, "item_favorite_toggled", {4, 2}},
-        {"subscriptions_page", "item_more", {4, 0, at}, "video_menu_requested", {4, 0}},
+        {"subscriptions_page", "item_channel_clicked", {5, 1}, "item_channel_requested", {kind(Live), 1}},
+        {"subscriptions_page", "item_favorite_clicked", {4, 2}, "item_favorite_toggled", {kind(Latest), 2}},
+        {"subscriptions_page", "item_more", {4, 0, at}, "video_menu_requested", {kind(Latest), 0}},
         {"subscriptions_page", "live_item_clicked", {1}, "home_list5_item_clicked", {1}},
         {"subscriptions_page", "latest_item_clicked", {2}, "home_list4_item_clicked", {2}},
         {"subscriptions_page", "refresh", {}, "home_refresh", {}},
@@ -95,9 +103,9 @@ TEST(MainWindowRelays, EveryPartCallbackReachesItsMainWindowCallback) {
         {"watch_page", "channel_videos_requested", {}, "watch_channel_requested", {}},
         {"watch_page", "follow_toggled", {}, "toggle_watch_channel", {}},
         {"watch_page", "suggestion_clicked", {4}, "watch_list_item_clicked", {4}},
-        {"watch_page", "suggestion_channel_clicked", {4}, "item_channel_requested", {6, 4}},
-        {"watch_page", "suggestion_favorite_clicked", {4}, "item_favorite_toggled", {6, 4}},
-        {"watch_page", "suggestion_more", {4, at}, "video_menu_requested", {6, 4}},
+        {"watch_page", "suggestion_channel_clicked", {4}, "item_channel_requested", {kind(UpNext), 4}},
+        {"watch_page", "suggestion_favorite_clicked", {4}, "item_favorite_toggled", {kind(UpNext), 4}},
+        {"watch_page", "suggestion_more", {4, at}, "video_menu_requested", {kind(UpNext), 4}},
         {"player", "autoplay_toggled", {true}, "autoplay_toggled", {true}},
         {"player", "hide_requested", {}, "hide_player", {}},
         {"player", "stop_requested", {}, "stop_playback", {}},

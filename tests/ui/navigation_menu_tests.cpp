@@ -268,8 +268,10 @@ TEST_F(VideoMenu, AnchorsClampedAndRowGeometry) {
 
 TEST_F(VideoMenu, RowsShowTheResolvedLabelsAndAct) {
     // The core's handler runs before the menu shows: its labels are the ones on the rows.
-    QObject::connect(&w.mw(), &MainWindow::video_menu_requested, &w.window(), [&](int kind, int index) {
-        w.mw().set_menu_favorite_label(kind == 2 && index == 1 ? QStringLiteral("Retirer des favoris") : QString());
+    using Kind = MainWindow::ListKind;
+    QObject::connect(&w.mw(), &MainWindow::video_menu_requested, &w.window(), [&](Kind kind, int index) {
+        const bool news_row = kind == Kind::News && index == 1;
+        w.mw().set_menu_favorite_label(news_row ? QStringLiteral("Retirer des favoris") : QString());
         w.mw().set_menu_subscribe_label(QStringLiteral("Se désabonner"));
     });
     open(2, 1, {400, 300});
@@ -332,7 +334,7 @@ TEST_F(VideoMenu, TheClickThatClosesTheMenuDoesNothingElse) {
 TEST_F(VideoMenu, NoVideoResolvedOpensNothing) {
     // The core empties the link when the pair names no video: no menu with stale labels or another link.
     QObject::connect(&w.mw(), &MainWindow::video_menu_requested, &w.window(),
-                     [&](int, int) { w.mw().set_menu_video_url(QString()); });
+                     [&](MainWindow::ListKind, int) { w.mw().set_menu_video_url(QString()); });
     QSignalSpy copied(&w.mw(), &MainWindow::menu_link_copied);
     open(0, -1, {400, 300});
     EXPECT_EQ(shown(), nullptr);

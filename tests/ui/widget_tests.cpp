@@ -118,7 +118,7 @@ TEST_F(Widgets, IconButtonBadgeAndDisabledState) {
     QSignalSpy clicked(button, SIGNAL(clicked()));
     auto badge = [&]() -> QQuickItem* {
         for (QQuickItem* child : button->childItems()) {
-            if (child->inherits("QQuickLoader")) return child->property("item").value<QQuickItem*>();
+            if (child->objectName() == QLatin1String("icon_button_badge")) return child;
         }
         return nullptr;
     };

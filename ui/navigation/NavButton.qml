@@ -1,6 +1,7 @@
 // One navigation entry: a pictogram and a title, stacked (the rail, 74 high) or in a row (the list, 40 high),
 // with an optional count badge. Click, Return/Enter/Space while focused (once per press) and the accessibility
 // default action each raise `clicked`.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -36,60 +37,36 @@ Rectangle {
         if (!event.isAutoRepeat) entry.clicked()
     }
 
-    Loader {
-        objectName: "inline_icon"
-        active: !entry.stacked
-        x: 12
-        y: 8
-        sourceComponent: Icon { svg: entry.picture; tint: entry.tint }
+    // One pictogram and one title, placed for the row or the stack.
+    Icon {
+        objectName: entry.stacked ? "stacked_icon" : "inline_icon"
+        x: entry.stacked ? (entry.width - 24) / 2 : 12
+        y: entry.stacked ? 16 : 8
+        svg: entry.picture
+        tint: entry.tint
     }
-    Loader {
-        objectName: "inline_label"
-        active: !entry.stacked
-        x: 52
-        sourceComponent: Text {
-            width: entry.width - (entry.badge_count > 0 ? 92 : 60)
-            height: 40
-            text: entry.label
-            textFormat: Text.PlainText
-            font.pixelSize: 14
-            font.weight: entry.selected ? 600 : 400
-            color: "#F3F5F7"
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-            Accessible.role: Accessible.StaticText
-            Accessible.name: entry.label
-        }
+    Text {
+        objectName: entry.stacked ? "stacked_label" : "inline_label"
+        x: entry.stacked ? 2 : 52
+        y: entry.stacked ? 44 : 0
+        width: entry.stacked ? entry.width - 4 : entry.width - (entry.badge_count > 0 ? 92 : 60)
+        height: entry.stacked ? 16 : 40
+        text: entry.label
+        textFormat: Text.PlainText
+        font.pixelSize: entry.stacked ? 10 : 14
+        font.weight: entry.selected && !entry.stacked ? 600 : 400
+        color: "#F3F5F7"
+        horizontalAlignment: entry.stacked ? Text.AlignHCenter : Text.AlignLeft
+        verticalAlignment: entry.stacked ? Text.AlignTop : Text.AlignVCenter
+        elide: Text.ElideRight
+        Accessible.role: Accessible.StaticText
+        Accessible.name: entry.label
     }
-    Loader {
-        objectName: "stacked_icon"
-        active: entry.stacked
-        x: (entry.width - 24) / 2
-        y: 16
-        sourceComponent: Icon { svg: entry.picture; tint: entry.tint }
-    }
-    Loader {
-        objectName: "stacked_label"
-        active: entry.stacked
-        x: 2
-        y: 44
-        sourceComponent: Text {
-            width: entry.width - 4
-            height: 16
-            text: entry.label
-            textFormat: Text.PlainText
-            font.pixelSize: 10
-            color: "#F3F5F7"
-            horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideRight
-            Accessible.role: Accessible.StaticText
-            Accessible.name: entry.label
-        }
-    }
-    Loader {
-        objectName: "badge"
-        active: entry.badge_count > 0
-        sourceComponent: NavCountBadge {
+    // The badge while there is a count.
+    Repeater {
+        model: entry.badge_count > 0 ? 1 : 0
+        NavCountBadge {
+            objectName: "badge"
             count: entry.badge_count
             stacked: entry.stacked
             button_width: entry.width

@@ -1,5 +1,6 @@
 // One followed channel in the navigation list: its round avatar and its name (plain text); a click passes the
 // channel id on. Not reachable by Tab.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

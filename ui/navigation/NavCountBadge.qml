@@ -1,5 +1,6 @@
 // The mint count pill of a navigation entry: above the icon's upper right in the rail, at the row's right end
 // in the list; "99+" above 99. Its entry's touch area lies over it.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Rectangle {

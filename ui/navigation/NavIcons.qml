@@ -1,6 +1,7 @@
 // The pictures of the navigation entries and the video menu rows: white drawings in a 24 × 24 view box, outlined
 // for an entry at rest and filled for the page shown.
 pragma Singleton
+pragma ComponentBehavior: Bound
 import QtQml
 import Brisquelle
 

@@ -1,4 +1,5 @@
 // The heading of a section of the navigation list ("Vous", "Abonnements").
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Text {

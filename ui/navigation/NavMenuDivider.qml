@@ -1,4 +1,5 @@
 // A 17-high divider cell of the navigation list: a 1-px line at y 8.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Item {

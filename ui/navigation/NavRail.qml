@@ -1,4 +1,5 @@
 // The compact navigation rail: five stacked entries of 74 from the top of a 72-px column.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

@@ -1,5 +1,6 @@
 // The overlay navigation of narrow windows and of the watch page: a scrim over the whole window and a 240-px
 // panel with the header's left part and the expanded list. Any choice closes it before it is passed on.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 import Brisquelle.Core

@@ -1,5 +1,6 @@
 // The navigation column's content: the compact rail or the expanded list, with the selection computed from the
 // page shown. Every choice goes out through `navigate` (page title) or `open_channel` (channel id).
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 import Brisquelle.Core
@@ -29,10 +30,10 @@ Rectangle {
 
     color: "#0E1014"
 
-    Loader {
-        objectName: "nav_rail"
-        active: panel.compact
-        sourceComponent: NavRail {
+    Repeater {
+        model: panel.compact ? 1 : 0
+        NavRail {
+            objectName: "nav_rail"
             panel_width: panel.width
             panel_height: panel.height
             selected_pages: [panel.home_selected, panel.subscriptions_selected, panel.search_selected,
@@ -41,10 +42,10 @@ Rectangle {
             onNavigate: title => panel.navigate(title)
         }
     }
-    Loader {
-        objectName: "nav_menu"
-        active: !panel.compact
-        sourceComponent: NavMenu {
+    Repeater {
+        model: !panel.compact ? 1 : 0
+        NavMenu {
+            objectName: "nav_menu"
             width: panel.width
             height: panel.height
             selected_pages: [panel.home_selected, panel.subscriptions_selected, panel.search_selected,

@@ -1,5 +1,6 @@
 // The header search box: the query field with its placeholder, the magnifier while focused, the clear button
 // while it holds text, and the French edit menu. Enter raises `submitted`; the header runs the search.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -40,12 +41,17 @@ Rectangle {
         onClicked: field.forceActiveFocus(Qt.MouseFocusReason)
     }
 
-    Loader {
-        objectName: "search_box_icon"
-        active: box.focused
-        x: 14
-        y: 11
-        sourceComponent: Icon { width: 18; height: 18; svg: Icons.magnifier; tint: "#A6ADB9" }
+    Repeater {
+        model: box.focused ? 1 : 0
+        Icon {
+            objectName: "search_box_icon"
+            x: 14
+            y: 11
+            width: 18
+            height: 18
+            svg: Icons.magnifier
+            tint: "#A6ADB9"
+        }
     }
 
     Item {
@@ -115,12 +121,17 @@ Rectangle {
         Accessible.name: "Effacer la recherche"
         Accessible.onPressAction: box.clear_and_focus()
 
-        Loader {
-            objectName: "search_box_clear_icon"
-            active: box.has_text
-            x: 7
-            y: 7
-            sourceComponent: Icon { width: 18; height: 18; svg: NavIcons.cross; tint: "#A6ADB9" }
+        Repeater {
+            model: box.has_text ? 1 : 0
+            Icon {
+                objectName: "search_box_clear_icon"
+                x: 7
+                y: 7
+                width: 18
+                height: 18
+                svg: NavIcons.cross
+                tint: "#A6ADB9"
+            }
         }
         MouseArea {
             id: clear_touch

@@ -2,6 +2,7 @@
 // videos, copy the link. It acts on the video the core resolved just before it opened, and closes after any
 // row's action, on any other click inside it, on a press outside and on Escape. Modal without a dimmer: the
 // press that closes it reaches nothing under it.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Brisquelle

@@ -1,5 +1,6 @@
 // One row of the video context menu: icon and label; the hover fill takes the menu's rounded shape where the
 // row reaches its corners.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

@@ -1,6 +1,7 @@
 // Opens the video context menu: the core first resolves (list kind, row) and fills the menu's labels and link,
 // then the menu shows at the anchor, kept 8 px inside the window's sides and 20 px above its bottom. A request
 // that names no video (the core empties the link) opens nothing. One menu at a time.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Brisquelle

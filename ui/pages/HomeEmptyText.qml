@@ -1,4 +1,5 @@
 // The empty text of a home section, word-wrapped at the top left of its 60-px band.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Text {

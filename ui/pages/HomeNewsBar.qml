@@ -1,6 +1,7 @@
 // The news section's action row: "Actualiser", "Tout marquer comme vu", "Mes chaînes" and the refresh message,
 // 8 apart from the left. The message gives way first: it takes what the buttons leave and elides (the whole text
 // under the pointer); only a row narrower than the three buttons shrinks them, evenly and not below 32.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

@@ -99,9 +99,9 @@ Item {
                 video: model
                 resume_text: model.resumeLabel
                 onClicked: page.item_clicked(false, index)
-                onChannel_clicked: page.item_channel_clicked(1, index)
-                onFavorite_clicked: page.item_favorite_clicked(1, index)
-                onMore: at => page.item_more(1, index, at)
+                onChannel_clicked: page.item_channel_clicked(MainWindow.ListKind.Resume, index)
+                onFavorite_clicked: page.item_favorite_clicked(MainWindow.ListKind.Resume, index)
+                onMore: at => page.item_more(MainWindow.ListKind.Resume, index, at)
             }
         }
         Loader {
@@ -153,9 +153,9 @@ Item {
                 date_text: model.dateLabel
                 is_new: model.isNew
                 onClicked: page.item_clicked(true, index)
-                onChannel_clicked: page.item_channel_clicked(2, index)
-                onFavorite_clicked: page.item_favorite_clicked(2, index)
-                onMore: at => page.item_more(2, index, at)
+                onChannel_clicked: page.item_channel_clicked(MainWindow.ListKind.News, index)
+                onFavorite_clicked: page.item_favorite_clicked(MainWindow.ListKind.News, index)
+                onMore: at => page.item_more(MainWindow.ListKind.News, index, at)
             }
         }
         Loader {
@@ -192,9 +192,9 @@ Item {
                 width: page.tile_width
                 video: model
                 onClicked: page.discover_item_clicked(index)
-                onChannel_clicked: page.item_channel_clicked(3, index)
-                onFavorite_clicked: page.item_favorite_clicked(3, index)
-                onMore: at => page.item_more(3, index, at)
+                onChannel_clicked: page.item_channel_clicked(MainWindow.ListKind.Discover, index)
+                onFavorite_clicked: page.item_favorite_clicked(MainWindow.ListKind.Discover, index)
+                onMore: at => page.item_more(MainWindow.ListKind.Discover, index, at)
             }
         }
         Loader {

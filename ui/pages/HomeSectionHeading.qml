@@ -1,4 +1,5 @@
 // A home section heading: 20 px semi-bold, one line, vertically centred in its 36-px band.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Text {

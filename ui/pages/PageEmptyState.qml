@@ -1,5 +1,6 @@
 // The empty state of the list and grid pages: a title and a text centred in a box 16 below the top, at most
 // 160 high, with 24 px of padding around the pair.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Item {

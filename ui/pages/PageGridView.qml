@@ -5,6 +5,7 @@
 // The keyboard: the view is the list's one Tab stop and hands the focus to a row; Tab and Shift+Tab then go
 // through the rows in model order, each scrolled into view, and past either end the focus leaves the list. The
 // focused row is the view's current item, which the view keeps while it scrolls away.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Brisquelle.Core
@@ -38,7 +39,8 @@ GridView {
     cacheBuffer: band_ready ? band : 0
     // An empty list is no Tab stop; Qt refuses to take that from the item that has the focus.
     activeFocusOnTab: count > 0 || activeFocus
-    footer: Item { height: view.footer_height }
+    footer: Qt.createComponent("PageGridFooter.qml")
+    onFooterItemChanged: if (view.footerItem) view.footerItem.height = Qt.binding(() => view.footer_height)
 
     function attach() {
         if (view.shown && view.model !== view.rows) {

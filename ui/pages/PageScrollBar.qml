@@ -1,4 +1,6 @@
 // The vertical bar of the video pages' scroll views: 14 wide, shown while the content is taller than the view.
+// A view not laid out yet (no height) shows none, so that a page made while the window runs does not flash it.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 
@@ -6,5 +8,5 @@ ScrollBar {
     required property Flickable view
 
     width: 14
-    policy: view.contentHeight > view.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    policy: view.height > 0 && view.contentHeight > view.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 }

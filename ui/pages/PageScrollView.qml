@@ -1,5 +1,6 @@
 // The vertical scroll view of the video pages: the wheel and the bar scroll it, a pointer drag does not; the
 // content is as wide as the view and never scrolls sideways.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 

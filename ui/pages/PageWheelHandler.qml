@@ -1,4 +1,5 @@
 // The wheel of the video pages: 48 px per notch, kept within the content of `view`.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 WheelHandler {

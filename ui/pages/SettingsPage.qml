@@ -2,6 +2,7 @@
 // and engine cards under the page title. The page keeps no setting of its own: every control shows a window
 // value, and a user change writes that value first, then raises the window's callback, so a value the handler
 // puts back (a refused buffer choice) shows at once. Only the arming of the history clearing is the page's.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 import Brisquelle.Core

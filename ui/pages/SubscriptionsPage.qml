@@ -124,9 +124,9 @@ Item {
                 width: page.tile_width
                 video: model
                 onClicked: page.live_item_clicked(index)
-                onChannel_clicked: page.item_channel_clicked(5, index)
-                onFavorite_clicked: page.item_favorite_clicked(5, index)
-                onMore: at => page.item_more(5, index, at)
+                onChannel_clicked: page.item_channel_clicked(MainWindow.ListKind.Live, index)
+                onFavorite_clicked: page.item_favorite_clicked(MainWindow.ListKind.Live, index)
+                onMore: at => page.item_more(MainWindow.ListKind.Live, index, at)
             }
         }
         HomeSectionHeading {
@@ -166,9 +166,9 @@ Item {
                 date_text: model.dateLabel
                 is_new: model.isNew
                 onClicked: page.latest_item_clicked(index)
-                onChannel_clicked: page.item_channel_clicked(4, index)
-                onFavorite_clicked: page.item_favorite_clicked(4, index)
-                onMore: at => page.item_more(4, index, at)
+                onChannel_clicked: page.item_channel_clicked(MainWindow.ListKind.Latest, index)
+                onFavorite_clicked: page.item_favorite_clicked(MainWindow.ListKind.Latest, index)
+                onMore: at => page.item_more(MainWindow.ListKind.Latest, index, at)
             }
         }
     }

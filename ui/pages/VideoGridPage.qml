@@ -1,6 +1,7 @@
 // The grid page (videos of the followed channels): one card per video of `videos` at its cell of the shared tile
 // grid, in the page's lazy view, which does not drag and makes only the cards near the viewport. An empty grid
 // shows the empty state, or two rows of placeholders while a load runs.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 import Brisquelle.Core
@@ -45,20 +46,19 @@ Item {
         clip: true
 
         PageWheelHandler { view: view }
-        Loader {
-            objectName: "grid_empty_state"
-            active: page.row_count === 0 && !page.loading
-            sourceComponent: PageEmptyState {
+        Repeater {
+            model: page.row_count === 0 && !page.loading ? 1 : 0
+            PageEmptyState {
                 page_width: page.width
                 page_height: page.height
                 title: "Votre prochaine vidéo vous attend"
                 text: "Lancez une recherche ou retrouvez vos vidéos dans la bibliothèque."
             }
         }
-        Loader {
-            objectName: "grid_placeholders"
-            active: page.row_count === 0 && page.loading
-            sourceComponent: Item {
+        Repeater {
+            model: page.row_count === 0 && page.loading ? 1 : 0
+            Item {
+                objectName: "grid_placeholders"
                 width: page.width
                 height: page.height
                 Repeater {

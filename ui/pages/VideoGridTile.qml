@@ -1,4 +1,5 @@
 // One tile of the grid page: a video card over the roles of its cell.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

@@ -1,6 +1,7 @@
 // The list page (search results, history, favourites): one row per video of `videos`, a pitch apart in the
 // page's lazy view, which does not drag and makes only the rows near the viewport. An empty list shows the empty
 // state, or four placeholder blocks while a load runs.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 import Brisquelle.Core
@@ -46,20 +47,19 @@ Item {
         clip: true
 
         PageWheelHandler { view: view }
-        Loader {
-            objectName: "list_empty_state"
-            active: page.row_count === 0 && !page.loading
-            sourceComponent: PageEmptyState {
+        Repeater {
+            model: page.row_count === 0 && !page.loading ? 1 : 0
+            PageEmptyState {
                 page_width: page.width
                 page_height: page.height
                 title: page.empty_title
                 text: page.empty_text
             }
         }
-        Loader {
-            objectName: "list_placeholders"
-            active: page.row_count === 0 && page.loading
-            sourceComponent: Item {
+        Repeater {
+            model: page.row_count === 0 && page.loading ? 1 : 0
+            Item {
+                objectName: "list_placeholders"
                 width: page.width
                 height: page.height
                 Repeater {

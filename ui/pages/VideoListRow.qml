@@ -1,4 +1,5 @@
 // One row of the list page: a list item as high as its thumbnail, over the roles of its cell.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

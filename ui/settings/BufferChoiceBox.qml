@@ -1,4 +1,5 @@
 // The toolkit's combo box of the stream buffer: 15, 30 or 60 seconds, entries 0 to 2.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 

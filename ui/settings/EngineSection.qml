@@ -1,5 +1,6 @@
 // The body of the engine card: engine summary, last check, the check button, the install and rollback rows
 // while they apply, and the message of the last operation. Every button is disabled while an operation runs.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -55,21 +56,21 @@ Item {
         enabled: !section.busy
         onClicked: section.check_requested()
     }
-    Loader {
-        objectName: "install_update_row"
-        y: 122
-        active: section.update_available
-        sourceComponent: InstallUpdateRow {
+    Repeater {
+        model: section.update_available ? 1 : 0
+        InstallUpdateRow {
+            objectName: "install_update_row"
+            y: 122
             width: section.width
             enabled: !section.busy
             onClicked: section.install_requested()
         }
     }
-    Loader {
-        objectName: "rollback_row"
-        y: section.update_available ? 166 : 122
-        active: section.rollback_available
-        sourceComponent: RollbackRow {
+    Repeater {
+        model: section.rollback_available ? 1 : 0
+        RollbackRow {
+            objectName: "rollback_row"
+            y: section.update_available ? 166 : 122
             width: section.width
             enabled: !section.busy
             onClicked: section.rollback_requested()

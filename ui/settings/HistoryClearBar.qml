@@ -1,5 +1,6 @@
 // The history clearing in two clicks: the first arms the button, the second asks for the clearing and disarms
 // it. Only the clicks change the armed state; a new bar starts unarmed.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

@@ -1,4 +1,5 @@
 // The engine card's button that installs the update found by the last check.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

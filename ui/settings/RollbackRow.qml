@@ -1,4 +1,5 @@
 // The engine card's button that returns to the previously installed engine version.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

@@ -1,5 +1,6 @@
 // A card of the settings page: a 28-px title 16 px below the top, the body 52 px below the top, 20 px in from
 // both sides, and 12 px under the body.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Rectangle {

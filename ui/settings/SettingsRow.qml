@@ -1,6 +1,7 @@
 // An on/off line of the settings page: title, one-line explanation and the switch at the right edge. `checked`
 // follows its user's value; a flip by the user reports the new value through `toggled` and leaves the switch
 // following that value again, so a later change from outside still moves it.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

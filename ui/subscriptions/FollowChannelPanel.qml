@@ -1,6 +1,7 @@
 // The card that follows a new channel: a title, the address field with "S’abonner", and one row per followed
 // channel, 64 apart from y 92. The address goes up exactly as typed; Enter does nothing while a follow runs
 // (the button is disabled then), and the text stays in the field after a submission.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Brisquelle

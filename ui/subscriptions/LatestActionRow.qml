@@ -1,5 +1,6 @@
 // The row under "Dernières vidéos": "Marquer comme vues" at its preferred width (never below 32), then the
 // feed refresh message, which takes what is left and elides (the whole text under the pointer).
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

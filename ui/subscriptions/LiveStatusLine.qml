@@ -1,5 +1,6 @@
 // The live section's one-line message under "En direct": "Recherche des directs…" while a check runs, else
 // the message of the last check; top-left aligned and elided in its 32-px band.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Text {

@@ -1,6 +1,7 @@
 // One followed channel in the follow panel: avatar, name (plain text, one line) and the buttons "Voir les
 // vidéos" and "Se désabonner". The touch area lies under the rest, so a click on a button reaches only that
 // button; a click elsewhere on the row opens the channel's videos like "Voir les vidéos".
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

@@ -1,6 +1,7 @@
 // The page header: the title "Abonnements" taking what the two buttons leave, then "Actualiser" (136, with
 // its icon) and "Gérer"/"Terminé" (96), 8 apart. While a refresh or a live check runs the refresh button reads
 // "Actualisation…" and is disabled; it also needs at least one followed channel.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

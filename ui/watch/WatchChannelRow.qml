@@ -1,6 +1,7 @@
 // The channel row, 44 high: the avatar (its picture while the window has one, else the channel's initial), the
 // channel name over its followers line, and the subscribe, favourite and copy-link buttons. The last two drop
 // their captions below a 620-px column; the name block takes what the fixed parts leave.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -71,12 +72,13 @@ Item {
                 onClicked: channel_row.channel_clicked()
             }
         }
-        Loader {
-            objectName: "watch_followers"
-            active: channel_row.followers !== ""
-            visible: active
-            width: channel_row.name_width
-            sourceComponent: SecondaryLine { text: channel_row.followers }
+        Repeater {
+            model: channel_row.followers !== "" ? 1 : 0
+            SecondaryLine {
+                objectName: "watch_followers"
+                width: channel_row.name_width
+                text: channel_row.followers
+            }
         }
     }
     Button {

@@ -1,5 +1,6 @@
 // The details column under the player: the title (two lines at most, then "…"), the channel row and the
 // information card, stacked from the top 12 px apart. `preferred_height` is what the page lays out below.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

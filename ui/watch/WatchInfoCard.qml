@@ -1,5 +1,6 @@
 // The information card: the meta line, the description (54 px high at most, 400 once expanded, then "…") with
 // its "Afficher plus" / "Afficher moins" link, and a placeholder while neither text is known yet.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Rectangle {
@@ -21,12 +22,11 @@ Rectangle {
         width: card.width - 24
         spacing: 6
 
-        Loader {
-            objectName: "watch_meta"
-            active: card.meta !== ""
-            visible: active
-            width: stack.width
-            sourceComponent: Text {
+        Repeater {
+            model: card.meta !== "" ? 1 : 0
+            Text {
+                objectName: "watch_meta"
+                width: stack.width
                 text: card.meta
                 textFormat: Text.PlainText
                 color: "#F3F5F7"
@@ -37,12 +37,11 @@ Rectangle {
                 Accessible.name: text
             }
         }
-        Loader {
-            objectName: "watch_description"
-            active: card.description !== ""
-            visible: active
-            width: stack.width
-            sourceComponent: Text {
+        Repeater {
+            model: card.description !== "" ? 1 : 0
+            Text {
+                objectName: "watch_description"
+                width: stack.width
                 height: Math.min(implicitHeight, card.expanded ? 400 : 54)
                 text: card.description
                 textFormat: Text.PlainText
@@ -54,12 +53,11 @@ Rectangle {
                 Accessible.name: text
             }
         }
-        Loader {
-            objectName: "watch_description_toggle"
-            active: card.description !== ""
-            visible: active
-            width: stack.width
-            sourceComponent: Text {
+        Repeater {
+            model: card.description !== "" ? 1 : 0
+            Text {
+                objectName: "watch_description_toggle"
+                width: stack.width
                 text: card.expanded ? "Afficher moins" : "Afficher plus"
                 textFormat: Text.PlainText
                 color: "#55DEC5"
@@ -76,11 +74,10 @@ Rectangle {
                 }
             }
         }
-        Loader {
-            objectName: "watch_info_pending"
-            active: card.meta === "" && card.description === ""
-            visible: active
-            sourceComponent: Text {
+        Repeater {
+            model: card.meta === "" && card.description === "" ? 1 : 0
+            Text {
+                objectName: "watch_info_pending"
                 text: "Les informations de la vidéo arrivent…"
                 textFormat: Text.PlainText
                 color: "#A6ADB9"

@@ -1,6 +1,7 @@
 // The up-next heading row: "À suivre", "Lecture auto" and the autoplay switch. The switch always shows the
 // window's value: a flip reports the new state (the window stores it) and the switch then follows the window
 // again, so a change made elsewhere moves it without a report.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

@@ -1,4 +1,5 @@
 // A round channel picture: the logo covering the disc while `has_logo`, else the initial in white on `color`.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -14,10 +15,10 @@ Rectangle {
     // A rectangular clip: the letter is the only thing that can overflow, and only on its left and right.
     clip: true
 
-    Loader {
-        active: !disc.has_logo
-        anchors.centerIn: parent
-        sourceComponent: Text {
+    Repeater {
+        model: !disc.has_logo ? 1 : 0
+        Text {
+            anchors.centerIn: parent
             text: disc.initial
             textFormat: Text.PlainText
             font.pixelSize: disc.width * 0.42
@@ -29,10 +30,10 @@ Rectangle {
             Accessible.name: disc.initial
         }
     }
-    Loader {
-        active: disc.has_logo
-        anchors.fill: parent
-        sourceComponent: RoundImage {
+    Repeater {
+        model: disc.has_logo ? 1 : 0
+        RoundImage {
+            anchors.fill: parent
             image: disc.logo
             Accessible.role: Accessible.Graphic
         }

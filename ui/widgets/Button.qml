@@ -1,5 +1,6 @@
 // The pill text button: normal, primary (mint) or checked look, optional 18 × 18 icon, focus ring, and one
 // `clicked` for a click, Return/Enter/Space while focused and the accessibility default action.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -46,11 +47,16 @@ Rectangle {
     }
 
     // The side icon before a caption, or the centred icon of a button without caption.
-    Loader {
-        active: pill.has_icon
-        x: pill.text !== "" ? 14 : (pill.width - 18) / 2
-        y: (pill.height - 18) / 2
-        sourceComponent: Icon { width: 18; height: 18; svg: pill.icon; tint: pill.primary ? "#06231F" : "#F3F5F7" }
+    Repeater {
+        model: pill.has_icon ? 1 : 0
+        Icon {
+            x: pill.text !== "" ? 14 : (pill.width - 18) / 2
+            y: (pill.height - 18) / 2
+            width: 18
+            height: 18
+            svg: pill.icon
+            tint: pill.primary ? "#06231F" : "#F3F5F7"
+        }
     }
 
     Text {

@@ -1,4 +1,5 @@
 // The heart in the thumbnail's top-right corner: pointer only (no focus, no keys, no accessibility action).
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

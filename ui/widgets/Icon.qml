@@ -1,4 +1,5 @@
 // A monochrome picture painted in one tint colour, scaled to fit its box (24 × 24 unless its user sizes it).
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

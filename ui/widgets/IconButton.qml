@@ -1,5 +1,6 @@
 // The round icon-only button: a tinted icon on a circle that lights up under the pointer, an optional count
 // badge, no keyboard focus; reached by pointer or by its accessibility default action.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -30,9 +31,9 @@ Rectangle {
         tint: button.enabled ? "#F3F5F7" : "#6F7683"
     }
 
-    Loader {
-        active: button.badge_count > 0
-        sourceComponent: IconButtonBadge { count: button.badge_count; button_width: button.width }
+    Repeater {
+        model: button.badge_count > 0 ? 1 : 0
+        IconButtonBadge { objectName: "icon_button_badge"; count: button.badge_count; button_width: button.width }
     }
 
     MouseArea {

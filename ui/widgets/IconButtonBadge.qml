@@ -1,4 +1,5 @@
 // The mint count pill in the upper-right corner of an icon button ("99+" above 99).
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Rectangle {

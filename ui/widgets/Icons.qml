@@ -1,6 +1,7 @@
 // The program's pictures as SVG documents: white line drawings in a 24 × 24 view box that Icon tints, and the
 // product emblem in its own colours.
 pragma Singleton
+pragma ComponentBehavior: Bound
 import QtQml
 
 QtObject {

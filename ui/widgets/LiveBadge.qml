@@ -1,4 +1,5 @@
 // "EN DIRECT" in the thumbnail's bottom-right corner.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Rectangle {

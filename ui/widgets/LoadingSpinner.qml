@@ -1,4 +1,5 @@
 // The static loading ring (three quarters, open at the upper right) in mint.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

@@ -1,4 +1,5 @@
 // "Nouveau" in the thumbnail's top-left corner.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Rectangle {

@@ -1,4 +1,5 @@
 // A secondary video text (channel, views, description, date): 12 px, muted, plain, elided.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Text {

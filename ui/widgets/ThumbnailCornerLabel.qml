@@ -1,4 +1,5 @@
 // The duration in the thumbnail's bottom-right corner, hugging its text, lifted clear of the progress bar.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Rectangle {

@@ -1,4 +1,5 @@
 // The mint ring of a hovered or focused thumbnail, inside its rounded outline.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Rectangle {

@@ -1,4 +1,5 @@
 // The watch-progress bar along the thumbnail's bottom edge; its corners follow the thumbnail's outline.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

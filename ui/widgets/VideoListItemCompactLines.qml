@@ -1,4 +1,5 @@
 // The compact row's channel and views lines under its title.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Item {

@@ -1,5 +1,6 @@
 // The normal row's lines under its title: views, the channel avatar and name, and the description once the
 // thumbnail is at least 150 high.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -42,9 +43,9 @@ Item {
         verticalAlignment: Text.AlignVCenter
         text: lines.list_item.channel
     }
-    Loader {
-        active: lines.list_item.thumbnail_height >= 150
-        sourceComponent: SecondaryLine {
+    Repeater {
+        model: lines.list_item.thumbnail_height >= 150 ? 1 : 0
+        SecondaryLine {
             objectName: "row_description"
             x: lines.list_item.text_x
             y: 116

@@ -1,6 +1,7 @@
 // The picture of one video: its image over the built-in placeholder, cut to a 12-px rounded rectangle, and the
 // overlay parts that come and go with the row and the host (ring, progress, live badge or duration, "Nouveau",
 // heart). Only the heart takes clicks; every other click falls through to the host beneath.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
@@ -36,38 +37,38 @@ Rectangle {
         when: thumb.item !== null
         restoreMode: Binding.RestoreNone
     }
-    Loader {
-        active: thumb.highlighted
-        sourceComponent: ThumbnailHighlightRing { width: thumb.width; height: thumb.height }
+    Repeater {
+        model: thumb.highlighted ? 1 : 0
+        ThumbnailHighlightRing { width: thumb.width; height: thumb.height }
     }
-    Loader {
-        active: thumb.progress > 0
-        sourceComponent: ThumbnailProgressBar {
+    Repeater {
+        model: thumb.progress > 0 ? 1 : 0
+        ThumbnailProgressBar {
             thumb_width: thumb.width
             thumb_height: thumb.height
             progress: thumb.progress
         }
     }
-    Loader {
-        active: thumb.live
-        sourceComponent: LiveBadge { thumb_width: thumb.width; thumb_height: thumb.height }
+    Repeater {
+        model: thumb.live ? 1 : 0
+        LiveBadge { thumb_width: thumb.width; thumb_height: thumb.height }
     }
-    Loader {
-        active: !thumb.live && thumb.duration !== ""
-        sourceComponent: ThumbnailCornerLabel {
+    Repeater {
+        model: !thumb.live && thumb.duration !== "" ? 1 : 0
+        ThumbnailCornerLabel {
             thumb_width: thumb.width
             thumb_height: thumb.height
             text: thumb.duration
             above_progress: thumb.progress > 0
         }
     }
-    Loader {
-        active: thumb.is_new
-        sourceComponent: NewBadge {}
+    Repeater {
+        model: thumb.is_new ? 1 : 0
+        NewBadge {}
     }
-    Loader {
-        active: thumb.show_favorite
-        sourceComponent: FavouriteToggle {
+    Repeater {
+        model: thumb.show_favorite ? 1 : 0
+        FavouriteToggle {
             thumb_width: thumb.width
             favorite: thumb.favorite
             onClicked: thumb.favorite_clicked()

@@ -1,4 +1,5 @@
 // The product name beside the header's logo, on windows at least 760 wide.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Text {

@@ -1,5 +1,6 @@
 // The row of discover chips along the top of the page area on "Accueil" and "Recherche"; chips that do not fit
 // are cut at the page area's right edge.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle.Core
 

@@ -1,4 +1,5 @@
 // One chip of the discover row: a rounded label, mint while it stands for what is shown.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Rectangle {

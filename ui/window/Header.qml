@@ -1,5 +1,6 @@
 // The 56-px header: menu button, brand (logo and title, a link to "Accueil"), search area, news and settings
 // buttons, and the loading shimmer along its bottom edge.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 import Brisquelle.Core
@@ -52,10 +53,9 @@ Rectangle {
             svg: Icons.emblem
             tinted: false
         }
-        Loader {
-            objectName: "brand_title"
-            active: header.layout.window_width >= 760
-            sourceComponent: BrandTitle {}
+        Repeater {
+            model: header.layout.window_width >= 760 ? 1 : 0
+            BrandTitle { objectName: "brand_title" }
         }
         MouseArea {
             anchors.fill: parent
@@ -128,10 +128,10 @@ Rectangle {
         onClicked: header.mainWindow.navigate("Réglages")
     }
 
-    Loader {
-        objectName: "loading_shimmer"
-        active: header.layout.background_busy
-        sourceComponent: LoadingShimmer {
+    Repeater {
+        model: header.layout.background_busy ? 1 : 0
+        LoadingShimmer {
+            objectName: "loading_shimmer"
             window_width: header.layout.window_width
             clock_ms: header.clock_ms
         }

@@ -1,5 +1,6 @@
 // The number of videos at the right of the library page's header: its box ends 24 before the page column's right
 // edge and its text is aligned to that end.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Text {

@@ -1,5 +1,6 @@
 // The page title above the history, favourites and channel-videos pages: one line from the page column's inset,
 // elided at its end before it meets the count's text.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Text {

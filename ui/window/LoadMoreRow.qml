@@ -1,4 +1,5 @@
 // A load-more row: one button centred in the 52-px room the page area keeps at its bottom.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

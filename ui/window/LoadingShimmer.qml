@@ -1,5 +1,6 @@
 // The mint band sliding along the header's bottom two rows while a background task runs. Its offset follows
 // the animation clock alone (one cycle per 1400 ms), so a shimmer that appears starts mid-cycle.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Item {

@@ -1,5 +1,6 @@
 // A failure message across the bottom of the window with a "Fermer" button; the panel grows upwards with the
 // wrapped message and its bottom stays 16 above the window's bottom.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

@@ -1,4 +1,5 @@
 // A short notice near the bottom left corner, as wide as its text plus 16 on each side; it takes no input.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 

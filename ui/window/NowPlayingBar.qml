@@ -1,5 +1,6 @@
 // The title and channel of the video playing in the small player, right under it; a click brings the player
 // back.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Rectangle {

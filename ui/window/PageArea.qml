@@ -1,6 +1,5 @@
 // The page area right of the navigation column: the parts above the pages (chips, library title and count),
-// the four pages in the content box, the settings page, the load-more rows and the subscriptions banner.
-// Every page callback ends in one MainWindow callback; list and grid pages name `video_list` as list kind 0.
+// the pages in the content box, the settings page, the load-more rows and the subscriptions banner.
 import QtQuick
 import Brisquelle
 import Brisquelle.Core
@@ -10,10 +9,9 @@ Item {
 
     required property MainWindow mainWindow
     required property WindowLayout layout
-    readonly property alias grid_page: grid_page
-    readonly property alias list_page: list_page
-    readonly property alias home_page: home_page
-    readonly property alias subscriptions_page: subscriptions_page
+    // The rows of the shown page on screen.
+    readonly property real first_visible_row: page_stack.first_visible_row
+    readonly property real visible_row_end: page_stack.visible_row_end
     // A page asks for the context menu of one of its videos at a window point.
     signal video_menu(int list_kind, int index, point at)
 
@@ -54,100 +52,12 @@ Item {
         }
     }
 
-    Item {
+    PageStack {
+        id: page_stack
         objectName: "page_stack"
-        visible: !area.mainWindow.settings_open
-
-        Item {
-            objectName: "content_box"
-            x: area.layout.side_inset
-            y: area.layout.page_content_top
-            width: area.layout.page_content_width
-            height: area.layout.page_content_height
-
-            VideoGridPage {
-                id: grid_page
-                objectName: "grid_page"
-                // On "Réglages" the grid page is the page the title leaves, but the settings page covers them all.
-                shown: area.layout.grid_page_shown && !area.mainWindow.settings_open
-                width: parent.width
-                height: parent.height
-                videos: area.mainWindow.video_list
-                loading: area.mainWindow.channel_videos_loading || area.mainWindow.subscriptions_busy
-                onItem_clicked: index => area.mainWindow.play_result(index)
-                onItem_favorite_clicked: index => area.mainWindow.tile_favorite_toggled(index)
-                onItem_channel_clicked: index => area.mainWindow.item_channel_requested(0, index)
-                onItem_more: (index, at) => area.video_menu(0, index, at)
-            }
-            VideoListPage {
-                id: list_page
-                objectName: "list_page"
-                shown: area.layout.list_page_shown
-                width: parent.width
-                height: parent.height
-                videos: area.mainWindow.video_list
-                loading: area.mainWindow.search_busy && area.page === "Recherche"
-                empty_title: area.page === "Favoris" ? "Aucun favori pour le moment"
-                    : area.page === "Historique" ? "Votre historique est vide" : "Que voulez-vous regarder ?"
-                empty_text: area.page === "Recherche" ? area.mainWindow.status_text
-                    : "Vos vidéos apparaîtront ici, sur cet appareil uniquement."
-                thumbnail_max_width: area.page === "Recherche" ? 420 : 280
-                onItem_clicked: index => area.mainWindow.play_result(index)
-                onItem_favorite_clicked: index => area.mainWindow.tile_favorite_toggled(index)
-                onItem_channel_clicked: index => area.mainWindow.item_channel_requested(0, index)
-                onItem_more: (index, at) => area.video_menu(0, index, at)
-            }
-            HomePage {
-                id: home_page
-                objectName: "home_page"
-                visible: area.layout.home_page_shown
-                width: parent.width
-                height: parent.height
-                resume_items: area.mainWindow.home_resume_list
-                news_items: area.mainWindow.home_news_list
-                discover_items: area.mainWindow.home_discover_list
-                discover_enabled: area.mainWindow.home_discover_enabled
-                suggestions_busy: area.mainWindow.home_suggestions_busy
-                has_subscriptions: area.mainWindow.has_subscriptions
-                refresh_busy: area.mainWindow.home_refresh_busy
-                news_status_text: area.mainWindow.home_status_text
-                onMark_all_seen: area.mainWindow.mark_all_seen()
-                onItem_channel_clicked: (kind, index) => area.mainWindow.item_channel_requested(kind, index)
-                onItem_favorite_clicked: (kind, index) => area.mainWindow.item_favorite_toggled(kind, index)
-                onItem_more: (kind, index, at) => area.video_menu(kind, index, at)
-                onDiscover_requested: area.mainWindow.home_discover_requested()
-                onDiscover_item_clicked: index => area.mainWindow.home_list3_item_clicked(index)
-                onItem_clicked: (from_news, index) => area.mainWindow.home_item_clicked(from_news, index)
-                onRefresh: area.mainWindow.home_refresh()
-                onOpen_subscriptions: area.mainWindow.navigate("Abonnements")
-            }
-            SubscriptionsPage {
-                id: subscriptions_page
-                objectName: "subscriptions_page"
-                visible: area.layout.subscriptions_page_shown
-                width: parent.width
-                height: parent.height
-                channels: area.mainWindow.followed_channels
-                follow_busy: area.mainWindow.follow_busy
-                live_videos: area.mainWindow.live_videos
-                live_check_busy: area.mainWindow.live_check_busy
-                live_status_text: area.mainWindow.live_status_text
-                live_check_incomplete: area.mainWindow.live_check_incomplete
-                latest_videos: area.mainWindow.latest_videos
-                refresh_busy: area.mainWindow.home_refresh_busy
-                refresh_status_text: area.mainWindow.home_status_text
-                onMark_all_seen: area.mainWindow.mark_all_seen()
-                onFollow_submitted: address => area.mainWindow.follow_channel_submitted(address)
-                onItem_channel_clicked: (kind, index) => area.mainWindow.item_channel_requested(kind, index)
-                onItem_favorite_clicked: (kind, index) => area.mainWindow.item_favorite_toggled(kind, index)
-                onItem_more: (kind, index, at) => area.video_menu(kind, index, at)
-                onLive_item_clicked: index => area.mainWindow.home_list5_item_clicked(index)
-                onLatest_item_clicked: index => area.mainWindow.home_list4_item_clicked(index)
-                onRefresh: area.mainWindow.home_refresh()
-                onUnsubscribe: channel_id => area.mainWindow.unsubscribe_channel(channel_id)
-                onView_videos: channel_id => area.mainWindow.view_channel_videos(channel_id)
-            }
-        }
+        mainWindow: area.mainWindow
+        layout: area.layout
+        onVideo_menu: (kind, index, at) => area.video_menu(kind, index, at)
     }
 
     Loader {

@@ -1,4 +1,5 @@
 // The subscriptions message: one mint line at the bottom of the page area, above the load-more room.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Text {

@@ -1,5 +1,6 @@
 // The values the main window computes from its size and its state: page flags, the navigation column, the
 // page area's budget, the header's search area and the player's box. Every value follows its inputs at once.
+pragma ComponentBehavior: Bound
 import QtQml
 import Brisquelle.Core
 

@@ -1,5 +1,6 @@
 // The values the window computes that the core reads: the navigation column, the player's video area and the
 // rows of the page on screen. QML reads its own values, never these copies.
+pragma ComponentBehavior: Bound
 import QtQml
 import QtQuick
 import Brisquelle.Core

@@ -1,6 +1,7 @@
 // The one player of the window, laid over the watch page, the whole window (cinema) or the bottom right corner
 // (mini-player), with its callbacks relayed to MainWindow. Volume, mute and autoplay are the window's own
 // values: the player shows them and writes its changes back.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 import Brisquelle.Core

@@ -65,6 +65,13 @@ HomeThumbnails ChannelPages::home_thumbnails() const {
                           }};
 }
 
+// The window's home and subscriptions list kinds are the home state's list numbers.
+static_assert(static_cast<int>(MainWindow::ListKind::Resume) == static_cast<int>(HomeList::Resume) &&
+              static_cast<int>(MainWindow::ListKind::News) == static_cast<int>(HomeList::News) &&
+              static_cast<int>(MainWindow::ListKind::Discover) == static_cast<int>(HomeList::Suggestions) &&
+              static_cast<int>(MainWindow::ListKind::Latest) == static_cast<int>(HomeList::Latest) &&
+              static_cast<int>(MainWindow::ListKind::Live) == static_cast<int>(HomeList::Live));
+
 std::optional<VideoEntry> ChannelPages::home_row_at(int kind, int index) const {
     if (!home_ || kind < 0 || index < 0) return std::nullopt;
     return brisquelle::home_row_at(home_->state(), static_cast<std::uint32_t>(kind),

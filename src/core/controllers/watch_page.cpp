@@ -19,10 +19,6 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-// List kinds of the (list kind, index) callbacks.
-constexpr int kResultList = 0;
-constexpr int kUpNextList = 6;
-
 const QString kAddFavourite = QStringLiteral("Ajouter aux favoris");
 const QString kSubscribe = QStringLiteral("S’abonner à la chaîne");
 
@@ -55,7 +51,7 @@ void WatchPageController::wire_callbacks() {
         if (run_.guard() && entry) parts_.library.toggle_favourite(*entry);
     });
     QObject::connect(w, &MainWindow::video_menu_requested, w,
-                     [this](int kind, int index) { on_video_menu_opened(kind, index); });
+                     [this](MainWindow::ListKind kind, int index) { on_video_menu_opened(kind, index); });
     QObject::connect(w, &MainWindow::menu_subscription_toggled, w, [this] {
         std::optional<VideoEntry> entry = menu_entry_;
         if (run_.guard() && entry) parts_.channel_pages.toggle_video_channel_subscription(*entry);
@@ -63,11 +59,11 @@ void WatchPageController::wire_callbacks() {
     QObject::connect(w, &MainWindow::play_up_next, w, [this] {
         if (run_.guard()) parts_.playback.play_up_next(0);
     });
-    QObject::connect(w, &MainWindow::item_channel_requested, w, [this](int kind, int index) {
+    QObject::connect(w, &MainWindow::item_channel_requested, w, [this](MainWindow::ListKind kind, int index) {
         std::optional<VideoEntry> entry = resolve_list_entry(kind, index);
         if (run_.guard() && entry) open_video_channel(*entry);
     });
-    QObject::connect(w, &MainWindow::item_favorite_toggled, w, [this](int kind, int index) {
+    QObject::connect(w, &MainWindow::item_favorite_toggled, w, [this](MainWindow::ListKind kind, int index) {
         std::optional<VideoEntry> entry = resolve_list_entry(kind, index);
         if (run_.guard() && entry) parts_.library.toggle_favourite(*entry);
     });
@@ -77,26 +73,26 @@ void WatchPageController::wire_callbacks() {
     QObject::connect(w, &MainWindow::play_result, w, [this](int index) { on_play_result(index); });
 }
 
-std::optional<VideoEntry> WatchPageController::resolve_list_entry(int list_kind, int index) const {
+std::optional<VideoEntry> WatchPageController::resolve_list_entry(MainWindow::ListKind list_kind, int index) const {
     if (index < 0) return std::nullopt;
     const auto at = [index](const std::vector<VideoEntry>& list) -> std::optional<VideoEntry> {
         if (static_cast<std::size_t>(index) >= list.size()) return std::nullopt;
         return list[static_cast<std::size_t>(index)];
     };
     std::optional<VideoEntry> entry;
-    if (list_kind == kResultList) {
+    if (list_kind == MainWindow::ListKind::Results) {
         entry = at(parts_.grid.entries());
-    } else if (list_kind == kUpNextList) {
+    } else if (list_kind == MainWindow::ListKind::UpNext) {
         entry = at(parts_.up_next.state().up_next);
     } else {
-        entry = parts_.channel_pages.home_row_at(list_kind, index);
+        entry = parts_.channel_pages.home_row_at(static_cast<int>(list_kind), index);
     }
     // A row whose id is not a video id names no video: no link, no library row.
     if (entry && !is_video_id(entry->id)) return std::nullopt;
     return entry;
 }
 
-void WatchPageController::on_video_menu_opened(int list_kind, int index) {
+void WatchPageController::on_video_menu_opened(MainWindow::ListKind list_kind, int index) {
     if (!run_.guard()) return;
     MainWindow& window = run_.window;
     const LibraryConnection& db = run_.library;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/video_entry.h"
+#include "core/main_window/main_window.h"
 
 namespace brisquelle {
 
@@ -35,8 +36,8 @@ public:
     void wire_callbacks();
 
 private:
-    std::optional<VideoEntry> resolve_list_entry(int list_kind, int index) const;
-    void on_video_menu_opened(int list_kind, int index);
+    std::optional<VideoEntry> resolve_list_entry(MainWindow::ListKind list_kind, int index) const;
+    void on_video_menu_opened(MainWindow::ListKind list_kind, int index);
     void on_menu_link_copied();
     void open_video_channel(const VideoEntry& entry);
     void on_play_result(int index);

@@ -142,6 +142,11 @@ class MainWindow : public QObject {
     BRISQUELLE_PROPERTY(QString, menu_video_url, QString())
 
 public:
+    // The list a row index of a callback belongs to: the list and grid pages' results, the home page's resume,
+    // news and discover lists, the subscriptions page's latest and live lists, the watch page's suggestions.
+    enum class ListKind { Results = 0, Resume = 1, News = 2, Discover = 3, Latest = 4, Live = 5, UpNext = 6 };
+    Q_ENUM(ListKind)
+
     explicit MainWindow(QObject* parent = nullptr);
 
     LabelListModel* discover_chips() const { return discover_chips_; }
@@ -182,7 +187,7 @@ signals:
     void menu_channel_requested();
     void menu_link_copied();
     void menu_favorite_toggled();
-    void video_menu_requested(int list_kind, int index);
+    void video_menu_requested(brisquelle::MainWindow::ListKind list_kind, int index);
     void menu_subscription_toggled();
     void search_with_count();
     void navigate(QString page_title);
@@ -196,8 +201,8 @@ signals:
     void back_to_live();
     void engine_rollback_requested();
     void history_toggled(bool on);
-    void item_channel_requested(int list_kind, int index);
-    void item_favorite_toggled(int list_kind, int index);
+    void item_channel_requested(brisquelle::MainWindow::ListKind list_kind, int index);
+    void item_favorite_toggled(brisquelle::MainWindow::ListKind list_kind, int index);
     void search_requested(QString query);
     void seek(float seconds);
     void buffer_selected(int choice);

@@ -104,7 +104,8 @@ TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
          [&] { return !app.state().current_video; }},
         {"navigate(QString)", [&] { emit mw.navigate(QStringLiteral("Favoris")); },
          [&] { return status() == "Bibliothèque locale" && mw.video_list()->rows().size() == 1; }},
-        {"video_menu_requested(int,int)", [&] { emit mw.video_menu_requested(0, 0); },
+        {"video_menu_requested(brisquelle::MainWindow::ListKind,int)",
+         [&] { emit mw.video_menu_requested(MainWindow::ListKind::Results, 0); },
          [&] {
              return mw.menu_video_url().toStdString() == std::string("https://www.youtube.com/watch?v=") + kLonely &&
                     mw.menu_favorite_label().toStdString() == "Retirer des favoris";
@@ -113,10 +114,12 @@ TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
         {"copy_link(QString)", [&] { emit mw.copy_link(QStringLiteral("x")); }, [&] { return notice() == "Lien copié"; }},
         {"menu_channel_requested()", [&] { emit mw.menu_channel_requested(); },
          [&] { return notice() == unidentified; }},
-        {"item_channel_requested(int,int)", [&] { emit mw.item_channel_requested(0, 0); },
+        {"item_channel_requested(brisquelle::MainWindow::ListKind,int)",
+         [&] { emit mw.item_channel_requested(MainWindow::ListKind::Results, 0); },
          [&] { return notice() == unidentified; }},
         {"menu_subscription_toggled()", [&] { emit mw.menu_subscription_toggled(); }, {}},
-        {"item_favorite_toggled(int,int)", [&] { emit mw.item_favorite_toggled(0, 0); },
+        {"item_favorite_toggled(brisquelle::MainWindow::ListKind,int)",
+         [&] { emit mw.item_favorite_toggled(MainWindow::ListKind::Results, 0); },
          [&] { return notice() == "Retirée des favoris" && mw.video_list()->rows().empty(); }},
         {"menu_favorite_toggled()", [&] { emit mw.menu_favorite_toggled(); },
          [&] { return notice() == "Ajoutée aux favoris" && mw.video_list()->rows().size() == 1; }},

@@ -24,17 +24,26 @@ QQuickItem* cell_at(QQuickItem* view, int index) { return t::view_delegate(view,
 
 class AppLists : public AppFixture {
 protected:
-    // The window shown, its list and grid views found.
+    // The window shown; a page and its view are made on the page's first show.
     void show(App& app) {
         app_ = &app;
         app.window()->show();
         ASSERT_TRUE(process_until([&] { return app.window()->isExposed(); }));
-        const auto lists = items_named(app.window()->contentItem(), QStringLiteral("list_view"));
-        const auto grids = items_named(app.window()->contentItem(), QStringLiteral("grid_view"));
-        ASSERT_EQ(lists.size(), 1);
-        ASSERT_EQ(grids.size(), 1);
-        list_view = lists.first();
-        grid_view = grids.first();
+        app_ = &app;
+    }
+    // The one view named `name` (nullptr before its page was first shown), and its row count (0 then).
+    QQuickItem* view(const char* name) const {
+        const auto found = items_named(app_->window()->contentItem(), QString::fromLatin1(name));
+        EXPECT_LE(found.size(), 1);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    int rows_of(const char* name) const {
+        QQuickItem* found = view(name);
+        return found != nullptr ? found->property("count").toInt() : 0;
+    }
+    void find_list_view() {
+        list_view = view("list_view");
+        ASSERT_NE(list_view, nullptr);
     }
     // Lets the window draw what the last change asked for: the tick hands the window what the change queued, the
     // next frame shows it (a new list's offset and rows in view go in there) and the frame after makes the rows
@@ -62,7 +71,6 @@ protected:
 
     App* app_ = nullptr;
     QQuickItem* list_view = nullptr;
-    QQuickItem* grid_view = nullptr;
 };
 
 TEST_F(AppLists, MoreResultsKeepTheScrollAndTheFocusAndANewSearchOpensAtTheTop) {
@@ -83,6 +91,7 @@ TEST_F(AppLists, MoreResultsKeepTheScrollAndTheFocusAndANewSearchOpensAtTheTop) 
     ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
     draw();
     ASSERT_EQ(mw.video_list()->count(), 24);
+    ASSERT_NO_FATAL_FAILURE(find_list_view());
     list_view->setProperty("contentY", 1000);
     draw();
     QQuickItem* row6 = cell_at(list_view, 6);
@@ -125,6 +134,7 @@ TEST_F(AppLists, FavouriteRemovedOnItsPageKeepsTheScrollAndTheFocus) {
     emit mw.navigate(QStringLiteral("Favoris"));
     draw();
     ASSERT_EQ(mw.video_list()->count(), 30);
+    ASSERT_NO_FATAL_FAILURE(find_list_view());
     list_view->setProperty("contentY", 1000);
     draw();
     QQuickItem* row6 = cell_at(list_view, 6);
@@ -157,7 +167,8 @@ TEST_F(AppLists, HistoryShownAgainGetsItsScrollBackAndHiddenPagesMakeNoRow) {
     emit mw.navigate(QStringLiteral("Historique"));
     draw();
     ASSERT_EQ(mw.video_list()->count(), 40);
-    EXPECT_EQ(grid_view->property("count").toInt(), 0);
+    ASSERT_NO_FATAL_FAILURE(find_list_view());
+    EXPECT_EQ(rows_of("grid_view"), 0);
     list_view->setProperty("contentY", 1200);
     draw();
 
@@ -165,7 +176,7 @@ TEST_F(AppLists, HistoryShownAgainGetsItsScrollBackAndHiddenPagesMakeNoRow) {
     emit mw.navigate(QStringLiteral("Accueil"));
     draw();
     EXPECT_EQ(list_view->property("count").toInt(), 0);
-    EXPECT_EQ(grid_view->property("count").toInt(), 0);
+    EXPECT_EQ(rows_of("grid_view"), 0);
     emit mw.navigate(QStringLiteral("Historique"));
     draw();
     EXPECT_EQ(offset(), 1200);
@@ -179,7 +190,7 @@ TEST_F(AppLists, HistoryShownAgainGetsItsScrollBackAndHiddenPagesMakeNoRow) {
     draw();
     EXPECT_EQ(mw.video_list()->count(), 40);
     EXPECT_EQ(list_view->property("count").toInt(), 0);
-    EXPECT_EQ(grid_view->property("count").toInt(), 0);
+    EXPECT_EQ(rows_of("grid_view"), 0);
 }
 
 }  // namespace

@@ -95,9 +95,9 @@ TEST_F(AppMends, MenuOfARowThatNamesNothingOffersNoLink) {
     MainWindow& mw = app.main_window();
     emit mw.search_requested(QStringLiteral("jazz"));
     ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
-    emit mw.video_menu_requested(0, 0);
+    emit mw.video_menu_requested(MainWindow::ListKind::Results, 0);
     ASSERT_FALSE(mw.menu_video_url().isEmpty());
-    emit mw.video_menu_requested(0, 24);
+    emit mw.video_menu_requested(MainWindow::ListKind::Results, 24);
     EXPECT_TRUE(mw.menu_video_url().isEmpty());
     EXPECT_EQ(mw.menu_favorite_label().toStdString(), "Ajouter aux favoris");
     EXPECT_EQ(mw.menu_subscribe_label().toStdString(), "S’abonner à la chaîne");
@@ -119,9 +119,9 @@ TEST_F(AppMends, RowWithAnInvalidIdBuildsNoLinkAndNoLibraryRow) {
     MainWindow& mw = app.main_window();
     emit mw.navigate(QStringLiteral("Favoris"));
     ASSERT_EQ(app.shown_entries().size(), 1u);
-    emit mw.video_menu_requested(0, 0);
+    emit mw.video_menu_requested(MainWindow::ListKind::Results, 0);
     EXPECT_TRUE(mw.menu_video_url().isEmpty());
-    emit mw.item_favorite_toggled(0, 0);
+    emit mw.item_favorite_toggled(MainWindow::ListKind::Results, 0);
     emit mw.tile_favorite_toggled(0);
     EXPECT_TRUE(mw.notice_text().isEmpty());
     EXPECT_EQ(query_text(library_file(), "SELECT COUNT(*) FROM favorites WHERE id='bad id!'"), "1");

@@ -213,7 +213,9 @@ TEST(MainWindowGui, CallbacksRaisedByQmlReachTheCoreHandlers) {
     float seeked = -1;
     QObject::connect(&mw, &MainWindow::search_requested, [&](const QString& q) { searched << q; });
     QObject::connect(&mw, &MainWindow::item_favorite_toggled,
-                     [&](int kind, int index) { favorites.emplace_back(kind, index); });
+                     [&](MainWindow::ListKind kind, int index) {
+                         favorites.emplace_back(static_cast<int>(kind), index);
+                     });
     QObject::connect(&mw, &MainWindow::seek, [&](float s) { seeked = s; });
     mw.set_status_text(QStringLiteral("Recherche…"));
 
@@ -227,7 +229,7 @@ QtObject {
     property int chips: mainWindow.discover_chips.count
     Component.onCompleted: {
         mainWindow.search_requested("chat « noir »")
-        mainWindow.item_favorite_toggled(6, 2)
+        mainWindow.item_favorite_toggled(MainWindow.ListKind.UpNext, 2)
         mainWindow.seek(12.5)
         mainWindow.hide_player()  // no handler connected: nothing happens
     }

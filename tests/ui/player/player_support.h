@@ -61,10 +61,11 @@ protected:
             m->set_player_visible(true);
         });
 
+        // The watch page is made for the first video.
+        m->set_current_video_title(QStringLiteral("Une vidéo"));
         player = w.find("player");
         player->setProperty("click_interval", kClickMs);
         player->setProperty("auto_hide_interval", kHideMs);
-        m->set_current_video_title(QStringLiteral("Une vidéo"));
         m->set_playback_duration(20);
         m->set_playback_position(10);
         m->set_playback_started(true);

@@ -88,19 +88,19 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
     QSignalSpy menu(&w.mw(), &MainWindow::video_menu_requested);
     struct Case {
         QQuickItem* tile;
-        int kind;
+        MainWindow::ListKind kind;
         QSignalSpy& clicked;
         const char* id;
     };
-    for (const Case& c : {Case{lives[0], 5, live_clicked, "liveVideo01"},
-                          Case{latest[0], 4, latest_clicked, "feedVideo01"}}) {
-        SCOPED_TRACE(c.kind);
+    for (const Case& c : {Case{lives[0], MainWindow::ListKind::Live, live_clicked, "liveVideo01"},
+                          Case{latest[0], MainWindow::ListKind::Latest, latest_clicked, "feedVideo01"}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
         click(c.tile, QPointF(100, 60));
         ASSERT_EQ(c.clicked.count(), 1);
         EXPECT_EQ(c.clicked.last(), QList<QVariant>{0});
         click(first_below(c.tile, QStringLiteral("card_avatar")));
         ASSERT_FALSE(channel.isEmpty());
-        EXPECT_EQ(channel.last(), (QList<QVariant>{c.kind, 0}));
+        EXPECT_EQ(channel.last(), (QList<QVariant>{QVariant::fromValue(c.kind), 0}));
         // The heart shows under the pointer.
         QTest::mouseMove(&w.window(), WindowUnderTest::scene_rect(*c.tile).center().toPoint());
         w.grab();
@@ -108,7 +108,7 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
         ASSERT_NE(heart, nullptr);
         click(heart);
         ASSERT_FALSE(favorite.isEmpty());
-        EXPECT_EQ(favorite.last(), (QList<QVariant>{c.kind, 0}));
+        EXPECT_EQ(favorite.last(), (QList<QVariant>{QVariant::fromValue(c.kind), 0}));
         // The run answers by writing the favourite (subscriptions_app_tests); the controller's next look at the
         // library fills the heart, which stays with the pointer away.
         testing_library::exec(library_, fmt::format("INSERT INTO favorites(id) VALUES('{}')", c.id));
@@ -123,7 +123,7 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
         w.grab();
         click(first_below(c.tile, QStringLiteral("card_more")));
         ASSERT_FALSE(menu.isEmpty());
-        EXPECT_EQ(menu.last(), (QList<QVariant>{c.kind, 0}));
+        EXPECT_EQ(menu.last(), (QList<QVariant>{QVariant::fromValue(c.kind), 0}));
         // Enter on the focused card plays it again.
         QTest::keyClick(&w.window(), Qt::Key_Return);
         EXPECT_EQ(c.clicked.count(), 2);

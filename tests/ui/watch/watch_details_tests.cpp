@@ -234,7 +234,7 @@ TEST_F(WatchDetails, ClicksReachTheWindowCallbacks) {
     QQuickItem* more = first_below(rows[0], QStringLiteral("row_more"));
     click(more);
     ASSERT_EQ(menu.count(), 1);
-    EXPECT_EQ(menu.first(), (QVariantList{6, 0}));
+    EXPECT_EQ(menu.first(), (QVariantList{QVariant::fromValue(MainWindow::ListKind::UpNext), 0}));
     EXPECT_EQ(w.window().property("video_menu_y").toReal(), rect_of(more).bottom());
     EXPECT_EQ(played.count(), 1);
     EXPECT_EQ(channel.count(), 2);

@@ -141,8 +141,7 @@ TEST_F(WatchInTheRun, CircleShowsTheLogoElseTheThumbnailAndTheMetaLineTheDate) {
     EXPECT_EQ(mw.current_video_date().toStdString(), "5 mars 2024");
     QQuickItem* meta = named(app.window()->contentItem(), QStringLiteral("watch_meta"));
     ASSERT_NE(meta, nullptr);
-    ASSERT_FALSE(meta->childItems().isEmpty());
-    EXPECT_EQ(meta->childItems().front()->property("text").toString().toStdString(), "15 k vues · 5 mars 2024");
+    EXPECT_EQ(meta->property("text").toString().toStdString(), "15 k vues · 5 mars 2024");
     // The circle is drawn once the window has the loaded picture.
     QRgb thumbnail = 0;
     EXPECT_TRUE(process_until([&] {
