@@ -15,22 +15,6 @@ QRectF contain_rect(QSizeF picture, QRectF bounds) {
 
 VideoSurface::VideoSurface(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
 
-void VideoSurface::set_texture(const VideoTexture& texture) {
-    if (texture == texture_) return;
-    texture_ = texture;
-    source_changed_ = true;
-    emit texture_changed();
-    update();
-}
-
-void VideoSurface::set_frame(const QImage& frame) {
-    if (frame.cacheKey() == frame_.cacheKey()) return;
-    frame_ = frame;
-    if (texture_.texture == 0) source_changed_ = true;
-    emit frame_changed();
-    update();
-}
-
 QSGNode* VideoSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     auto* node = static_cast<QSGSimpleTextureNode*>(old);
     const bool from_gl = texture_.texture != 0 && texture_.width > 0 && texture_.height > 0;

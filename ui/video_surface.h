@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/main_window/property_macros.h"
 #include "core/main_window/video_texture.h"
 
 namespace brisquelle {
@@ -18,27 +19,18 @@ QRectF contain_rect(QSizeF picture, QRectF bounds);
 class VideoSurface : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(brisquelle::VideoTexture texture READ texture WRITE set_texture NOTIFY texture_changed FINAL)
-    Q_PROPERTY(QImage frame READ frame WRITE set_frame NOTIFY frame_changed FINAL)
+    // A new texture, or a new frame while no texture is given, must be wrapped anew.
+    BRISQUELLE_PROPERTY_CHANGING(brisquelle::VideoTexture, texture, brisquelle::VideoTexture(),
+                                 source_changed_ = true; update())
+    BRISQUELLE_PROPERTY_CHANGING(QImage, frame, QImage(), if (texture_.texture == 0) source_changed_ = true; update())
 
 public:
     explicit VideoSurface(QQuickItem* parent = nullptr);
-
-    VideoTexture texture() const { return texture_; }
-    void set_texture(const VideoTexture& texture);
-    QImage frame() const { return frame_; }
-    void set_frame(const QImage& frame);
-
-signals:
-    void texture_changed();
-    void frame_changed();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
 
 private:
-    VideoTexture texture_;
-    QImage frame_;
     bool source_changed_ = false;  // the node must wrap a new texture
 };
 

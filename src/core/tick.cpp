@@ -19,8 +19,6 @@ namespace {
 using std::chrono::duration_cast;
 using Seconds = std::chrono::seconds;
 
-Duration since(Instant earlier, Instant now) { return now < earlier ? Duration::zero() : now - earlier; }
-
 }  // namespace
 
 void App::tick() {

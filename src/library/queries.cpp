@@ -117,6 +117,13 @@ std::string video_channel_id(const LibraryConnection& db, const VideoEntry& entr
     return channel_id ? std::move(channel_id).value() : std::string();
 }
 
+bool follows_channel_of(const LibraryConnection& db, const VideoEntry& entry) {
+    const std::string channel_id = video_channel_id(db, entry);
+    if (!is_channel_id(channel_id)) return false;
+    Result<bool> followed = subscription_exists(db, channel_id);
+    return followed && *followed;
+}
+
 Result<std::vector<VideoEntry>> list_library_videos(const LibraryConnection& db, LibraryList list) {
     Result<Statement> query = Statement::prepare(db, list == LibraryList::History ? kHistoryVideos : kFavoriteVideos);
     if (!query) return std::move(query).error();

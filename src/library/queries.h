@@ -59,6 +59,9 @@ Status upsert_video(const LibraryConnection& db, const VideoEntry& entry);
 Result<bool> favorite_exists(const LibraryConnection& db, std::string_view video_id);
 // The entry's own channel id when valid; else the one stored for its video; else empty (also on a failed query).
 std::string video_channel_id(const LibraryConnection& db, const VideoEntry& entry);
+// Whether the channel of the entry, as video_channel_id gives it, is a valid id that is followed; false on a failed
+// query.
+bool follows_channel_of(const LibraryConnection& db, const VideoEntry& entry);
 Result<std::vector<VideoEntry>> list_library_videos(const LibraryConnection& db, LibraryList list);
 Status prune_orphan_videos(const LibraryConnection& db);
 Result<PlaybackProgress> read_playback_progress(const LibraryConnection& db, std::string_view video_id);

@@ -9,6 +9,9 @@ namespace brisquelle {
 using Instant = std::chrono::steady_clock::time_point;
 using Duration = std::chrono::steady_clock::duration;
 
+// The time from `earlier` to `now`; zero when `now` comes first.
+inline Duration since(Instant earlier, Instant now) { return now < earlier ? Duration::zero() : now - earlier; }
+
 // Thread-safe.
 class Clock {
 public:

@@ -285,7 +285,7 @@ void PlaybackService::relay_player(Instant now) {
         if (stopped_) {
             record_cadence("service-stopped-suppressed", session_, Duration::zero(), true);
         } else {
-            const Duration age = now > frame->rendered_at ? now - frame->rendered_at : Duration::zero();
+            const Duration age = since(frame->rendered_at, now);
             const bool replaced = parts_.mailbox->put(session_, std::move(*frame));
             record_cadence("service-queue", session_, age, replaced);
             trace_line_fmt("service.frame.latest session={} replaced={}", session_, replaced);

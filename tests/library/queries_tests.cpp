@@ -121,6 +121,20 @@ TEST_F(LibraryQueries, VideoChannelIdPrefersTheEntryThenTheStoredRow) {
     EXPECT_EQ(video_channel_id(db, entry("aaaaaaaaaaa")), "");
 }
 
+// The channel is the one video_channel_id finds; a stored id that is no channel id is never followed.
+TEST_F(LibraryQueries, FollowsChannelOfAVideoAsItsChannelIdGivesIt) {
+    exec(db, fmt::format("INSERT INTO video_channels VALUES('aaaaaaaaaaa','{0}'),('bbbbbbbbbbb','junk');"
+                         "INSERT INTO subscriptions VALUES('{0}','Un','',10),('junk','Deux','',10);",
+                         kChannel));
+    EXPECT_TRUE(follows_channel_of(db, entry("aaaaaaaaaaa")));
+    EXPECT_TRUE(follows_channel_of(db, entry("zzzzzzzzzzz", kChannel)));
+    EXPECT_FALSE(follows_channel_of(db, entry("aaaaaaaaaaa", "UCbbbbbbbbbbbbbbbbbbbbbb")));
+    EXPECT_FALSE(follows_channel_of(db, entry("bbbbbbbbbbb")));
+    EXPECT_FALSE(follows_channel_of(db, entry("zzzzzzzzzzz")));
+    exec(db, "DROP TABLE subscriptions");
+    EXPECT_FALSE(follows_channel_of(db, entry("aaaaaaaaaaa")));
+}
+
 TEST_F(LibraryQueries, ListsComeNewestFirstWithTiesToTheLaterRow) {
     for (const char* id : {"aaaaaaaaaaa", "bbbbbbbbbbb", "ccccccccccc"}) ASSERT_TRUE(upsert_video(db, entry(id)).ok());
     exec(db, fmt::format("INSERT INTO video_channels VALUES('bbbbbbbbbbb','{0}');"

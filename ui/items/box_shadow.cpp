@@ -36,27 +36,6 @@ void blur_pass(std::vector<float>& alpha, int w, int h, int reach, bool horizont
 
 BoxShadow::BoxShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {}
 
-void BoxShadow::set_blur(qreal blur) {
-    if (blur == blur_) return;
-    blur_ = blur;
-    emit blur_changed();
-    update();
-}
-
-void BoxShadow::set_radius(qreal radius) {
-    if (radius == radius_) return;
-    radius_ = radius;
-    emit radius_changed();
-    update();
-}
-
-void BoxShadow::set_color(const QColor& color) {
-    if (color == color_) return;
-    color_ = color;
-    emit color_changed();
-    update();
-}
-
 void BoxShadow::paint(QPainter* painter) {
     const qreal ratio = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1.0;
     const int w = int(std::ceil(width() * ratio)), h = int(std::ceil(height() * ratio));

@@ -7,36 +7,21 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/main_window/property_macros.h"
+
 namespace brisquelle {
 
 class BoxShadow : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(qreal blur READ blur WRITE set_blur NOTIFY blur_changed)
-    Q_PROPERTY(qreal radius READ radius WRITE set_radius NOTIFY radius_changed)
-    Q_PROPERTY(QColor color READ color WRITE set_color NOTIFY color_changed)
+    BRISQUELLE_ITEM_PROPERTY(qreal, blur, 12)
+    BRISQUELLE_ITEM_PROPERTY(qreal, radius, 8)
+    BRISQUELLE_ITEM_PROPERTY(QColor, color, QColor(0, 0, 0, 0x80))
 
 public:
     explicit BoxShadow(QQuickItem* parent = nullptr);
 
-    qreal blur() const { return blur_; }
-    void set_blur(qreal blur);
-    qreal radius() const { return radius_; }
-    void set_radius(qreal radius);
-    QColor color() const { return color_; }
-    void set_color(const QColor& color);
-
     void paint(QPainter* painter) override;
-
-signals:
-    void blur_changed();
-    void radius_changed();
-    void color_changed();
-
-private:
-    qreal blur_ = 12;
-    qreal radius_ = 8;
-    QColor color_{0, 0, 0, 0x80};
 };
 
 }  // namespace brisquelle

@@ -7,13 +7,6 @@ namespace brisquelle {
 
 RoundImage::RoundImage(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
-void RoundImage::set_image(const QImage& image) {
-    if (image.cacheKey() == image_.cacheKey()) return;
-    image_ = image;
-    emit image_changed();
-    update();
-}
-
 void RoundImage::paint(QPainter* painter) {
     if (image_.isNull() || width() <= 0 || height() <= 0) return;
     QSizeF covered = QSizeF(image_.size());

@@ -6,26 +6,19 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/main_window/property_macros.h"
+
 namespace brisquelle {
 
 class RoundImage : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QImage image READ image WRITE set_image NOTIFY image_changed)
+    BRISQUELLE_ITEM_PROPERTY(QImage, image, QImage())
 
 public:
     explicit RoundImage(QQuickItem* parent = nullptr);
 
-    QImage image() const { return image_; }
-    void set_image(const QImage& image);
-
     void paint(QPainter* painter) override;
-
-signals:
-    void image_changed();
-
-private:
-    QImage image_;
 };
 
 }  // namespace brisquelle

@@ -10,28 +10,6 @@ namespace brisquelle {
 
 SvgPicture::SvgPicture(QQuickItem* parent) : QQuickPaintedItem(parent) {}
 
-void SvgPicture::set_svg(const QString& svg) {
-    if (svg == svg_) return;
-    svg_ = svg;
-    renderer_.load(svg_.toUtf8());
-    emit svg_changed();
-    update();
-}
-
-void SvgPicture::set_tint(const QColor& tint) {
-    if (tint == tint_) return;
-    tint_ = tint;
-    emit tint_changed();
-    update();
-}
-
-void SvgPicture::set_tinted(bool tinted) {
-    if (tinted == tinted_) return;
-    tinted_ = tinted;
-    emit tinted_changed();
-    update();
-}
-
 void SvgPicture::paint(QPainter* painter) {
     if (svg_.isEmpty() || !renderer_.isValid() || width() <= 0 || height() <= 0) return;
     QSizeF picture = renderer_.viewBoxF().size();

@@ -9,36 +9,23 @@
 #include <QSvgRenderer>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/main_window/property_macros.h"
+
 namespace brisquelle {
 
 class SvgPicture : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString svg READ svg WRITE set_svg NOTIFY svg_changed)
-    Q_PROPERTY(QColor tint READ tint WRITE set_tint NOTIFY tint_changed)
-    Q_PROPERTY(bool tinted READ tinted WRITE set_tinted NOTIFY tinted_changed)
+    BRISQUELLE_PROPERTY_CHANGING(QString, svg, QString(), renderer_.load(svg_.toUtf8()); update())
+    BRISQUELLE_ITEM_PROPERTY(QColor, tint, QColor(0xF3, 0xF5, 0xF7))
+    BRISQUELLE_ITEM_PROPERTY(bool, tinted, true)
 
 public:
     explicit SvgPicture(QQuickItem* parent = nullptr);
 
-    QString svg() const { return svg_; }
-    void set_svg(const QString& svg);
-    QColor tint() const { return tint_; }
-    void set_tint(const QColor& tint);
-    bool tinted() const { return tinted_; }
-    void set_tinted(bool tinted);
-
     void paint(QPainter* painter) override;
 
-signals:
-    void svg_changed();
-    void tint_changed();
-    void tinted_changed();
-
 private:
-    QString svg_;
-    QColor tint_{0xF3, 0xF5, 0xF7};
-    bool tinted_ = true;
     QSvgRenderer renderer_;
 };
 

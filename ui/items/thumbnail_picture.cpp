@@ -31,20 +31,6 @@ QRectF covering(QSizeF size, const QRectF& box) {
 
 ThumbnailPicture::ThumbnailPicture(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
-void ThumbnailPicture::set_image(const QImage& image) {
-    if (image.cacheKey() == image_.cacheKey()) return;
-    image_ = image;
-    emit image_changed();
-    update();
-}
-
-void ThumbnailPicture::set_radius(qreal radius) {
-    if (radius == radius_) return;
-    radius_ = radius;
-    emit radius_changed();
-    update();
-}
-
 void ThumbnailPicture::paint(QPainter* painter) {
     if (width() <= 0 || height() <= 0) return;
     const QRectF box(0, 0, width(), height());
@@ -58,27 +44,6 @@ void ThumbnailPicture::paint(QPainter* painter) {
 }
 
 ThumbnailBar::ThumbnailBar(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
-
-void ThumbnailBar::set_progress(qreal progress) {
-    if (progress == progress_) return;
-    progress_ = progress;
-    emit progress_changed();
-    update();
-}
-
-void ThumbnailBar::set_outline_height(qreal height) {
-    if (height == outline_height_) return;
-    outline_height_ = height;
-    emit outline_height_changed();
-    update();
-}
-
-void ThumbnailBar::set_radius(qreal radius) {
-    if (radius == radius_) return;
-    radius_ = radius;
-    emit radius_changed();
-    update();
-}
 
 qreal ThumbnailBar::fill_width() const { return width() * std::clamp(progress_, 0.0, 1.0); }
 

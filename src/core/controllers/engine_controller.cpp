@@ -1,13 +1,9 @@
 #include "core/controllers/engine_controller.h"
 
 #include "core/main_window/main_window.h"
+#include "core/rows/labels.h"
 
 namespace brisquelle {
-namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 void EngineController::wire_callbacks() {
     MainWindow* w = &window_;

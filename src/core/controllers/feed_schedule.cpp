@@ -5,16 +5,11 @@
 #include "core/controllers/home_page.h"
 #include "library/subscriptions.h"
 #include "core/main_window/main_window.h"
+#include "core/rows/labels.h"
 
 namespace brisquelle {
 
 using namespace std::chrono_literals;
-
-namespace {
-
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-}  // namespace
 
 void start_feed_refresh(const HomeContext& home, bool manual) {
     HomeState& state = home.state;
@@ -22,7 +17,7 @@ void start_feed_refresh(const HomeContext& home, bool manual) {
     const std::int64_t now = std::max<std::int64_t>(state.unix_now(), 0);
     Result<std::vector<SubscriptionRow>> due = list_due_feed_channels(home.library, now, manual);
     if (!due) {
-        home.window.set_home_status_text(text(fmt::format("Actualisation impossible : {}", due.error().message)));
+        home.window.set_home_status_text(q(fmt::format("Actualisation impossible : {}", due.error().message)));
         return;
     }
     state.next_feed_refresh = state.clock.now() + 300s;
@@ -72,10 +67,10 @@ void on_home_refresh_clicked(const HomeContext& home) {
 
 void on_mark_all_seen(const HomeContext& home) {
     if (Status marked = mark_all_feed_items_announced(home.library); !marked) {
-        home.window.set_home_status_text(text(marked.error().message));
+        home.window.set_home_status_text(q(marked.error().message));
         return;
     }
-    if (Status loaded = load_home_lists(home); !loaded) home.window.set_home_status_text(text(loaded.error().message));
+    if (Status loaded = load_home_lists(home); !loaded) home.window.set_home_status_text(q(loaded.error().message));
 }
 
 }  // namespace brisquelle

@@ -9,11 +9,15 @@
 namespace brisquelle {
 namespace {
 
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-bool follows_channel_of(const LibraryConnection& db, const VideoEntry& entry) {
-    Result<bool> followed = subscription_exists(db, video_channel_id(db, entry));
-    return followed && *followed;
+// Sends one follow request; while it is in flight the follow field is busy and `waiting` says what is being done.
+void submit_follow(const SubscriptionsContext& page, SubscriptionRequest request, const QString& waiting) {
+    if (Status sent = submit(page.state, std::move(request)); !sent) {
+        page.window.set_subscriptions_status_text(q(sent.error().message));
+        return;
+    }
+    page.state.follow_in_flight = true;
+    page.window.set_follow_busy(true);
+    page.window.set_subscriptions_status_text(waiting);
 }
 
 }  // namespace
@@ -27,14 +31,14 @@ void reload_subscriptions_list(const SubscriptionsContext& page) {
     Result<std::vector<SubscriptionRow>> followed = list_subscriptions(page.library);
     if (!followed) {
         window.set_subscriptions_status_text(
-            text(fmt::format("Lecture des abonnements impossible : {}", followed.error().message)));
+            q(fmt::format("Lecture des abonnements impossible : {}", followed.error().message)));
     } else {
         const ChannelLogoImages& logos = channel_logo_images();
         std::vector<ChannelItem> rows;
         for (const SubscriptionRow& channel : *followed) {
             ChannelItem row;
-            row.id = text(channel.id);
-            row.name = text(channel.name);
+            row.id = q(channel.id);
+            row.name = q(channel.name);
             row.initial = capitalize_first(row.name);
             row.avatar_color = avatar_colour(channel.name);
             if (auto logo = logos.find(channel.id); logo != logos.end()) {
@@ -69,7 +73,7 @@ void sync_subscription_rows(const SubscriptionsContext& page) {
 }
 
 void show_channel_logo(const SubscriptionsContext& page, const std::string& channel_id, const QImage& logo) {
-    const QString id = text(channel_id);
+    const QString id = q(channel_id);
     const auto take_logo = [&](VideoItem& row) {
         if (row.channel_id != id || (row.has_logo && row.logo.cacheKey() == logo.cacheKey())) return false;
         row.logo = logo;
@@ -99,7 +103,7 @@ void unfollow(const SubscriptionsContext& page, const std::string& channel_id) {
         page.state.unfollowed_ids.insert(channel_id);
         page.window.set_subscriptions_status_text(QStringLiteral("Abonnement supprimé ; lecture inchangée."));
     } else {
-        page.window.set_subscriptions_status_text(text(removed.error().message));
+        page.window.set_subscriptions_status_text(q(removed.error().message));
     }
     reload_subscriptions_list(page);
     sync_subscription_rows(page);
@@ -110,39 +114,27 @@ void on_unsubscribe_channel(const SubscriptionsContext& page, const std::string&
 }
 
 void on_follow_channel_submitted(const SubscriptionsContext& page, const std::string& address) {
-    SubscriptionsPageState& state = page.state;
-    if (state.follow_in_flight) return;
+    if (page.state.follow_in_flight) return;
     Result<ChannelAddress> canonical = parse_channel_address(address);
     if (!canonical) {
-        page.window.set_subscriptions_status_text(text(canonical.error().message));
+        page.window.set_subscriptions_status_text(q(canonical.error().message));
         return;
     }
-    if (Status sent = submit(state, subscription_request::FollowAddress{std::move(canonical).value()}); !sent) {
-        page.window.set_subscriptions_status_text(text(sent.error().message));
-        return;
-    }
-    state.follow_in_flight = true;
-    page.window.set_follow_busy(true);
-    page.window.set_subscriptions_status_text(QStringLiteral("Identification exacte de la chaîne…"));
+    submit_follow(page, subscription_request::FollowAddress{std::move(canonical).value()},
+                  QStringLiteral("Identification exacte de la chaîne…"));
 }
 
 void toggle_video_channel_subscription(const SubscriptionsContext& page, VideoEntry entry) {
-    SubscriptionsPageState& state = page.state;
     const std::string channel_id = video_channel_id(page.library, entry);
     Result<bool> followed = subscription_exists(page.library, channel_id);
     if (followed && *followed) {
         unfollow(page, channel_id);
         return;
     }
-    if (state.follow_in_flight) return;
+    if (page.state.follow_in_flight) return;
     entry.channel_id = channel_id;
-    if (Status sent = submit(state, subscription_request::FollowVideoChannel{std::move(entry)}); !sent) {
-        page.window.set_subscriptions_status_text(text(sent.error().message));
-        return;
-    }
-    state.follow_in_flight = true;
-    page.window.set_follow_busy(true);
-    page.window.set_subscriptions_status_text(QStringLiteral("Identification de la chaîne de cette vidéo…"));
+    submit_follow(page, subscription_request::FollowVideoChannel{std::move(entry)},
+                  QStringLiteral("Identification de la chaîne de cette vidéo…"));
 }
 
 void on_toggle_result_channel(const SubscriptionsContext& page, int index) {

@@ -4,11 +4,10 @@
 #include "core/controllers/channel_pages.h"
 #include "core/controllers/run_context.h"
 #include "core/controllers/video_grid.h"
+#include "core/rows/labels.h"
 
 namespace brisquelle {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // Sets the favourite flag of the rows of a video in place.
 void set_favourite_rows(VideoItemModel& model, const QString& id, bool favourite) {

@@ -18,7 +18,7 @@ void start_live_check(const HomeContext& home, bool manual) {
     const Instant now = state.clock.now();
     const auto interval = manual ? 60s : 300s;
     if (state.last_live_check) {
-        const auto elapsed = now > *state.last_live_check ? now - *state.last_live_check : Duration::zero();
+        const auto elapsed = since(*state.last_live_check, now);
         if (std::chrono::duration_cast<std::chrono::seconds>(elapsed) < interval) return;
     }
     Result<std::vector<SubscriptionRow>> channels = list_subscriptions(home.library);

@@ -22,10 +22,6 @@ using std::chrono::duration_cast;
 using Seconds = std::chrono::seconds;
 using Millis = std::chrono::milliseconds;
 
-Duration since(Instant earlier, Instant now) { return now < earlier ? Duration::zero() : now - earlier; }
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 }  // namespace
 
 void PlaybackController::tick_events() {

@@ -19,11 +19,6 @@
 #include "tools/youtube/extraction.h"
 
 namespace brisquelle {
-namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 void PlaybackController::request_position_save(bool ended) {
     if (!state_.loaded || !state_.current_video) return;
@@ -80,13 +75,7 @@ void PlaybackController::open_video(VideoEntry entry, StreamQuality quality, std
 
     window.set_current_video_title(q(entry.title));
     window.set_current_video_channel(q(entry.channel));
-    const std::string channel_id = video_channel_id(db, entry);
-    bool subscribed = false;
-    if (is_channel_id(channel_id)) {
-        auto exists = subscription_exists(db, channel_id);
-        subscribed = exists && *exists;
-    }
-    window.set_current_channel_subscribed(subscribed);
+    window.set_current_channel_subscribed(follows_channel_of(db, entry));
     auto favourite = favorite_exists(db, entry.id);
     window.set_current_video_favorite(favourite && *favourite);
     window.set_current_video_url(q(watch_address(entry.id)));

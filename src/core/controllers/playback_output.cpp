@@ -29,8 +29,6 @@ using std::chrono::duration_cast;
 using Seconds = std::chrono::seconds;
 using Millis = std::chrono::milliseconds;
 
-Duration since(Instant earlier, Instant now) { return now < earlier ? Duration::zero() : now - earlier; }
-
 std::uint32_t to_u32_truncating(double value) {
     if (!(value > 0)) return 0;
     if (value >= static_cast<double>(std::numeric_limits<std::uint32_t>::max())) {

@@ -51,7 +51,7 @@ std::optional<std::int64_t> stream_expiry(const StreamInfo& stream) {
 bool cache_serves(const StreamCacheEntry& cache, const VideoEntry& entry, StreamQuality quality,
                   std::uint32_t auto_limit, Instant now, std::int64_t wall_file_time) {
     if (cache.video_id != entry.id || !(cache.quality == quality) || cache.auto_limit != auto_limit) return false;
-    const auto age = now < cache.stored_at ? Duration::zero() : now - cache.stored_at;
+    const auto age = since(cache.stored_at, now);
     if (std::chrono::duration_cast<std::chrono::seconds>(age).count() >= 300) return false;
     if (!cache.expiry) return false;
     std::int64_t margin = 0;

@@ -9,13 +9,12 @@
 #include "base/trace.h"
 #include "core/controllers/video_grid.h"
 #include "core/rows/discover_chips.h"
+#include "core/rows/labels.h"
 #include "tools/youtube/search.h"
 #include "window/window_properties.h"
 
 namespace brisquelle {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -133,7 +132,7 @@ void SearchController::watchdog_tick() {
     trace_line_fmt("search.ui.heartbeat busy={}", window.search_busy());
     if (!state_.running()) return;
     const Instant now = run_.clock.now();
-    const Duration elapsed = now < *state_.started_at ? Duration::zero() : now - *state_.started_at;
+    const Duration elapsed = since(*state_.started_at, now);
     if (std::chrono::duration_cast<std::chrono::seconds>(elapsed).count() < 55) return;
     if (state_.cancel) state_.cancel->store(true);
     state_.forget();

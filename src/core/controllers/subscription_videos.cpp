@@ -4,13 +4,12 @@
 #include "core/controllers/subscriptions_page.h"
 #include "library/queries.h"
 #include "core/main_window/main_window.h"
+#include "core/rows/labels.h"
 
 namespace brisquelle {
 namespace {
 
 const QString kPage = QStringLiteral("Vidéos des abonnements");
-
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // Appends the videos not gathered yet, in reply order; the ones kept.
 std::vector<VideoEntry> gather(SubscriptionsPageState& state, std::vector<VideoEntry> videos) {
@@ -30,7 +29,7 @@ void show_grid(const SubscriptionsContext& page) {
 
 void write_next_request_error(const SubscriptionsContext& page) {
     if (std::optional<std::string> failure = submit_next_page_request(page.state)) {
-        page.window.set_subscriptions_status_text(text(*failure));
+        page.window.set_subscriptions_status_text(q(*failure));
     }
 }
 
@@ -65,7 +64,7 @@ void open_subscription_videos_page(const SubscriptionsContext& page, std::option
     } else {
         Result<std::vector<SubscriptionRow>> followed = list_subscriptions(page.library);
         if (!followed) {
-            window.set_subscriptions_status_text(text(followed.error().message));
+            window.set_subscriptions_status_text(q(followed.error().message));
             return;
         }
         if (followed->empty()) {
@@ -75,7 +74,7 @@ void open_subscription_videos_page(const SubscriptionsContext& page, std::option
         state.page_queue.assign(followed->begin(), followed->end());
     }
     ++state.page_generation;
-    window.set_channel_videos_title(channel ? text(channel->name) : QString());
+    window.set_channel_videos_title(channel ? q(channel->name) : QString());
     state.selected_channel = std::move(channel);
     state.next_page_start.reset();
     state.page_videos.clear();
@@ -103,7 +102,7 @@ void open_subscription_videos_page(const SubscriptionsContext& page, std::option
         return;
     }
     if (std::optional<std::string> failure = submit_next_page_request(state)) {
-        window.set_subscriptions_status_text(text(*failure));
+        window.set_subscriptions_status_text(q(*failure));
         window.set_subscriptions_busy(false);
         window.set_channel_videos_loading(false);
         if (state.selected_channel) {
@@ -143,7 +142,7 @@ void on_load_more_channel_videos(const SubscriptionsContext& page) {
     Status sent = submit(state, subscription_request::ChannelPage{*state.selected_channel, state.page_generation,
                                                                   *state.next_page_start});
     if (!sent) {
-        page.window.set_subscriptions_status_text(text(sent.error().message));
+        page.window.set_subscriptions_status_text(q(sent.error().message));
         return;
     }
     state.page_request_in_flight = true;
@@ -165,7 +164,7 @@ void apply_channel_page_reply(const SubscriptionsContext& page, subscription_rep
     }
     if (!reply.outcome) {
         if (reply.start == 1) state.next_page_start = 1;
-        window.set_subscriptions_status_text(text(fmt::format(
+        window.set_subscriptions_status_text(q(fmt::format(
             "Chargement impossible : {} Les vidéos déjà affichées sont conservées.", reply.outcome.error().message)));
         window.set_channel_videos_has_more(state.next_page_start.has_value());
         return;
@@ -176,7 +175,7 @@ void apply_channel_page_reply(const SubscriptionsContext& page, subscription_rep
         show_grid(page);
         window.video_list()->append_rows(video_items_from_entries(kept, page.picture, &page.library));
         window.set_status_text(
-            text(fmt::format("{} vidéos · les plus récentes en premier.", state.page_videos.size())));
+            q(fmt::format("{} vidéos · les plus récentes en premier.", state.page_videos.size())));
     }
     window.set_subscriptions_status_text(QString());
     window.set_channel_videos_has_more(state.next_page_start.has_value());
@@ -191,7 +190,7 @@ void apply_latest_videos_reply(const SubscriptionsContext& page, subscription_re
     if (!reply.outcome) {
         ++state.unavailable_count;
         window.set_subscriptions_status_text(
-            text(fmt::format("Chaîne {} indisponible : {}", reply.channel_id, reply.outcome.error().message)));
+            q(fmt::format("Chaîne {} indisponible : {}", reply.channel_id, reply.outcome.error().message)));
     } else {
         bool skip = false;
         if (state.page_opened) {
@@ -204,7 +203,7 @@ void apply_latest_videos_reply(const SubscriptionsContext& page, subscription_re
         show_grid(page);
         // The page grows as the channels answer: in place, so that the grid keeps its scroll.
         window.video_list()->update_rows(video_items_from_entries(state.page_videos, page.picture, &page.library));
-        window.set_status_text(text(fmt::format(
+        window.set_status_text(q(fmt::format(
             "{} vidéos · {} chaînes consultées · {} indisponibles. Publications récentes par chaîne, sans "
             "recommandations.",
             state.page_videos.size(), state.consulted_count, state.unavailable_count)));

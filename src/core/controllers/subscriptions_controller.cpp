@@ -4,13 +4,12 @@
 #include "core/controllers/subscriptions_page.h"
 #include "core/main_window/main_window.h"
 #include "core/rows/channel_logos.h"
+#include "core/rows/labels.h"
 
 namespace brisquelle {
 namespace {
 
 namespace reply = subscription_reply;
-
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 Status run_bound(Result<Statement> statement, std::initializer_list<std::string_view> texts) {
     if (!statement) return std::move(statement).error();
@@ -98,7 +97,7 @@ void apply_follow_reply(const SubscriptionsContext& page, reply::Follow follow) 
         state.metadata_requested.insert(identity.id);
         if (!identity.logo_url.empty()) state.logo_requested.erase(identity.id);
     }
-    page.window.set_subscriptions_status_text(text(follow_message(page.library, follow.outcome)));
+    page.window.set_subscriptions_status_text(q(follow_message(page.library, follow.outcome)));
     reload_subscriptions_list(page);
     sync_subscription_rows(page);
 }
@@ -112,7 +111,7 @@ void apply_metadata_reply(const SubscriptionsContext& page, reply::ChannelMetada
     const std::int64_t before = sqlite3_total_changes64(page.library.get());
     if (Status done = run_bound(std::move(update), {identity.id, identity.name, identity.logo_url}); !done) {
         page.window.set_subscriptions_status_text(
-            text(fmt::format("Métadonnées non enregistrées : {}", done.error().message)));
+            q(fmt::format("Métadonnées non enregistrées : {}", done.error().message)));
         return;
     }
     if (sqlite3_total_changes64(page.library.get()) == before) return;

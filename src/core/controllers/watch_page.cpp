@@ -12,12 +12,11 @@
 #include "core/controllers/up_next.h"
 #include "core/controllers/video_grid.h"
 #include "core/rows/entries.h"
+#include "core/rows/labels.h"
 #include "library/queries.h"
 
 namespace brisquelle {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const QString kAddFavourite = QStringLiteral("Ajouter aux favoris");
 const QString kSubscribe = QStringLiteral("S’abonner à la chaîne");
@@ -106,13 +105,8 @@ void WatchPageController::on_video_menu_opened(MainWindow::ListKind list_kind, i
     }
     auto favourite = favorite_exists(db, menu_entry_->id);
     window.set_menu_favorite_label(favourite && *favourite ? QStringLiteral("Retirer des favoris") : kAddFavourite);
-    const std::string channel = video_channel_id(db, *menu_entry_);
-    bool subscribed = false;
-    if (is_channel_id(channel)) {
-        auto exists = subscription_exists(db, channel);
-        subscribed = exists && *exists;
-    }
-    window.set_menu_subscribe_label(subscribed ? QStringLiteral("Se désabonner") : kSubscribe);
+    window.set_menu_subscribe_label(follows_channel_of(db, *menu_entry_) ? QStringLiteral("Se désabonner")
+                                                                          : kSubscribe);
     window.set_menu_video_url(q(watch_address(menu_entry_->id)));
 }
 

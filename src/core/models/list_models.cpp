@@ -1,43 +1,38 @@
 #include "core/models/list_models.h"
 
 namespace brisquelle {
+namespace {
 
-QHash<int, QByteArray> LabelListModel::role_names() { return {{LabelRole, "label"}}; }
+constexpr std::array label_roles{
+    RowRole<QString>{LabelListModel::LabelRole, "label", [](const QString& row) { return QVariant(row); },
+                     [](const QString& a, const QString& b) { return a != b; }},
+};
+
+constexpr std::array channel_roles{
+    field_role<&ChannelItem::id>(ChannelItemModel::ChannelIdRole, "channelId"),
+    field_role<&ChannelItem::name>(ChannelItemModel::NameRole, "name"),
+    field_role<&ChannelItem::initial>(ChannelItemModel::InitialRole, "initial"),
+    field_role<&ChannelItem::avatar_color>(ChannelItemModel::AvatarColorRole, "avatarColor"),
+    field_role<&ChannelItem::logo>(ChannelItemModel::LogoRole, "logo"),
+    field_role<&ChannelItem::has_logo>(ChannelItemModel::HasLogoRole, "hasLogo"),
+};
+
+static_assert(roles_in_order(label_roles) && roles_in_order(channel_roles));
+
+}  // namespace
+
+LabelListModel::LabelListModel(std::vector<QString> rows, QObject* parent)
+    : RowVectorModel(std::move(rows), label_roles, parent) {}
+
+QHash<int, QByteArray> LabelListModel::role_names() { return role_names_of<QString>(label_roles); }
 
 QVariant LabelListModel::role_value(const QString& row, int role) const {
-    return role == LabelRole || role == Qt::DisplayRole ? QVariant(row) : QVariant();
+    return role == Qt::DisplayRole ? QVariant(row) : RowVectorModel::role_value(row, role);
 }
 
-QList<int> LabelListModel::changed_roles(const QString& before, const QString& after) const {
-    return before == after ? QList<int>{} : QList<int>{LabelRole};
-}
+ChannelItemModel::ChannelItemModel(std::vector<ChannelItem> rows, QObject* parent)
+    : RowVectorModel(std::move(rows), channel_roles, parent) {}
 
-QHash<int, QByteArray> ChannelItemModel::role_names() {
-    return {{ChannelIdRole, "channelId"}, {NameRole, "name"},   {InitialRole, "initial"},
-            {AvatarColorRole, "avatarColor"}, {LogoRole, "logo"}, {HasLogoRole, "hasLogo"}};
-}
-
-QVariant ChannelItemModel::role_value(const ChannelItem& row, int role) const {
-    switch (role) {
-    case ChannelIdRole: return row.id;
-    case NameRole: return row.name;
-    case InitialRole: return row.initial;
-    case AvatarColorRole: return row.avatar_color;
-    case LogoRole: return row.logo;
-    case HasLogoRole: return row.has_logo;
-    default: return {};
-    }
-}
-
-QList<int> ChannelItemModel::changed_roles(const ChannelItem& before, const ChannelItem& after) const {
-    QList<int> roles;
-    if (before.id != after.id) roles.append(ChannelIdRole);
-    if (before.name != after.name) roles.append(NameRole);
-    if (before.initial != after.initial) roles.append(InitialRole);
-    if (before.avatar_color != after.avatar_color) roles.append(AvatarColorRole);
-    if (before.logo != after.logo) roles.append(LogoRole);
-    if (before.has_logo != after.has_logo) roles.append(HasLogoRole);
-    return roles;
-}
+QHash<int, QByteArray> ChannelItemModel::role_names() { return role_names_of<ChannelItem>(channel_roles); }
 
 }  // namespace brisquelle

@@ -37,14 +37,12 @@ class LabelListModel : public RowVectorModel<QString> {
 public:
     enum Role : int { LabelRole = Qt::UserRole + 1 };
 
-    explicit LabelListModel(std::vector<QString> rows = {}, QObject* parent = nullptr)
-        : RowVectorModel(std::move(rows), parent) {}
-    QHash<int, QByteArray> roleNames() const override { return role_names(); }
+    explicit LabelListModel(std::vector<QString> rows = {}, QObject* parent = nullptr);
     static QHash<int, QByteArray> role_names();
 
 protected:
+    // The label answers Qt::DisplayRole too.
     QVariant role_value(const QString& row, int role) const override;
-    QList<int> changed_roles(const QString& before, const QString& after) const override;
 };
 
 // Rows of `followed_channels`. UI thread.
@@ -66,14 +64,8 @@ public:
         HasLogoRole,
     };
 
-    explicit ChannelItemModel(std::vector<ChannelItem> rows = {}, QObject* parent = nullptr)
-        : RowVectorModel(std::move(rows), parent) {}
-    QHash<int, QByteArray> roleNames() const override { return role_names(); }
+    explicit ChannelItemModel(std::vector<ChannelItem> rows = {}, QObject* parent = nullptr);
     static QHash<int, QByteArray> role_names();
-
-protected:
-    QVariant role_value(const ChannelItem& row, int role) const override;
-    QList<int> changed_roles(const ChannelItem& before, const ChannelItem& after) const override;
 };
 
 }  // namespace brisquelle

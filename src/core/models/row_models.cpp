@@ -6,77 +6,40 @@
 namespace brisquelle {
 namespace {
 
-QVariant video_role_value(const VideoItem& item, int role) {
-    switch (role) {
-    case VideoIdRole: return item.id;
-    case TitleRole: return item.title;
-    case ChannelRole: return item.channel;
-    case InitialRole: return item.initial;
-    case DurationRole: return item.duration;
-    case ViewsRole: return item.views;
-    case DetailsRole: return item.details;
-    case ThumbnailRole: return item.thumbnail;
-    case LogoRole: return item.logo;
-    case HasLogoRole: return item.has_logo;
-    case ProgressRole: return item.progress;
-    case AvatarColorRole: return item.avatar_color;
-    case FavoriteRole: return item.favorite;
-    case LiveRole: return item.live;
-    case SubscribedRole: return item.subscribed;
-    default: return {};
-    }
-}
+// The roles of a video, for rows whose VideoItem the member pointers `Prefix` reach (none: the row is one).
+template <auto... Prefix>
+constexpr std::array video_roles{
+    field_role<Prefix..., &VideoItem::id>(VideoIdRole, "videoId"),
+    field_role<Prefix..., &VideoItem::title>(TitleRole, "title"),
+    field_role<Prefix..., &VideoItem::channel>(ChannelRole, "channel"),
+    field_role<Prefix..., &VideoItem::initial>(InitialRole, "initial"),
+    field_role<Prefix..., &VideoItem::duration>(DurationRole, "duration"),
+    field_role<Prefix..., &VideoItem::views>(ViewsRole, "views"),
+    field_role<Prefix..., &VideoItem::details>(DetailsRole, "details"),
+    field_role<Prefix..., &VideoItem::thumbnail>(ThumbnailRole, "thumbnail"),
+    field_role<Prefix..., &VideoItem::logo>(LogoRole, "logo"),
+    field_role<Prefix..., &VideoItem::has_logo>(HasLogoRole, "hasLogo"),
+    field_role<Prefix..., &VideoItem::progress>(ProgressRole, "progress"),
+    field_role<Prefix..., &VideoItem::avatar_color>(AvatarColorRole, "avatarColor"),
+    field_role<Prefix..., &VideoItem::favorite>(FavoriteRole, "favorite"),
+    field_role<Prefix..., &VideoItem::live>(LiveRole, "live"),
+    field_role<Prefix..., &VideoItem::subscribed>(SubscribedRole, "subscribed"),
+};
 
-QList<int> changed_video_roles(const VideoItem& a, const VideoItem& b) {
-    QList<int> roles;
-    auto check = [&roles](bool differs, int role) {
-        if (differs) roles.append(role);
-    };
-    check(a.id != b.id, VideoIdRole);
-    check(a.title != b.title, TitleRole);
-    check(a.channel != b.channel, ChannelRole);
-    check(a.initial != b.initial, InitialRole);
-    check(a.duration != b.duration, DurationRole);
-    check(a.views != b.views, ViewsRole);
-    check(a.details != b.details, DetailsRole);
-    check(a.thumbnail != b.thumbnail, ThumbnailRole);
-    check(a.logo != b.logo, LogoRole);
-    check(a.has_logo != b.has_logo, HasLogoRole);
-    check(a.progress != b.progress, ProgressRole);
-    check(a.avatar_color != b.avatar_color, AvatarColorRole);
-    check(a.favorite != b.favorite, FavoriteRole);
-    check(a.live != b.live, LiveRole);
-    check(a.subscribed != b.subscribed, SubscribedRole);
-    return roles;
-}
+constexpr auto resume_roles = joined_roles(video_roles<&ResumeItem::video>, std::array{
+    field_role<&ResumeItem::resume_label>(ResumeLabelRole, "resumeLabel"),
+    field_role<&ResumeItem::date_label>(DateLabelRole, "dateLabel"),
+    field_role<&ResumeItem::is_new>(IsNewRole, "isNew"),
+});
 
-QList<int> changed_resume_roles(const ResumeItem& a, const ResumeItem& b) {
-    QList<int> roles = changed_video_roles(a.video, b.video);
-    if (a.resume_label != b.resume_label) roles.append(ResumeLabelRole);
-    if (a.date_label != b.date_label) roles.append(DateLabelRole);
-    if (a.is_new != b.is_new) roles.append(IsNewRole);
-    return roles;
-}
-
-QHash<int, QByteArray> video_role_names() {
-    return {
-        {VideoIdRole, "videoId"},   {TitleRole, "title"},         {ChannelRole, "channel"},
-        {InitialRole, "initial"},   {DurationRole, "duration"},   {ViewsRole, "views"},
-        {DetailsRole, "details"},   {ThumbnailRole, "thumbnail"}, {LogoRole, "logo"},
-        {HasLogoRole, "hasLogo"},   {ProgressRole, "progress"},   {AvatarColorRole, "avatarColor"},
-        {FavoriteRole, "favorite"}, {LiveRole, "live"},           {SubscribedRole, "subscribed"},
-    };
-}
+static_assert(roles_in_order(video_roles<>) && roles_in_order(resume_roles));
 
 }  // namespace
 
-QVariant VideoItemModel::role_value(const VideoItem& row, int role) const { return video_role_value(row, role); }
+VideoItemModel::VideoItemModel(std::vector<VideoItem> rows, QObject* parent)
+    : RowVectorModel(std::move(rows), video_roles<>, parent) {}
 
-QList<int> VideoItemModel::changed_roles(const VideoItem& before, const VideoItem& after) const {
-    return changed_video_roles(before, after);
-}
-
-QHash<int, QByteArray> VideoItemModel::role_names() { return video_role_names(); }
+QHash<int, QByteArray> VideoItemModel::role_names() { return role_names_of<VideoItem>(video_roles<>); }
 
 void VideoItemModel::refill_rows(std::vector<VideoItem> rows) {
     const std::vector<VideoItem>& shown = this->rows();
@@ -91,25 +54,9 @@ void VideoItemModel::refill_rows(std::vector<VideoItem> rows) {
     }
 }
 
-QVariant ResumeItemModel::role_value(const ResumeItem& row, int role) const {
-    switch (role) {
-    case ResumeLabelRole: return row.resume_label;
-    case DateLabelRole: return row.date_label;
-    case IsNewRole: return row.is_new;
-    default: return video_role_value(row.video, role);
-    }
-}
+ResumeItemModel::ResumeItemModel(std::vector<ResumeItem> rows, QObject* parent)
+    : RowVectorModel(std::move(rows), resume_roles, parent) {}
 
-QList<int> ResumeItemModel::changed_roles(const ResumeItem& before, const ResumeItem& after) const {
-    return changed_resume_roles(before, after);
-}
-
-QHash<int, QByteArray> ResumeItemModel::role_names() {
-    QHash<int, QByteArray> names = video_role_names();
-    names.insert(ResumeLabelRole, "resumeLabel");
-    names.insert(DateLabelRole, "dateLabel");
-    names.insert(IsNewRole, "isNew");
-    return names;
-}
+QHash<int, QByteArray> ResumeItemModel::role_names() { return role_names_of<ResumeItem>(resume_roles); }
 
 }  // namespace brisquelle

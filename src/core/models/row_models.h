@@ -1,7 +1,7 @@
 #pragma once
-// The window's list model shape (value rows in a vector, roles from Qt::UserRole + 1, a notifying count) and the
-// models of its video lists. Changes are diffs: set_row and update_rows notify only the rows and roles that
-// changed; replace_rows resets the whole list.
+// The window's list model shape (value rows in a vector, roles from Qt::UserRole + 1 named by one table, a
+// notifying count) and the models of its video lists. Changes are diffs: set_row and update_rows notify only the
+// rows and roles that changed; replace_rows resets the whole list.
 
 #include <QAbstractListModel>
 #include <QByteArray>
@@ -10,8 +10,10 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,74 @@ enum VideoItemRole : int {
     IsNewRole,         // ResumeItem only
 };
 
+// One role of a row type: its number, its QML name, how a row answers it and whether two rows differ in it. A
+// model's roles are one table of these, numbered in order from Qt::UserRole + 1, which drives its data(), its
+// dataChanged roles and its roleNames() alike.
+template <class Row>
+struct RowRole {
+    int role;
+    const char* name;
+    QVariant (*value)(const Row&);
+    bool (*differs)(const Row&, const Row&);
+};
+
+namespace row_role_detail {
+
+template <class Member>
+struct member_pointer;
+template <class Object, class Field>
+struct member_pointer<Field Object::*> {
+    using object = Object;
+};
+
+template <auto Member, auto... Rest, class Object>
+const auto& reach(const Object& object) {
+    if constexpr (sizeof...(Rest) == 0) {
+        return object.*Member;
+    } else {
+        return reach<Rest...>(object.*Member);
+    }
+}
+
+}  // namespace row_role_detail
+
+// The role of the field that the member pointers `Path` reach from a row (the row's own member first): the field
+// as a QVariant, compared with !=.
+template <auto First, auto... Rest>
+constexpr auto field_role(int role, const char* name) {
+    using Row = typename row_role_detail::member_pointer<decltype(First)>::object;
+    return RowRole<Row>{
+        role, name, [](const Row& row) { return QVariant::fromValue(row_role_detail::reach<First, Rest...>(row)); },
+        [](const Row& a, const Row& b) {
+            return row_role_detail::reach<First, Rest...>(a) != row_role_detail::reach<First, Rest...>(b);
+        }};
+}
+
+// Whether the table numbers its roles Qt::UserRole + 1, + 2... in order, as the models look them up.
+template <class Row, std::size_t N>
+constexpr bool roles_in_order(const std::array<RowRole<Row>, N>& roles) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (roles[i].role != Qt::UserRole + 1 + static_cast<int>(i)) return false;
+    }
+    return true;
+}
+
+template <class Row, std::size_t A, std::size_t B>
+constexpr std::array<RowRole<Row>, A + B> joined_roles(const std::array<RowRole<Row>, A>& first,
+                                                       const std::array<RowRole<Row>, B>& then) {
+    std::array<RowRole<Row>, A + B> roles{};
+    std::copy(first.begin(), first.end(), roles.begin());
+    std::copy(then.begin(), then.end(), roles.begin() + A);
+    return roles;
+}
+
+template <class Row>
+QHash<int, QByteArray> role_names_of(std::span<const RowRole<Row>> roles) {
+    QHash<int, QByteArray> names;
+    for (const RowRole<Row>& role : roles) names.insert(role.role, role.name);
+    return names;
+}
+
 // Common base: the count property and its signal. UI thread.
 class RowListModel : public QAbstractListModel {
     Q_OBJECT
@@ -56,12 +126,13 @@ signals:
 };
 
 // The one model shape, for any row type: value rows in a vector, data() reading only its row, set_row
-// notifying only the roles that differ, replace_rows resetting the list. A model names its roles and says how
-// a row answers a role and which roles differ between two rows. UI thread.
+// notifying only the roles that differ, replace_rows resetting the list. A model gives its table of roles (static,
+// in order). UI thread.
 template <class Row>
 class RowVectorModel : public RowListModel {
 public:
-    explicit RowVectorModel(std::vector<Row> rows, QObject* parent) : RowListModel(parent), rows_(std::move(rows)) {}
+    RowVectorModel(std::vector<Row> rows, std::span<const RowRole<Row>> roles, QObject* parent)
+        : RowListModel(parent), rows_(std::move(rows)), roles_(roles) {}
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -70,6 +141,7 @@ public:
         if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= rows_.size()) return {};
         return role_value(rows_[static_cast<std::size_t>(index.row())], role);
     }
+    QHash<int, QByteArray> roleNames() const override { return role_names_of(roles_); }
 
     const std::vector<Row>& rows() const { return rows_; }
     // Stores the row at `index` (fields that no role shows included); emits one dataChanged with the roles that
@@ -119,11 +191,23 @@ public:
     }
 
 protected:
-    virtual QVariant role_value(const Row& row, int role) const = 0;
-    virtual QList<int> changed_roles(const Row& before, const Row& after) const = 0;
+    virtual QVariant role_value(const Row& row, int role) const {
+        const int at = role - (Qt::UserRole + 1);
+        if (at < 0 || static_cast<std::size_t>(at) >= roles_.size()) return {};
+        return roles_[static_cast<std::size_t>(at)].value(row);
+    }
 
 private:
+    QList<int> changed_roles(const Row& before, const Row& after) const {
+        QList<int> roles;
+        for (const RowRole<Row>& role : roles_) {
+            if (role.differs(before, after)) roles.append(role.role);
+        }
+        return roles;
+    }
+
     std::vector<Row> rows_;
+    std::span<const RowRole<Row>> roles_;
 };
 
 // Rows of `video_list` and of the other video grids. UI thread.
@@ -136,19 +220,13 @@ class VideoItemModel : public RowVectorModel<VideoItem> {
     Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 
 public:
-    explicit VideoItemModel(std::vector<VideoItem> rows = {}, QObject* parent = nullptr)
-        : RowVectorModel(std::move(rows), parent) {}
-    QHash<int, QByteArray> roleNames() const override { return role_names(); }
+    explicit VideoItemModel(std::vector<VideoItem> rows = {}, QObject* parent = nullptr);
     static QHash<int, QByteArray> role_names();
 
     // Refills the list. While the rows shown keep their ids and places (the new list only adds or drops rows at
     // its end: more results of the same search, the same list read again) it is updated in place, and a view
     // keeps its scroll, hover and focus; another list replaces the rows, and a view opens it at the top.
     void refill_rows(std::vector<VideoItem> rows);
-
-protected:
-    QVariant role_value(const VideoItem& row, int role) const override;
-    QList<int> changed_roles(const VideoItem& before, const VideoItem& after) const override;
 };
 
 // Rows of the home page's resume and latest-publications lists. UI thread.
@@ -161,14 +239,8 @@ class ResumeItemModel : public RowVectorModel<ResumeItem> {
     Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 
 public:
-    explicit ResumeItemModel(std::vector<ResumeItem> rows = {}, QObject* parent = nullptr)
-        : RowVectorModel(std::move(rows), parent) {}
-    QHash<int, QByteArray> roleNames() const override { return role_names(); }
+    explicit ResumeItemModel(std::vector<ResumeItem> rows = {}, QObject* parent = nullptr);
     static QHash<int, QByteArray> role_names();
-
-protected:
-    QVariant role_value(const ResumeItem& row, int role) const override;
-    QList<int> changed_roles(const ResumeItem& before, const ResumeItem& after) const override;
 };
 
 // Edits the video of every row in place: `change` edits a copy of the row's VideoItem and returns whether it

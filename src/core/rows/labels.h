@@ -1,6 +1,6 @@
 #pragma once
-// Small display texts of the video rows and of the player: channel initial and avatar colour, resume labels,
-// quality texts.
+// Small display texts of the video rows and of the player: the window's form of the program's texts, channel
+// initial and avatar colour, resume labels, quality texts.
 
 #include <QColor>
 #include <QString>
@@ -14,6 +14,9 @@
 #include "base/stream_quality.h"
 
 namespace brisquelle {
+
+// A UTF-8 text of the program's records (names, messages, labels) as the window's properties and rows hold it.
+inline QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // The upper-case form of the first character after trimming Unicode white space ("ß" gives "SS"); empty when
 // nothing is left. The rest of the text is not returned.

@@ -12,8 +12,6 @@ float watch_progress(const PlaybackProgress& progress) {
     return static_cast<float>(progress.position / progress.duration);
 }
 
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
-
 // Without a library, an entry's facts are its own channel id and neutral values.
 std::vector<VideoFacts> facts_of(const std::vector<VideoEntry>& entries, const LibraryConnection* db) {
     if (db) return read_video_facts(*db, entries);
@@ -31,20 +29,36 @@ VideoItem video_item(const VideoEntry& entry, const VideoFacts& facts, const Thu
         item.has_logo = true;
     }
     item.progress = watch_progress(facts.progress);
-    item.id = text(entry.id);
-    item.title = text(entry.title);
-    item.channel = text(entry.channel);
-    item.duration = text(entry.duration);
-    item.views = text(entry.views);
-    item.details = text(entry.secondary);
+    item.id = q(entry.id);
+    item.title = q(entry.title);
+    item.channel = q(entry.channel);
+    item.duration = q(entry.duration);
+    item.views = q(entry.views);
+    item.details = q(entry.secondary);
     item.live = entry.live;
-    item.channel_id = text(channel_id);
+    item.channel_id = q(channel_id);
     if (thumbnails) item.thumbnail = thumbnails(entry.id);
     item.favorite = facts.favorite;
     item.subscribed = facts.subscribed;
     item.initial = capitalize_first(item.channel);
     item.avatar_color = avatar_colour(entry.channel);
     return item;
+}
+
+// One ResumeItem per record, in order: the video of its `entry`, then what `label` adds from the record.
+template <class Record, class Label>
+std::vector<ResumeItem> resume_items(const std::vector<Record>& records, const ThumbnailLookup& thumbnails,
+                                     const LibraryConnection* db, Label label) {
+    std::vector<VideoEntry> entries;
+    entries.reserve(records.size());
+    for (const Record& record : records) entries.push_back(record.entry);
+    std::vector<VideoItem> videos = video_items_from_entries(entries, thumbnails, db);
+    std::vector<ResumeItem> rows(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        rows[i].video = std::move(videos[i]);
+        label(records[i], rows[i]);
+    }
+    return rows;
 }
 
 }  // namespace
@@ -65,36 +79,17 @@ std::vector<VideoItem> video_items_from_entries(const std::vector<VideoEntry>& e
 
 std::vector<ResumeItem> resume_label(const std::vector<HistoryEntry>& history, const ThumbnailLookup& thumbnails,
                                      const LibraryConnection* db) {
-    std::vector<VideoEntry> entries;
-    for (const HistoryEntry& watched : history) entries.push_back(watched.entry);
-    const std::vector<VideoItem> videos = video_items_from_entries(entries, thumbnails, db);
-    std::vector<ResumeItem> rows;
-    rows.reserve(history.size());
-    for (std::size_t i = 0; i < history.size(); ++i) {
-        const HistoryEntry& watched = history[i];
-        ResumeItem row;
-        row.resume_label = text(resume_label_text(watched.position, watched.duration, watched.completed));
-        row.video = videos[i];
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return resume_items(history, thumbnails, db, [](const HistoryEntry& watched, ResumeItem& row) {
+        row.resume_label = q(resume_label_text(watched.position, watched.duration, watched.completed));
+    });
 }
 
 std::vector<ResumeItem> feed_item_rows(const std::vector<FeedRow>& feed, const ThumbnailLookup& thumbnails,
                                        const LibraryConnection* db) {
-    std::vector<VideoEntry> entries;
-    for (const FeedRow& published : feed) entries.push_back(published.entry);
-    const std::vector<VideoItem> videos = video_items_from_entries(entries, thumbnails, db);
-    std::vector<ResumeItem> rows;
-    rows.reserve(feed.size());
-    for (std::size_t i = 0; i < feed.size(); ++i) {
-        ResumeItem row;
-        row.date_label = text(format_day_date(feed[i].published));
-        row.video = videos[i];
-        row.is_new = feed[i].is_new;
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return resume_items(feed, thumbnails, db, [](const FeedRow& published, ResumeItem& row) {
+        row.date_label = q(format_day_date(published.published));
+        row.is_new = published.is_new;
+    });
 }
 
 }  // namespace brisquelle
