@@ -38,8 +38,18 @@ function(brisquelle_gtest name)
   if(ARG_SERIAL)
     set(serial RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${serial})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${serial})
+  brisquelle_label_discovered_tests(${name} ${ARG_LABELS})
+endfunction()
+
+# Puts the labels given after `target` on every test that gtest_discover_tests found in it (called with TEST_LIST
+# <target>_TESTS). gtest_discover_tests writes each property value word by word, so "gui integration" given to it
+# would keep only its first label: a script that ctest reads after the tests' list sets them.
+function(brisquelle_label_discovered_tests target)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  file(WRITE ${script} "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${ARGN}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up what is missing, then builds and runs every test: the normal build, the sanitizer build of the unit and
-# integration tests, and a short run of each fuzzing target.
+# Sets up what is missing, then builds and runs every test: the normal build, the sanitizer build of the unit,
+# integration and window tests, and a short run of each fuzzing target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,9 +18,17 @@ cmake --build build --target all_qmllint
 
 cmake -S . -B build-asan -G Ninja -DBRISQUELLE_SANITIZE=ON -DBRISQUELLE_BENCHMARKS=OFF
 cmake --build build-asan -j "$jobs"
+# The unit and integration tests, those in the window included, with every leak counted; then the window and
+# QML component tests, where Qt's software renderer leaks a control's image texture once per process with
+# stacks no suppression can name: their leaks count when the program's own frames allocated them. The
+# end-to-end runs of the built program stay with the normal build.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" \
    UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs" --timeout 600 -L 'unit|integration')
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp":exitcode=0 \
+   UBSAN_OPTIONS=print_stacktrace=1 \
+   ctest --output-on-failure -j "$jobs" --timeout 600 -L gui -LE 'integration|e2e')
+scripts/own_leaks.py build-asan/Testing/Temporary/LastTest.log
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DBRISQUELLE_FUZZ=ON -DBRISQUELLE_TESTS=OFF \
   -DBRISQUELLE_BENCHMARKS=OFF

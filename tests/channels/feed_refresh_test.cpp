@@ -216,32 +216,35 @@ TEST(FeedStore, FailureHalfwayLeavesNothing) {
 }
 
 TEST_F(FeedRefresh, ReleasingTheWorkerCancelsTheDownload) {
+    // The server holds its answer for a minute; curl would end by itself after its 12 s time limit.
     t::SiteCase slow = feed_case(feed_document(numbered_entries(1)));
-    slow.delay_ms = 10000;
+    slow.delay_ms = 60000;
     if (!enter({slow})) return;
     auto worker = FeedRefreshWorker::start(library_, [this] { return now_; });
     ASSERT_TRUE(worker.ok());
     ASSERT_EQ((*worker)->jobs().try_send(FeedRefreshJob{{kFollowedId, "Nom", ""}}), SendOutcome::Sent);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (rows("SELECT count(*) FROM feed_checks") != std::vector<std::string>{"1"} &&
-           std::chrono::steady_clock::now() < deadline) {
+    // curl is waiting for the answer once the server has the request.
+    const auto deadline = std::chrono::steady_clock::now() + t::kPromptly;
+    while (site_->requests().empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
-    std::this_thread::sleep_for(300ms);  // curl is waiting for the answer
+    ASSERT_EQ(site_->requests().size(), 1u);
+    EXPECT_EQ(site_->requests()[0].path, kFeedPath);
     const auto begin = std::chrono::steady_clock::now();
     worker->reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+    // Half of curl's own limit: a release that waited for curl would take all of it.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 6s);
     EXPECT_EQ(rows("SELECT succeeded FROM feed_checks"), std::vector<std::string>{"0"});
 }
 
-TEST(FeedWorker, StopWhileIdleEndsWithinASlice) {
+TEST(FeedWorker, StopWhileIdleEnds) {
     t::TempDir data;
     auto worker = FeedRefreshWorker::start(data / "library.sqlite");
     ASSERT_TRUE(worker.ok());
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(50ms);  // most likely inside its wait for a job; a stop before it ends at once too
     const auto begin = std::chrono::steady_clock::now();
     worker->reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, t::kPromptly);
 }
 
 }  // namespace

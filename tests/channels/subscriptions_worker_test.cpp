@@ -198,20 +198,30 @@ TEST_F(ChannelWorkers, NinthQueuedRequestIsRefused) {
     EXPECT_EQ(queue.size(), 8u);
 }
 
+// The child would sleep a minute; the listing's own time limit would end it after 35 s.
 TEST_F(ChannelWorkers, ReleasingTheWorkerKillsTheRunningChildAndJoinsQuickly) {
-    if (!enter({{.when = "@slow", .stdout_bytes = listing(kChannel, 1), .sleep_ms = 30000}})) return;
+    if (!enter({{.when = "@slow", .stdout_bytes = listing(kChannel, 1), .sleep_ms = 60000}})) return;
     auto worker = SubscriptionsWorker::start(data_ / "logos");
     ASSERT_TRUE(worker.ok()) << worker.error().message;
     ASSERT_TRUE((*worker)->submit(request::FollowAddress{{"https://www.youtube.com/@slow"}}).ok());
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (runs() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(runs(), 1u);
-    std::this_thread::sleep_for(200ms);  // the child is now sleeping inside its run
+    // The stub records the listing's run first, then sleeps inside it.
     const std::string stub = (std::filesystem::path(getenv("BRISQUELLE_TEST_STUB_DIR")) / "yt-dlp").string();
+    const auto listing_runs = [&] {
+        const auto runs = t::stub_runs_in_child();
+        return std::count_if(runs.begin(), runs.end(), [](const std::vector<std::string>& run) {
+            return std::any_of(run.begin(), run.end(),
+                               [](const std::string& word) { return word.find("@slow") != std::string::npos; });
+        });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + t::kPromptly;
+    while (!(listing_runs() == 1 && process_running(stub)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(listing_runs(), 1);
     ASSERT_TRUE(process_running(stub));
     const auto begin = std::chrono::steady_clock::now();
     worker->reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, t::kPromptly);
     EXPECT_FALSE(process_running(stub));
 }
 

@@ -211,12 +211,13 @@ TEST_P(IntegrityWindow, PausesCaptureEqualStagesAndTheWindowShowsTheFramebuffer)
     }
     ASSERT_TRUE(resume());
     emit mw.pause_toggle();
-    process_for(1200ms);
+    const std::string limit = "perf.integrity.limit six captures déjà demandées ; relancer pour une autre série";
+    EXPECT_TRUE(process_until([&] { return t::read_file(work / "trace.txt").find(limit) != std::string::npos; },
+                              t::kPromptly))
+        << capture_lines();
     traced.reset();
     EXPECT_EQ(captures_in(root).size(), 6u);
     const std::string trace = t::read_file(work / "trace.txt");
-    EXPECT_NE(trace.find("perf.integrity.limit six captures déjà demandées ; relancer pour une autre série"),
-              std::string::npos);
     EXPECT_EQ(trace.find("perf.integrity.error"), std::string::npos) << trace.substr(0, 4000);
     // The present trace's periods time only the stages the window's frame signals mark.
     const std::size_t period = trace.find("] perf.present session=");
@@ -225,7 +226,7 @@ TEST_P(IntegrityWindow, PausesCaptureEqualStagesAndTheWindowShowsTheFramebuffer)
     EXPECT_EQ(line.find("resize-ms="), std::string::npos) << line;
     EXPECT_NE(line.find(" acquire-ms="), std::string::npos) << line;
     app.shutdown();
-    EXPECT_FALSE(thread_running("frame-capture"));
+    EXPECT_TRUE(thread_gone("frame-capture"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, IntegrityWindow, ::testing::Values(false, true),

@@ -275,14 +275,29 @@ protected:
         }, bound);
     }
 
+    // The window's pixels once `area` shows the same in two shots in a row (null after t::kPromptly): what a
+    // change of mode redraws has been drawn.
+    QImage settled(const QRect& area) {
+        QImage last = shot(), now;
+        const bool steady = wait_until([&] {
+            std::this_thread::sleep_for(100ms);
+            now = shot();
+            const bool same = !last.isNull() && !now.isNull() && distinct_colours(now, area) > 2 &&
+                              changed_share(last, now, area) == 0;
+            last = now;
+            return same;
+        }, t::kPromptly);
+        return steady ? now : QImage();
+    }
+
     std::string progress_position() {
         return t::query_text(library(),
                              std::string("SELECT position FROM playback_progress WHERE video_id='") + kFirstId + "'");
     }
     // Space, while playing, pauses: the position saved once that pause's save lands (a change of the stored
     // value), or nullopt. The stored value is read just before the key, so that a periodic save during the play
-    // before is not taken for it; the bound stays well under the 10 s of the periodic save.
-    std::optional<double> pause_and_saved_position(std::chrono::milliseconds bound = 3s) {
+    // before is not taken for it; the bound stays under the 10 s of the periodic save.
+    std::optional<double> pause_and_saved_position(std::chrono::milliseconds bound = 8s) {
         const std::string previous = progress_position();
         key("space");
         std::string now;
@@ -305,7 +320,8 @@ protected:
     void play_first_result() {
         click_at(kSearchField);
         // The window manager hands the focus over on the click; keys sent before that go elsewhere.
-        ASSERT_TRUE(wait_until([&] { return input_->has_focus(window_); }, 5s)) << "the window did not take the focus";
+        ASSERT_TRUE(wait_until([&] { return input_->has_focus(window_); }, t::kPromptly))
+            << "the window did not take the focus";
         // Qt activates the window a moment after the X focus arrives; a key before that is lost.
         std::this_thread::sleep_for(300ms);
         type("jazz");
@@ -363,7 +379,7 @@ TEST_P(WatchRoad, SearchPlaysTheFirstResultWithPictureSoundAndHistory) {
     ASSERT_NO_FATAL_FAILURE(play_first_result());
     // The player opened one stream on the sound server, at the window's volume of 70 (libmpv's gain is cubic).
     EXPECT_EQ(sound_->streams(), 1);
-    ASSERT_TRUE(wait_until([&] { return steady_sound(*sound_); }, 5s)) << "the sound does not hold steady";
+    ASSERT_TRUE(wait_until([&] { return steady_sound(*sound_); }, t::kPromptly)) << "the sound does not hold steady";
     EXPECT_NEAR(sound_->level() / kToneLevel, std::pow(0.70, 3), 0.03);
     EXPECT_TRUE(picture_moves(kWatchBox)) << "no moving picture in the watch box";
 }
@@ -372,16 +388,16 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     ASSERT_NO_FATAL_FAILURE(play_first_result());
     // A click on the picture gives the player's keys the focus (and pauses); Space plays again.
     click_at(kWatchBox.center());
-    EXPECT_TRUE(wait_until([&] { return silent(*sound_); }, 3s)) << "a click did not pause";
+    EXPECT_TRUE(wait_until([&] { return silent(*sound_); }, t::kPromptly)) << "a click did not pause";
     key("space");
-    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 5s)) << "Space did not resume";
+    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, t::kPromptly)) << "Space did not resume";
     // The pause is saved when the player's status reports it after playing: a pause within the same status
     // period as the resume is not a new one.
     std::this_thread::sleep_for(1s);
 
     // Space pauses, and the position is saved.
     const auto paused_at = pause_and_saved_position();
-    EXPECT_TRUE(wait_until([&] { return silent(*sound_); }, 5s)) << "Space did not pause";
+    EXPECT_TRUE(wait_until([&] { return silent(*sound_); }, t::kPromptly)) << "Space did not pause";
     ASSERT_TRUE(paused_at) << "the pause saved no position";
     EXPECT_GT(*paused_at, 0.0);
 
@@ -390,7 +406,7 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     double last_saved = *paused_at;
     const auto span = [&]() -> std::optional<double> {
         key("space");
-        if (!wait_until([&] { return sounding(*sound_); }, 5s)) return std::nullopt;
+        if (!wait_until([&] { return sounding(*sound_); }, t::kPromptly)) return std::nullopt;
         std::this_thread::sleep_for(3s);
         const auto now = pause_and_saved_position();
         if (!now) return std::nullopt;
@@ -405,7 +421,7 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
 
     // "5" seeks to the middle of the clip.
     key("space");
-    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 5s)) << "Space did not resume";
+    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, t::kPromptly)) << "Space did not resume";
     key("5");
     std::this_thread::sleep_for(400ms);
     const auto after_seek = pause_and_saved_position();
@@ -414,13 +430,14 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
 
     // Up and Down move libmpv's volume by 5 from the window's 70: the tone's level follows its cubic gain.
     key("space");
-    ASSERT_TRUE(wait_until([&] { return sounding(*sound_); }, 5s));
+    ASSERT_TRUE(wait_until([&] { return sounding(*sound_); }, t::kPromptly));
+    const auto level_near = [&](double gain) {
+        return wait_until([&] { return std::abs(sound_->level() / kToneLevel - gain) <= 0.03; }, t::kPromptly);
+    };
     for (int step = 0; step < 2; ++step) key("Down");
-    std::this_thread::sleep_for(1200ms);
-    EXPECT_NEAR(sound_->level() / kToneLevel, std::pow(0.60, 3), 0.03) << "after Down twice";
+    EXPECT_TRUE(level_near(std::pow(0.60, 3))) << "after Down twice: " << sound_->level() / kToneLevel;
     for (int step = 0; step < 4; ++step) key("Up");
-    std::this_thread::sleep_for(1200ms);
-    EXPECT_NEAR(sound_->level() / kToneLevel, std::pow(0.80, 3), 0.03) << "after Up four times";
+    EXPECT_TRUE(level_near(std::pow(0.80, 3))) << "after Up four times: " << sound_->level() / kToneLevel;
 
 }
 
@@ -428,85 +445,64 @@ TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
     ASSERT_NO_FATAL_FAILURE(play_first_result());
     const QPoint centre = kWatchBox.center();
 
-    // One click pauses 240 ms later (a double click may still follow); the next one plays again. Space pauses
-    // at once: the sound falls silent about 240 ms later after a click than after Space, whatever the output's
-    // own delay.
-    const auto seconds_to_silence = [&] {
-        const auto start = Clock::now();
-        const bool paused = wait_until([&] { return silent(*sound_); }, 3s);
-        return paused ? std::chrono::duration<double>(Clock::now() - start).count() : -1.0;
-    };
+    // One click pauses, once its click interval has passed (a double click may still follow: the window tests
+    // read that interval on their animation clock); the next one plays again, and so do Space and Space.
     click_at(centre);
-    const double after_click = seconds_to_silence();
-    EXPECT_GT(after_click, 0) << "a click did not pause";
+    EXPECT_TRUE(wait_until([&] { return silent(*sound_); }, t::kPromptly)) << "a click did not pause";
     click_at(centre);
-    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 3s)) << "a second click did not resume";
+    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, t::kPromptly)) << "a second click did not resume";
     key("space");
-    const double after_space = seconds_to_silence();
-    EXPECT_GT(after_space, 0) << "Space did not pause";
-    if (after_click > 0 && after_space > 0) {
-        const std::string both =
-            fmt::format("{:.3f} s after the click, {:.3f} s after Space", after_click, after_space);
-        EXPECT_GT(after_click - after_space, 0.12) << both;
-        EXPECT_LT(after_click - after_space, 0.6) << both;
-    }
+    EXPECT_TRUE(wait_until([&] { return silent(*sound_); }, t::kPromptly)) << "Space did not pause";
     key("space");
-    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 3s)) << "Space did not resume";
+    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, t::kPromptly)) << "Space did not resume";
     std::this_thread::sleep_for(600ms);  // apart from the next double click
 
     // A double click enters cinema mode (the window full screen) without pausing.
     move_to(centre);
     input_->double_click();
-    EXPECT_TRUE(wait_until([&] { return fullscreen(); }, 5s)) << "a double click did not enter cinema mode";
+    EXPECT_TRUE(wait_until([&] { return fullscreen(); }, t::kPromptly)) << "a double click did not enter cinema mode";
     EXPECT_TRUE(sounding(*sound_)) << "the double click paused";
     const auto screen = input_->screen_size();
     EXPECT_TRUE(wait_until([&] {
         const auto rect = input_->screen_rect(window_);
         return rect && rect->width == screen.width && rect->height == screen.height;
-    }, 5s)) << "the window does not cover the screen in cinema mode";
-    EXPECT_TRUE(picture_moves(QRect(0, 0, screen.width, screen.height), 5s)) << "no moving picture in cinema mode";
+    }, t::kPromptly)) << "the window does not cover the screen in cinema mode";
+    EXPECT_TRUE(picture_moves(QRect(0, 0, screen.width, screen.height), t::kPromptly))
+        << "no moving picture in cinema mode";
 
-    // In cinema the controls and the pointer hide 3 s after the last move, and a move shows them again.
+    // In cinema the controls and the pointer hide after the auto-hide interval from the last move (read exactly
+    // by the window tests, on their animation clock), stay hidden, and a move shows them again.
     input_->move_pointer(960, 540);
     input_->move_pointer(980, 560);
-    const auto moved = Clock::now();
-    EXPECT_TRUE(wait_until([&] { return input_->cursor_visible() == std::optional<bool>(true); }, 1s))
+    EXPECT_TRUE(wait_until([&] { return input_->cursor_visible() == std::optional<bool>(true); }, t::kPromptly))
         << "a move in cinema mode did not show the pointer";
-    std::this_thread::sleep_for(2200ms);
-    EXPECT_EQ(input_->cursor_visible(), std::optional<bool>(true)) << "the pointer hid before 3 s";
-    EXPECT_TRUE(wait_until([&] { return input_->cursor_visible() == std::optional<bool>(false); }, 2500ms))
-        << "the pointer still shows "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - moved).count() << " ms after the move";
+    EXPECT_TRUE(wait_until([&] { return input_->cursor_visible() == std::optional<bool>(false); }, t::kPromptly))
+        << "the pointer still shows after the move";
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(input_->cursor_visible(), std::optional<bool>(false)) << "the pointer came back without a move";
     input_->move_pointer(900, 500);
-    EXPECT_TRUE(wait_until([&] { return input_->cursor_visible() == std::optional<bool>(true); }, 2s));
+    EXPECT_TRUE(wait_until([&] { return input_->cursor_visible() == std::optional<bool>(true); }, t::kPromptly));
 
     // Escape leaves cinema mode.
     key("Escape");
-    EXPECT_TRUE(wait_until([&] { return !fullscreen(); }, 5s)) << "Escape did not leave cinema mode";
+    EXPECT_TRUE(wait_until([&] { return !fullscreen(); }, t::kPromptly)) << "Escape did not leave cinema mode";
     ASSERT_TRUE(wait_until([&] {
         const auto rect = input_->screen_rect(window_);
         return rect && rect->width == 1320 && rect->height == 780;
-    }, 5s));
+    }, t::kPromptly));
 
-    // Escape outside cinema gives the mini-player; the header stays as it was. The window is drawn anew after its
-    // size comes back: in cinema the picture moves across the header's band, on the watch page the band holds still.
-    QImage watching = shot();
-    ASSERT_TRUE(wait_until([&] {
-        const QImage next = shot();
-        const bool still = !next.isNull() && !watching.isNull() && changed_share(watching, next, kHeaderBand) < 0.005;
-        watching = next;
-        return still;
-    }, 5s)) << "the header does not come back after cinema mode";
+    // Escape outside cinema gives the mini-player; the header stays as it was once drawn again after cinema.
+    const QImage watching = settled(kHeaderBand);
     key("Escape");
-    EXPECT_TRUE(picture_moves(kMiniPlayer, 5s)) << "no moving picture in the mini-player";
-    const QImage mini = shot();
+    EXPECT_TRUE(picture_moves(kMiniPlayer, t::kPromptly)) << "no moving picture in the mini-player";
+    const QImage mini = settled(kHeaderBand);
     ASSERT_FALSE(mini.isNull() || watching.isNull());
     EXPECT_LT(changed_share(watching, mini, kHeaderBand), 0.005) << "the header changed under the mini-player";
 
     // A click on the mini-player's picture brings the video back to the watch box; its centre holds the play
     // button, which pauses instead.
     click_at(kMiniPlayerPicture);
-    EXPECT_TRUE(picture_moves(kWatchBox, 5s)) << "the click on the mini-player did not restore the watch box";
+    EXPECT_TRUE(picture_moves(kWatchBox, t::kPromptly)) << "the click on the mini-player did not restore the watch box";
 }
 
 TEST_P(WatchRoadToTheEnd, TheEndShowsTheReplayDiscAndAClickReplays) {
@@ -534,7 +530,7 @@ TEST_P(WatchRoadToTheEnd, TheEndShowsTheReplayDiscAndAClickReplays) {
             for (int x = centre.x() - 12; x <= centre.x() + 12 && !arrow; ++x) arrow = bright(ended.pixel(x, y));
         }
         return ring_dark && arrow;
-    }, sound_ ? 5s : 20s)) << "no replay disc at the centre of the watch box";
+    }, t::kPromptly)) << "no replay disc at the centre of the watch box";
 
     // Without a sound output the clip still ended as an end of file: played through, no error, one notice.
     EXPECT_EQ(t::query_text(library(),
@@ -549,7 +545,7 @@ TEST_P(WatchRoadToTheEnd, TheEndShowsTheReplayDiscAndAClickReplays) {
         EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, 30s))
             << "the click on the replay disc did not replay";
     }
-    EXPECT_TRUE(picture_moves(kWatchBox, 10s));
+    EXPECT_TRUE(picture_moves(kWatchBox, t::kPromptly));
 }
 
 std::string road_name(const ::testing::TestParamInfo<Road>& info) {

@@ -39,10 +39,10 @@ TEST(RunCommand, CapturesBothStreamsSetsAndUnsetsAndTimesOut) {
 
     // The grandchild holds the pipes: the whole group dies at the time-out.
     const auto started = std::chrono::steady_clock::now();
-    const auto slow = run_command({"sh", "-c", "sleep 30 & sleep 30"}, {}, 300ms);
+    const auto slow = run_command({"sh", "-c", "sleep 120 & sleep 120"}, {}, 300ms);
     EXPECT_TRUE(slow.timed_out);
     EXPECT_EQ(slow.exit_code, -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kPromptly);
 }
 
 TEST(TempDirAndFiles, RoundTripBytesAndRemoveTheFolder) {
@@ -267,6 +267,33 @@ TEST(Xvfb, GivesADisplayThatClientsOpen) {
     EXPECT_EQ(info.exit_code, 0);
     EXPECT_NE(info.out.find("dimensions:    640x480 pixels"), std::string::npos) << info.out;
     x.start_window_manager();
+}
+
+// The sanitizer run's window tests count a leak only when the program's own frames allocated it.
+TEST(OwnLeaks, OnlyTheProgramsFramesFailTheRun) {
+    TempDir dir;
+    const std::string qt = "    #1 0x2 in QSGTexture::QSGTexture() (/lib/x86_64-linux-gnu/libQt6Quick.so.6+0x2)\n";
+    const std::string own = "    #1 0x3 in brisquelle::App::tick() ../src/core/tick.cpp:12\n";
+    const auto record = [](const std::string& frame) {
+        return "Direct leak of 8 byte(s) in 1 object(s) allocated from:\n"
+               "    #0 0x1 in operator new(unsigned long) ../../../../src/libsanitizer/asan/x.cpp:95\n" + frame;
+    };
+    const auto leak = [&](const std::string& test, const std::string& frame) {
+        return "1/2 Testing: " + test + "\n" + record(frame) + "\nSUMMARY: AddressSanitizer: 8 byte(s) leaked.\n";
+    };
+    const std::string script = (source_dir() / "scripts/own_leaks.py").string();
+    write_file(dir / "libraries.log", leak("software.A.B", qt) + leak("software.A.C", qt));
+    const auto libraries = run_command({script, (dir / "libraries.log").string()});
+    EXPECT_EQ(libraries.exit_code, 0) << libraries.err;
+    EXPECT_EQ(libraries.out,
+              "Fuites des bibliothèques seules, hors du programme : 2\nFuites du programme : aucune.\n");
+    write_file(dir / "program.log", leak("software.A.B", qt) + leak("opengl.A.D", own));
+    const auto program = run_command({script, (dir / "program.log").string()});
+    EXPECT_EQ(program.exit_code, 1);
+    EXPECT_EQ(program.out,
+              "Fuites des bibliothèques seules, hors du programme : 1\nFuite du programme dans opengl.A.D :\n" +
+                  record(own));
+    EXPECT_EQ(program.err, "1 fuite(s) allouée(s) par le programme.\n");
 }
 
 }  // namespace

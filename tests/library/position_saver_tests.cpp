@@ -112,7 +112,7 @@ TEST_F(PositionSaver, AFullQueueLosesTheNewestRecordOnly) {
     holder.exec("BEGIN IMMEDIATE");
     ASSERT_EQ(brisquelle::offer_position_save(saver, save("video000000", 1, 100)), std::nullopt);
     // Wait (bounded) until the saver has taken the first record; it then waits on the lock for up to 3 s.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + brisquelle::testing::kPromptly;
     while (saver.queued() != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(saver.queued(), 0u);

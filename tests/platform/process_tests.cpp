@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fixtures/fixtures.h"
 #include "platform/captured_run.h"
 #include "platform/process.h"
 
@@ -46,6 +48,12 @@ bool has_ended(pid_t pid) {
     return !read || std::string(line).find(") Z") != std::string::npos;
 }
 
+// Waits (at most the harness's prompt bound) until a killed process has ended.
+void wait_ended(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + brisquelle::testing::kPromptly;
+    while (!has_ended(pid) && std::chrono::steady_clock::now() < deadline) usleep(10'000);
+}
+
 TEST(Process, ReleaseKillsTheWholeGroup) {
     pid_t grandchild = 0;
     {
@@ -56,7 +64,7 @@ TEST(Process, ReleaseKillsTheWholeGroup) {
         grandchild = std::stoi(buffer);
         ASSERT_FALSE(has_ended(grandchild));
     }
-    for (int i = 0; i < 200 && !has_ended(grandchild); ++i) usleep(10'000);
+    wait_ended(grandchild);
     EXPECT_TRUE(has_ended(grandchild));
 }
 
@@ -105,7 +113,7 @@ TEST(Process, AnEndedLeaderStaysUnreapedSoItsGroupCanBeKilled) {
     EXPECT_TRUE(has_ended(child->pid()));  // a zombie
     EXPECT_FALSE(has_ended(grandchild));
     child->kill();
-    for (int i = 0; i < 200 && !has_ended(grandchild); ++i) usleep(10'000);
+    wait_ended(grandchild);
     EXPECT_TRUE(has_ended(grandchild));
     EXPECT_EQ(brisquelle::exit_code_of(child->wait()), 5);
     EXPECT_EQ(brisquelle::exit_code_of(child->wait()), 5);  // the reaped status again, no second waitpid

@@ -214,7 +214,8 @@ TEST_F(GlHandOff, RequestNeverTakenTimesOutAfterThreeSecondsAndIsWithdrawn) {
         std::this_thread::sleep_for(1ms);
     }
     ASSERT_FALSE(requested.expired());
-    ASSERT_TRUE(ui.first_wake());
+    // The player wakes the UI thread just after it posts the request.
+    ASSERT_TRUE(eventually([&] { return ui.first_wake().has_value(); }));
     EXPECT_EQ(*ui.first_wake(), slot_clock().now());
     const Duration waited = advance_until_ready(ui, created);
     ASSERT_EQ(created.wait_for(0s), std::future_status::ready);
@@ -250,7 +251,8 @@ TEST_F(GlHandOff, RequestTakenAndAnsweredLateIsDetachedBeforeTheCoreGoes) {
         UiThread ui;
         auto created = create_async(ui.slot());
         ASSERT_TRUE(wait_gate_entered());
-        ASSERT_TRUE(ui.first_wake());
+        // The UI thread may have taken the request on a redraw of its own before the player's wake-up came.
+        ASSERT_TRUE(eventually([&] { return ui.first_wake().has_value(); }));
         // Past the 3 s deadline, and well before the second 3 s wait for the answer ends.
         ui.advance(kGlAttachWait + 1500ms);
         EXPECT_EQ(created.wait_for(100ms), std::future_status::timeout) << "gave up while the answer may come";

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QQuickItem>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -70,13 +69,10 @@ qreal drawn_width(WindowUnderTest& w, const QImage& shot, const char* caption, Q
 
 class CaptionFit : public MainWindowTest {
 protected:
-    // The window now, kept under the build tree, with each caption drawn whole in its colour.
+    // The window now, with each caption drawn whole in its colour.
     void expect_drawn_whole(const std::string& page, std::initializer_list<std::pair<const char*, QColor>> captions) {
         const QImage shot = w.grab();
-        const std::filesystem::path folder = binary_dir() / "ui_screenshots";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(shot.save(
-            QString::fromStdString((folder / ("real_font_" + renderer_name() + "_" + page + ".png")).string())));
+        EXPECT_TRUE(keep_screenshot(shot, QString::fromStdString("real_font_" + renderer_name() + "_" + page)));
         for (const auto& [caption, ink] : captions) {
             const auto texts = drawn_texts(w, QString::fromUtf8(caption));
             ASSERT_FALSE(texts.isEmpty()) << caption;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/fixtures.h"
 #include "window_under_test.h"
 
 namespace brisquelle::testing {
@@ -270,19 +269,16 @@ TEST_F(MainWindowLayout, ContentBoxNeverNegativeAndBudgetsItsRows) {
     EXPECT_EQ(rect("content_box").height(), 0);
 }
 
-// Screenshots of the window at three widths, kept under the build tree.
+// Screenshots of the window at three widths, checked at the header, the first chip and the news badge.
 TEST_F(MainWindowLayout, Screenshots) {
-    const fs::path folder = binary_dir() / "ui_screenshots";
-    fs::create_directories(folder);
     w.mw().set_news_count(3);
     for (int width : {640, 1000, 1320}) {
         SCOPED_TRACE(width);
         w.resize(width, 780);
         const QImage shot = w.grab();
         ASSERT_FALSE(shot.isNull());
-        const QString file = QString::fromStdString(
-            (folder / ("main_window_" + renderer_name() + "_" + std::to_string(width) + ".png")).string());
-        EXPECT_TRUE(shot.save(file));
+        EXPECT_TRUE(keep_screenshot(
+            shot, QString::fromStdString("main_window_" + renderer_name() + "_" + std::to_string(width))));
         EXPECT_TRUE(near(shot.pixel(width - 120, 4), QColor(0x0E, 0x10, 0x14)));
         // The "Tout" chip's fill, left of its label.
         const QRectF chip =

@@ -123,8 +123,7 @@ TEST_F(MainWindowParts, FramesOnlyWhileSomethingIsBusy) {
     EXPECT_EQ(frames, 0);
 
     w.mw().set_home_refresh_busy(true);
-    process_for(400ms);
-    EXPECT_GT(frames, 5);
+    EXPECT_TRUE(process_until([&] { return frames > 5; })) << "the shimmer draws frame after frame";
     w.mw().set_home_refresh_busy(false);
     process_for(200ms);
     frames = 0;

@@ -1,8 +1,11 @@
 // Without a QApplication (a QGuiApplication on the offscreen platform) no native menu can be built: the native
 // menu declines instead of aborting, and the search field's edit menu falls back to the toolkit's popup.
 
+// This process has a QGuiApplication only: QtTest's key helpers must not take qApp for a QApplication, as they
+// do when Qt Widgets is linked (a downcast to a type the object does not have).
+#undef QT_WIDGETS_LIB
+
 #include <QGuiApplication>
-#include <QMenu>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>

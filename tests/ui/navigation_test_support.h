@@ -3,7 +3,6 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QDir>
 #include <QImage>
 #include <QQuickItem>
 #include <QTest>
@@ -34,12 +33,6 @@ inline QList<QQuickItem*> descendants(QQuickItem* root, const char* name) {
 // Types ASCII text into the window's focused item, one key press per character.
 inline void type_text(QWindow* window, const QString& text) {
     for (QChar c : text) QTest::keyClick(window, c.toLatin1());
-}
-
-// Keeps a screenshot under the build tree's ui_screenshots folder as `<stem>.png`.
-inline bool keep_screenshot(const QImage& shot, const QString& stem) {
-    const QString folder = QString::fromLocal8Bit(qgetenv("BRISQUELLE_TEST_BINARY_DIR")) + "/ui_screenshots";
-    return !shot.isNull() && QDir().mkpath(folder) && shot.save(folder + "/" + stem + ".png");
 }
 
 inline bool press_action(QObject* item) {

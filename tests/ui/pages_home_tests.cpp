@@ -145,17 +145,26 @@ TEST_F(HomePageTest, NewsBarStates) {
         EXPECT_TRUE(first_below(bar, QStringLiteral("news_channels"))->isEnabled());
         EXPECT_EQ(part("news_empty_text") != nullptr, c.empty_text);
     }
-    // A long message gives way first: the buttons keep their whole width, the message elides in what they
-    // leave and shows the whole text under the pointer.
+    // A long message gives way first: on the home page of the narrowest window the buttons keep their whole
+    // width and caption, the message elides in what they leave and shows the whole text under the pointer.
+    w.resize(640, 520);
+    w.mw().set_current_page(QStringLiteral("Accueil"));
+    const qreal narrowest = w.find("home_page")->width();
     const QString failure = QStringLiteral("Chaîne UC0123456789abcdefghijkl : Le flux de cette chaîne est "
                                            "indisponible (HTTP 500). Le cache reste disponible.");
     page->setProperty("news_status_text", failure);
-    page->setWidth(700);
+    page->setWidth(narrowest);
     w.grab();
     QQuickItem* bar = part("news_bar");
     for (const char* name : {"news_refresh", "news_mark_seen", "news_channels"}) {
         QQuickItem* button = first_below(bar, QString::fromLatin1(name));
         EXPECT_EQ(button->width(), button->implicitWidth()) << name;
+        for (QQuickItem* child : button->childItems()) {
+            if (child->inherits("QQuickText")) {
+                EXPECT_FALSE(child->property("truncated").toBool())
+                    << name << " shows " << child->property("text").toString().toStdString() << " cut";
+            }
+        }
     }
     QQuickItem* status = first_below(bar, QStringLiteral("news_status"));
     EXPECT_TRUE(status->property("truncated").toBool());

@@ -1,8 +1,6 @@
 // The pages inside the real window: the search load-more row only under search results, the library header,
-// the keyboard through a long list, a hidden page keeping its scroll, the thumbnail's rounded pixels, and
-// screenshots of the three pages.
+// the keyboard through a long list, a hidden page keeping its scroll and the thumbnail's rounded pixels.
 
-#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -282,25 +280,6 @@ TEST_F(PagesInWindow, ThumbnailCornersAreRound) {
     // The full progress bar is mint along the bottom, and cut round at the bottom corners too.
     EXPECT_TRUE(near(frame.pixel(QPointF(at.center().x(), at.bottom() - 2).toPoint()), QColor(0x55, 0xDE, 0xC5)));
     EXPECT_TRUE(near(frame.pixel((at.bottomLeft() + QPointF(1, -2)).toPoint()), QColor(0x0E, 0x10, 0x14)));
-}
-
-TEST_F(PagesInWindow, Screenshots) {
-    w.mw().video_list()->update_rows(video_rows(12));
-    w.mw().home_discover_list()->update_rows(video_rows(6));
-    const QString dir = QString::fromStdString((binary_dir() / "ui_screenshots").string());
-    ASSERT_TRUE(QDir().mkpath(dir));
-    for (int width : {1320, 1000}) {
-        w.resize(width, 780);
-        for (const char* page : {"Historique", "Vidéos des abonnements", "Accueil"}) {
-            w.mw().set_current_page(QString::fromUtf8(page));
-            const QImage frame = w.grab();
-            const QString name = QStringLiteral("%1/pages_%2_%3_%4.png")
-                                     .arg(dir, QString::fromUtf8(page).replace(' ', '_'))
-                                     .arg(width)
-                                     .arg(QString::fromStdString(renderer_name()));
-            EXPECT_TRUE(frame.save(name)) << name.toStdString();
-        }
-    }
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
+#include "fixtures/gui/animation_clock.h"
 #include "window_under_test.h"
 
 namespace brisquelle::testing {
@@ -203,12 +206,19 @@ TEST_F(Widgets, ToggleSwitchReportsOnlyUserChanges) {
     EXPECT_EQ(toggled[1][0].toBool(), false);
     EXPECT_FALSE(toggle->property("checked").toBool());
 
+    // The knob slides over 120 ms of the animation clock.
+    QQuickItem* knob = toggle->childItems().first();
+    std::optional<AnimationClock> clock(std::in_place);
     toggle->setProperty("value", true);
     EXPECT_EQ(toggled.count(), 2);
     EXPECT_TRUE(toggle->property("checked").toBool()) << "the binding to the host's value holds";
     EXPECT_EQ(toggle->property("color").value<QColor>(), QColor(0x55, 0xDE, 0xC5));
-    QQuickItem* knob = toggle->childItems().first();
-    EXPECT_TRUE(process_until([&] { return knob->x() == 18; }, 2000ms));
+    clock->advance_by(60ms);
+    EXPECT_GT(knob->x(), 2);
+    EXPECT_LT(knob->x(), 18);
+    clock->advance_by(60ms);
+    EXPECT_EQ(knob->x(), 18);
+    clock.reset();
     EXPECT_TRUE(press_action(toggle));
     EXPECT_FALSE(toggle->property("checked").toBool());
     EXPECT_EQ(toggled.count(), 3);

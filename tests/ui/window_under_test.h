@@ -21,6 +21,7 @@
 
 #include "core/main_window/main_window.h"
 #include "fixtures/event_loop_wait.h"
+#include "fixtures/gui/gui_session.h"
 
 namespace brisquelle::testing {
 

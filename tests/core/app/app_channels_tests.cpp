@@ -38,7 +38,7 @@ TEST_F(AppChannels, FollowedChannelReachesTheListAndShutdownStopsTheWorkers) {
         MainWindow& mw = app.main_window();
         // Each worker names its own thread once it runs.
         for (const char* name : {"subscriptions", "subscription-ne", "subscription-li"}) {
-            EXPECT_TRUE(process_until([&] { return thread_running(name); }, 5s)) << name;
+            EXPECT_TRUE(thread_started(name)) << name;
         }
         EXPECT_TRUE(mw.followed_channels()->rows().empty());
 
@@ -50,7 +50,7 @@ TEST_F(AppChannels, FollowedChannelReachesTheListAndShutdownStopsTheWorkers) {
 
         app.shutdown();
         for (const char* name : {"subscriptions", "subscription-ne", "subscription-li", "home-discover"}) {
-            EXPECT_FALSE(thread_running(name)) << name;
+            EXPECT_TRUE(thread_gone(name)) << name;
         }
         EXPECT_EQ(child_processes(), std::vector<std::string>{});
     }

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace brisquelle::app_test {
 
@@ -40,6 +41,38 @@ bool thread_running(const std::string& prefix) {
         if (name.rfind(prefix, 0) == 0) return true;
     }
     return false;
+}
+
+bool show_window(App& app) {
+    app.window()->show();
+    return process_until([&] { return app.window()->isExposed(); });
+}
+
+QQuickItem* find_item(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name) return child;
+        if (QQuickItem* found = find_item(child, name)) return found;
+    }
+    return nullptr;
+}
+
+namespace {
+bool poll_threads(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + t::kPromptly;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+}  // namespace
+
+bool thread_started(const std::string& prefix) {
+    return poll_threads([&] { return thread_running(prefix); });
+}
+
+bool thread_gone(const std::string& prefix) {
+    return poll_threads([&] { return !thread_running(prefix); });
 }
 
 std::vector<std::string> child_processes() {

@@ -39,10 +39,19 @@ using t::process_until;
 using t::query_text;
 using t::screenshot;
 
+// Shows the run's window and waits until the X server exposes it.
+bool show_window(App& app);
+// The first item below `root` (tree order) with that object name, or null.
+QQuickItem* find_item(QQuickItem* root, const QString& name);
+
 // The names of this process's threads as the kernel keeps them (15 bytes at most).
 std::multiset<std::string> thread_names();
 // Whether a thread whose kernel name starts with `prefix` runs.
 bool thread_running(const std::string& prefix);
+// Waits (at most t::kPromptly) until such a thread is listed: a new thread names itself once it runs.
+bool thread_started(const std::string& prefix);
+// Waits (at most t::kPromptly) until no such thread is listed: the kernel lists a joined thread a moment longer.
+bool thread_gone(const std::string& prefix);
 // The command names of this process's children, the display server and its window manager aside.
 std::vector<std::string> child_processes();
 // Every item under `root` with that object name, in tree order.

@@ -5,6 +5,7 @@
 #include "app_fixture.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -21,13 +22,11 @@ namespace {
 
 QQuickItem* cell_at(QQuickItem* view, int index) { return t::view_delegate(view, index); }
 
-// Lets the window draw what the last change asked for.
-void draw() { process_for(60ms); }
-
 class AppLists : public AppFixture {
 protected:
     // The window shown; a page and its view are made on the page's first show.
     void show(App& app) {
+        app_ = &app;
         app.window()->show();
         ASSERT_TRUE(process_until([&] { return app.window()->isExposed(); }));
         app_ = &app;
@@ -45,6 +44,19 @@ protected:
     void find_list_view() {
         list_view = view("list_view");
         ASSERT_NE(list_view, nullptr);
+    }
+    // Lets the window draw what the last change asked for: the tick hands the window what the change queued, the
+    // next frame shows it (a new list's offset and rows in view go in there) and the frame after makes the rows
+    // around the viewport. A span of wall time instead may end before either frame under load.
+    void draw() {
+        app_->tick();
+        for (int frame = 0; frame < 2; ++frame) {
+            bool presented = false;
+            QObject context;
+            QObject::connect(app_->window(), &QQuickWindow::frameSwapped, &context, [&] { presented = true; });
+            app_->window()->update();
+            EXPECT_TRUE(process_until([&] { return presented; })) << "no frame " << frame;
+        }
     }
     qreal offset() const { return list_view->property("contentY").toReal(); }
     // Videos "video000000", "video000001"… given to `write` (with their number) before the run opens the library.

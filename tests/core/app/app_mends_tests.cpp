@@ -74,7 +74,7 @@ TEST_F(AppMends, ExtractionThreadThatCannotStartIsAStreamFailure) {
 }
 
 TEST_F(AppMends, ShutdownCancelsRunningSearchesAndLeavesNoChild) {
-    if (!enter_with_stub({{.when = "ytsearch", .stdout_bytes = search_answer(), .sleep_ms = 30000}})) return;
+    if (!enter_with_stub({{.when = "ytsearch", .stdout_bytes = search_answer(), .sleep_ms = 120000}})) return;
     bring_up(false);
     App app(config());
     ASSERT_TRUE(app.start());
@@ -82,9 +82,9 @@ TEST_F(AppMends, ShutdownCancelsRunningSearchesAndLeavesNoChild) {
     ASSERT_TRUE(process_until([&] { return !child_processes().empty(); }));
     const auto begin = std::chrono::steady_clock::now();
     app.shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, t::kPromptly);
     EXPECT_EQ(child_processes(), std::vector<std::string>{});
-    EXPECT_FALSE(thread_running("youtube-search-"));
+    EXPECT_TRUE(thread_gone("youtube-search-"));
 }
 
 TEST_F(AppMends, MenuOfARowThatNamesNothingOffersNoLink) {

@@ -149,16 +149,20 @@ TEST_P(AppRoad, SearchPlayHistoryFramesPauseStopReopenAndClose) {
     // Closing the window ends the loop; the shutdown leaves no worker thread and no child.
     QTimer::singleShot(50, app.window(), [&app] { app.window()->close(); });
     ASSERT_TRUE(app.run());
+    // What the window held when the run returned, for a failure below.
+    const std::string at_return = fmt::format("{} s of {} s, {}, « {} »", mw.playback_position(),
+                                              mw.playback_duration(), mw.playing() ? "playing" : "not playing",
+                                              mw.status_text().toStdString());
     app.shutdown();
     for (const char* name : {"mpv-service", "playback-progre", "thumbnail-", "youtube-engine-", "resolve-",
                              "youtube-search-", "watch-suggesti", "mpv-render"}) {
-        EXPECT_FALSE(thread_running(name)) << name;
+        EXPECT_TRUE(thread_gone(name)) << name;
     }
     EXPECT_EQ(child_processes(), std::vector<std::string>{});
     // The close's own save is written before the run returns.
     const double last = std::stod(query_text(
         library_file(), std::string("SELECT position FROM playback_progress WHERE video_id='") + kFirstId + "'"));
-    EXPECT_GE(last, at_close - 0.001);
+    EXPECT_GE(last, at_close - 0.001) << "at the run's return: " << at_return;
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, AppRoad, ::testing::Values(false, true),

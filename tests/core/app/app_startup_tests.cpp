@@ -52,12 +52,12 @@ TEST_F(AppStartup, EmptyDataFolderGivesTheLibraryAndTheDefaultSettings) {
         EXPECT_FALSE(app.window()->isVisible());
         EXPECT_EQ(app.ui_timer().interval(), 16);
         EXPECT_EQ(app.ui_timer().timerType(), Qt::PreciseTimer);
-        EXPECT_TRUE(thread_running("mpv-service"));
-        EXPECT_TRUE(thread_running("thumbnail-2"));
-        EXPECT_TRUE(thread_running("playback-progre"));
+        EXPECT_TRUE(thread_started("mpv-service"));
+        EXPECT_TRUE(thread_started("thumbnail-2"));
+        EXPECT_TRUE(thread_started("playback-progre"));
         app.shutdown();
     }
-    for (const char* name : kWorkerThreads) EXPECT_FALSE(thread_running(name)) << name;
+    for (const char* name : kWorkerThreads) EXPECT_TRUE(thread_gone(name)) << name;
 }
 
 // The window's first frame comes before the tick's work and the engine selection's run of the engine; both
@@ -131,7 +131,7 @@ TEST_F(AppStartup, WithoutADataFolderTheStartFailsAndStopsTheEngineWorker) {
     const Status started = app.start();
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().message, "Dossier AppData introuvable");
-    for (const char* name : kWorkerThreads) EXPECT_FALSE(thread_running(name)) << name;
+    for (const char* name : kWorkerThreads) EXPECT_TRUE(thread_gone(name)) << name;
 }
 
 TEST_F(AppStartup, OpenGlOutputUnlessSoftwareIsAskedExactly) {

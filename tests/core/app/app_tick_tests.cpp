@@ -1,6 +1,7 @@
 // The tick's handling of what the playback service reports, with the service's channels held by the test:
-// frames of every size, the stream line, a status before the stream is loaded, the Auto step-down after 8 s of buffering on the
-// test's clock, player errors and the end of a video.
+// frames of every size, the stream line, a status before the stream is loaded, the Auto step-down after 8 s of
+// buffering on the test's clock, player errors and the end of a video. Where a case shows what one tick makes of a
+// report, the test runs that tick itself.
 
 #include "app_fixture.h"
 
@@ -106,7 +107,7 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
 
     // A status before the stream is loaded changes nothing.
     service.send(event::Status{.session = 1, .time_pos = 7, .duration = 20});
-    process_for(100ms);
+    app.tick();
     EXPECT_EQ(mw.playback_position(), 0.0f);
     service.send(event::Loaded{1});
     ASSERT_TRUE(process_until([&] { return mw.playback_started(); }));
@@ -154,7 +155,7 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
         mw.set_status_text({});
         mw.set_video_frame(QImage());
         service.mailbox->put(f.session, frame_of(f.width, f.height));
-        process_for(60ms);
+        app.tick();
         if (f.shown) {
             EXPECT_EQ(mw.video_frame().size(), QSize(int(f.width), int(f.height))) << f.width << "x" << f.height;
             EXPECT_EQ(mw.render_size_text().toStdString(), "720p · logiciel");
@@ -172,7 +173,7 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
     EXPECT_EQ(mw.status_text().toStdString(), "Mise en mémoire tampon…");
     clock_.advance(7900ms);
     service.send(buffering);
-    process_for(100ms);
+    app.tick();
     EXPECT_EQ(app.state().session, 1u);
     clock_.advance(100ms);
     service.send(buffering);

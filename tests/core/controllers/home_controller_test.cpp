@@ -2,7 +2,9 @@
 // writer) and a real MainWindow; the worker queues are driven by the test in the workers' place.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <fmt/format.h>
@@ -318,19 +320,23 @@ TEST_F(HomeControl, SuggestionsGrowUntilTwentyFourAndThreadsStopAtRelease) {
     EXPECT_EQ(state_.suggestion_queries,
               (std::deque<std::string>{"actualités", "documentaires"}));  // empty history: the four topics
 
-    // A search still running when the state goes is cancelled and joined.
-    search = [](const std::string&, std::uint64_t, const CancelFlag* cancel) -> Result<std::vector<VideoEntry>> {
-        const auto give_up = std::chrono::steady_clock::now() + 30s;
+    // A search still running when the state goes is cancelled and joined: the join returns once the search saw
+    // the cancel, not after the search gave up by itself.
+    // The home state's own discover search runs the same function until the fixture goes: the flag is shared.
+    auto saw_cancel = std::make_shared<std::atomic<bool>>(false);
+    search = [saw_cancel](const std::string&, std::uint64_t,
+                          const CancelFlag* cancel) -> Result<std::vector<VideoEntry>> {
+        const auto give_up = std::chrono::steady_clock::now() + 60s;
         while (!cancel->load() && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(5ms);
+        if (cancel->load()) *saw_cancel = true;
         return error("Chargement annulé.");
     };
     spawn_home_discover_worker(home());
     EXPECT_TRUE(window_.home_suggestions_busy());
     auto owner = std::make_unique<SuggestionThreads>();
     ASSERT_TRUE(owner->spawn(search, "musique"));
-    const auto begin = std::chrono::steady_clock::now();
     owner.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+    EXPECT_TRUE(*saw_cancel);
 }
 
 }  // namespace

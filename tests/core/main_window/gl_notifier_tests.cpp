@@ -23,6 +23,7 @@
 #include "core/main_window/gl_video_notifier.h"
 #include "core/main_window/main_window.h"
 #include "core/main_window/window_view.h"
+#include "fixtures/bounded_call.h"
 #include "fixtures/event_loop_wait.h"
 #include "fixtures/fixtures.h"
 #include "fixtures/gui/gui_session.h"
@@ -193,21 +194,26 @@ TEST(GlVideoNotifier, ReleaseBeforeTheServiceJoinLetsThePlayerGoAtOnce) {
     mw.set_video_display_height(240);
     auto notifier = install_gl_video_notifier(*gui.window(), mw, nullptr);
     ASSERT_TRUE(notifier);
+    // The player's waits on a clock that stands still: a wait that nothing answers never ends.
+    testing::ManualClock still;
+    notifier->slot->clock = &still;
+
     std::optional<PlaybackServiceHandle> service;
     ASSERT_NO_FATAL_FAILURE(play_on_the_window(*notifier, mw, clip, service));
 
     release_gl_video_before_service_join(gui.window(), *notifier->state);
-    // From here on no event is processed: nothing but the release can have detached the context.
-    const auto start = std::chrono::steady_clock::now();
-    service.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    // From here on no event is processed: nothing but the release can have detached the context, and a drop
+    // that waited for a rendering phase would not end.
+    testing::finish_within(testing::kPromptly, "the playback service's join after the release",
+                           [&] { service.reset(); });
 
     // A player that starts during the shutdown is refused at once instead of waiting for an attach.
-    const auto again = std::chrono::steady_clock::now();
-    auto late = create_player(nullptr, PlayerSettings{.mute = true}, OpenGlOutput{notifier->slot});
-    ASSERT_FALSE(late);
-    EXPECT_EQ(late.error().message, "Le moteur graphique n'expose pas OpenGL.");
-    EXPECT_LT(std::chrono::steady_clock::now() - again, 500ms);
+    std::string refusal = "created";
+    testing::finish_within(testing::kPromptly, "a player's start during the shutdown", [&] {
+        auto late = create_player(nullptr, PlayerSettings{.mute = true}, OpenGlOutput{notifier->slot});
+        if (!late) refusal = late.error().message;
+    });
+    EXPECT_EQ(refusal, "Le moteur graphique n'expose pas OpenGL.");
 
     // The texture's name went with its texture: the player surface shows the software frames of a player that
     // falls back, not the deleted texture. A pure red frame fills the surface's centre.
@@ -229,7 +235,7 @@ TEST(GlVideoNotifier, ReleaseBeforeTheServiceJoinLetsThePlayerGoAtOnce) {
     EXPECT_TRUE(process_until([&] {
         shown = gui.window()->grabWindow();
         return !shown.isNull() && shown.pixelColor(centre) == QColor(255, 0, 0);
-    }, 5s)) << (shown.isNull() ? "no picture" : shown.pixelColor(centre).name().toStdString());
+    })) << (shown.isNull() ? "no picture" : shown.pixelColor(centre).name().toStdString());
 }
 
 // The redraw counter of the full-screen diagnostic counts the window's frames, whether libmpv drew a video frame

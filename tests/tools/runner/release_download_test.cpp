@@ -36,7 +36,7 @@ std::vector<t::SiteCase> release_site() {
         {.path = "/error", .status = 500, .body = "oops"},
         {.path = "/limited", .status = 403, .body = "rate"},
         {.path = "/too-many", .status = 429, .body = "rate"},
-        {.path = "/slow", .body = "late", .delay_ms = 5000},
+        {.path = "/slow", .body = "late", .delay_ms = 100000},  // past curl's own 60 s limit
         redirect("/chain1", 302, "https://objects.githubusercontent.com/chain2"),
         redirect("/chain2", 301, "https://release-assets.githubusercontent.com/chain3"),
         redirect("/chain3", 307, "https://api.github.com/chain4"),
@@ -138,16 +138,27 @@ TEST(ReleaseDownload, CancelAndOutputPaths) {
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "linked"));
     EXPECT_EQ(t::read_file(dir / "linked"), "abc");
 
+    // Cancelled while curl waits for the answer, once the server has the request.
     brisquelle::CancelFlag cancel{false};
-    std::jthread canceller([&cancel] {
-        std::this_thread::sleep_for(300ms);
+    std::chrono::steady_clock::time_point cancelled_at;
+    std::jthread canceller([&] {
+        const auto deadline = std::chrono::steady_clock::now() + t::kPromptly;
+        const auto asked = [] {
+            for (const auto& request : t::site_requests_in_child()) {
+                if (request.path == "/slow") return true;
+            }
+            return false;
+        };
+        while (!asked() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+        cancelled_at = std::chrono::steady_clock::now();
         cancel = true;
     });
-    const auto start = std::chrono::steady_clock::now();
     const auto status = brisquelle::download_release_file("https://github.com/slow", dir / "file", kCap, &cancel);
+    const auto ended_at = std::chrono::steady_clock::now();
+    canceller.join();
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().message, kConnection);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_LT(ended_at - cancelled_at, t::kPromptly);
 }
 
 }  // namespace

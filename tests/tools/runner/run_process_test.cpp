@@ -31,8 +31,10 @@ std::string outcome(const ProcessOutput& output) {
     return output ? "ok:" + std::to_string(output.value().size()) : "error:" + output.error().message;
 }
 
-// Bounds below are far under what a run would take without its kill (the children sleep 5 to 30 s), and loose
-// enough for a loaded machine.
+// Runs end at once or at a time limit of a second or two; the bound is the harness's prompt one, and what a run
+// would take without its kill (the children sleep two minutes) is far beyond it.
+constexpr double kPrompt = brisquelle::testing::kPromptly.count();
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -62,7 +64,7 @@ TEST_F(RunProcess, OutcomesOfScriptedChildren) {
         std::string body;
         std::uint64_t time_limit;
         std::string expected;
-        double at_most_seconds = 5;
+        double at_most_seconds = kPrompt;
         bool records_pid = true;  // false where the child may be killed before its first command
     };
     const std::vector<Case> cases = {
@@ -76,13 +78,13 @@ TEST_F(RunProcess, OutcomesOfScriptedChildren) {
          "error:YouTube demande une vérification. Réessayez plus tard."},
         {"killed by a signal", "kill -9 $$", 20, std::string("error:") + kExtractionFailed},
         {"standard input is empty", "cat", 20, "ok:0"},
-        {"time limit 0", "sleep 5", 0, std::string("error:") + kTimedOut, 3, false},
+        {"time limit 0", "sleep 120", 0, std::string("error:") + kTimedOut, kPrompt, false},
         {"the largest time limit", "sleep 0.2; printf ok", UINT64_MAX, "ok:2"},
-        {"time limit 1", "sleep 10", 1, std::string("error:") + kTimedOut, 4},
-        {"a grandchild holds the pipes after the exit", "sleep 30 & echo $! >> '" + pids + "'; echo hi", 1,
-         std::string("error:") + kTimedOut, 4},
-        {"a grandchild holds the pipes at the time limit", "sleep 30 & echo $! >> '" + pids + "'; sleep 30", 1,
-         std::string("error:") + kTimedOut, 4},
+        {"time limit 1", "sleep 120", 1, std::string("error:") + kTimedOut},
+        {"a grandchild holds the pipes after the exit", "sleep 120 & echo $! >> '" + pids + "'; echo hi", 1,
+         std::string("error:") + kTimedOut},
+        {"a grandchild holds the pipes at the time limit", "sleep 120 & echo $! >> '" + pids + "'; sleep 120", 1,
+         std::string("error:") + kTimedOut},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,11 +106,11 @@ TEST_F(RunProcess, StdoutBytesArriveUnchanged) {
 
 TEST_F(RunProcess, CancelSetBeforeTheStartStillStartsAndKills) {
     CancelFlag cancel{true};
-    auto run = shell_run(script("sleep 5"), 20);
+    auto run = shell_run(script("sleep 120"), 20);
     run.cancel = &cancel;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(outcome(run_process(run)), std::string("error:") + kCancelled);
-    EXPECT_LT(seconds_since(start), 2.0);
+    EXPECT_LT(seconds_since(start), kPrompt);
     for (const pid_t pid : recorded()) EXPECT_TRUE(runner_test::process_ended(pid));
 }
 
@@ -119,35 +121,39 @@ TEST_F(RunProcess, CancelEndsTheRunWithItsDescendants) {
         bool isolated;
     };
     const std::vector<Case> cases = {
-        {"child and grandchild running", "sleep 30 & echo $! >> '" + pids + "'; sleep 30", false},
-        {"child gone, grandchild holds the pipes", "sleep 30 & echo $! >> '" + pids + "'; echo hi", false},
-        {"isolated child running", "sleep 30 & echo $! >> '" + pids + "'; sleep 30", true},
+        {"child and grandchild running", "sleep 120 & echo $! >> '" + pids + "'; sleep 120", false},
+        {"child gone, grandchild holds the pipes", "sleep 120 & echo $! >> '" + pids + "'; echo hi", false},
+        {"isolated child running", "sleep 120 & echo $! >> '" + pids + "'; sleep 120", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(pids);
         CancelFlag cancel{false};
-        auto run = shell_run(script(c.body), 30);
+        auto run = shell_run(script(c.body), 300);
         run.cancel = &cancel;
         run.isolated = c.isolated;
         const auto start = std::chrono::steady_clock::now();
-        std::jthread canceller([&cancel] {
-            std::this_thread::sleep_for(300ms);
+        // Cancelled during the run, once the script has recorded its shell and its background child.
+        std::jthread canceller([&] {
+            const auto deadline = std::chrono::steady_clock::now() + brisquelle::testing::kPromptly;
+            while (recorded().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(10ms);
+            }
             cancel = true;
         });
         EXPECT_EQ(outcome(run_process(run)), std::string("error:") + kCancelled);
-        EXPECT_LT(seconds_since(start), 3.0);
+        EXPECT_LT(seconds_since(start), kPrompt);
         canceller.join();
         expect_nothing_left(recorded());
     }
 }
 
 TEST_F(RunProcess, IsolatedRunKillsWhatTheChildLeftBehind) {
-    auto run = shell_run(script("sleep 30 & echo $! >> '" + pids + "'; printf hi"), 20);
+    auto run = shell_run(script("sleep 120 & echo $! >> '" + pids + "'; printf hi"), 300);
     run.isolated = true;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(outcome(run_process(run)), "ok:2");
-    EXPECT_LT(seconds_since(start), 2.0);
+    EXPECT_LT(seconds_since(start), kPrompt);
     expect_nothing_left(recorded());
 }
 
@@ -160,11 +166,11 @@ TEST_F(RunProcess, EscapedDescendantCannotHoldTheCall) {
         std::string expected;
     };
     // The escaped shell records itself once it has its own session; the child waits for that before going on.
-    const std::string escape = "setsid sh -c 'echo $$ >> \"$0\"; exec sleep 30' '" + pids + "' & while [ $(wc -l < '" +
+    const std::string escape = "setsid sh -c 'echo $$ >> \"$0\"; exec sleep 120' '" + pids + "' & while [ $(wc -l < '" +
                                pids + "') -lt 2 ]; do sleep 0.01; done; ";
     const std::vector<Case> cases = {
         {"isolated, child exits", escape + "printf hi", true, std::string("error:") + kCollectionTimedOut},
-        {"not isolated, time limit", escape + "sleep 30", false, std::string("error:") + kTimedOut},
+        {"not isolated, time limit", escape + "sleep 120", false, std::string("error:") + kTimedOut},
         {"not isolated, child exits", escape + "printf hi", false, std::string("error:") + kTimedOut},
     };
     for (const auto& c : cases) {
@@ -174,7 +180,7 @@ TEST_F(RunProcess, EscapedDescendantCannotHoldTheCall) {
         run.isolated = c.isolated;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(outcome(run_process(run)), c.expected);
-        EXPECT_LT(seconds_since(start), 3.0);
+        EXPECT_LT(seconds_since(start), kPrompt);
         const auto pids_seen = recorded();
         ASSERT_EQ(pids_seen.size(), 2u);
         EXPECT_TRUE(runner_test::process_ended(pids_seen[0]));

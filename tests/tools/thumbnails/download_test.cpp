@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ std::vector<t::SiteCase> site_cases() {
     t::SiteCase missing = served("/vi/oversized01/mq.jpg", "image/jpeg", "gone");
     missing.status = 404;
     t::SiteCase slow = served(fallback_path("slowVideo01"), "image/jpeg", kJpeg);
-    slow.delay_ms = 3000;
+    slow.delay_ms = 60000;  // curl's own limit ends it after 10 s
     return {
         slow,
         served("/vi_webp/webpVideo01/mq.webp", "image/webp", kWebp),
@@ -136,17 +137,27 @@ TEST_F(ThumbnailDownload, OversizedBodiesFailAndLeaveNothingBehind) {
 TEST_F(ThumbnailDownload, ACancelDuringTheDownloadEndsIt) {
     if (!in_folder()) return;
     t::TempDir dir;
+    // Cancelled while curl waits for the slow answer, once the server has its request.
     CancelFlag cancel{false};
+    bool asked = false;
+    std::chrono::steady_clock::time_point cancelled_at;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto deadline = std::chrono::steady_clock::now() + t::kPromptly;
+        while (!(asked = std::ranges::count(requested_paths(), fallback_path("slowVideo01")) > 0) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        cancelled_at = std::chrono::steady_clock::now();
         cancel = true;
     });
-    const auto started = std::chrono::steady_clock::now();
     auto picture = read_or_download_thumbnail(dir.path(), "slowVideo01", "", &cancel).outcome;
+    const auto ended_at = std::chrono::steady_clock::now();
     canceller.join();
+    ASSERT_TRUE(asked);
     ASSERT_FALSE(picture.ok());
     EXPECT_EQ(picture.error().message, "Chargement annulé.");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    // The download ended at the cancel, well before curl's own 10 s.
+    EXPECT_LT(ended_at - cancelled_at, std::chrono::seconds(5));
     EXPECT_TRUE(names_in(dir.path()).empty());
 }
 

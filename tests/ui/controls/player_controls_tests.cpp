@@ -1,6 +1,6 @@
 // The player's controls bar and settings popup drawn in the real window: the popup's place on its pages, its
 // rows' marks and hover look, choices made with real clicks, and the live indicator, the seek preview and the
-// time label as pixels. Screenshots are kept under the build tree.
+// time label as pixels. Its screenshots go where scripts/screenshots.sh says.
 
 #include <QAccessible>
 #include <QImage>

@@ -1,8 +1,9 @@
 // Mended faults of the player surface in the real window: the settings popup keeps its page across a trip to the
 // mini-player, the controls' auto-hide leaves a focus outside the player alone, the controls bar works from the
 // keyboard, the mini-player's veil goes with a surface that moved away from a still pointer, and the seek bar
-// shows no preview or knob while a stream is being prepared. Screenshots are kept under the build tree.
+// shows no preview or knob while a stream is being prepared. Its screenshots go where scripts/screenshots.sh says.
 
+#include "fixtures/gui/animation_clock.h"
 #include "navigation_test_support.h"
 #include "player_support.h"
 
@@ -71,6 +72,7 @@ TEST_F(PlayerMends, SettingsPopupKeepsItsPageAcrossTheMiniPlayer) {
 // With the pointer over the player the controls' hide timer runs; typing in the header's search box meanwhile
 // keeps every letter there when the timer fires: "i" does not leave the page and "j" does not seek.
 TEST_F(PlayerMends, AutoHideLeavesTheSearchBoxItsKeys) {
+    AnimationClock clock;
     move(player_centre());
     ASSERT_TRUE(process_until([&] { return controls_visible(); }));
     QQuickItem* field = w.find("search_field");
@@ -78,7 +80,7 @@ TEST_F(PlayerMends, AutoHideLeavesTheSearchBoxItsKeys) {
     click(WindowUnderTest::scene_rect(*field).center().toPoint());
     ASSERT_TRUE(process_until([&] { return field->hasActiveFocus(); }));
     type_text(&w.window(), QStringLiteral("ab"));
-    process_for(milliseconds(kHideMs * 3));
+    clock.advance_by(milliseconds(kHideMs));
     EXPECT_FALSE(controls_visible());
     type_text(&w.window(), QStringLiteral("ij"));
     EXPECT_EQ(field->property("text").toString().toStdString(), "abij");
@@ -93,11 +95,12 @@ TEST_F(PlayerMends, AutoHideLeavesTheSearchBoxItsKeys) {
     ASSERT_EQ(focused_name(), "play_pause_button");
     player->setProperty("controls_hovered", false);
     move(QPoint(1100, 600));
-    process_for(milliseconds(kHideMs * 3));
+    clock.advance_by(milliseconds(kHideMs * 3));
     EXPECT_TRUE(controls_visible()) << "the controls hid while a button had the keyboard focus";
     tap(Qt::Key_Escape, QStringLiteral("\x1b"));
     EXPECT_EQ(focused_name(), "player_key_scope");
-    EXPECT_TRUE(process_until([&] { return !controls_visible(); }, std::chrono::seconds(5)));
+    clock.advance_by(milliseconds(kHideMs));
+    EXPECT_FALSE(controls_visible());
     EXPECT_EQ(focused_name(), "player_key_scope");
 }
 

@@ -2,6 +2,7 @@
 // over a red picture: the replay disc and its button, the buffering ring, the mini-player's progress line, the
 // title band and bottom shade of cinema mode, and the picture fitted whole with black bars.
 
+#include "fixtures/gui/animation_clock.h"
 #include "player_support.h"
 
 namespace brisquelle::testing {
@@ -138,6 +139,7 @@ TEST_F(PlayerOverlays, MiniPlayerVeilUnderItsButtons) {
 // controls up keeps the bottom shade only.
 TEST_F(PlayerOverlays, CinemaTitleBandAndBottomShade) {
     MainWindow& m = w.mw();
+    AnimationClock clock;  // the controls stay up while the test reads them
     m.set_current_video_title(QString(200, QChar(u'W')));
     m.set_video_frame(picture(1320, 780, QColor(255, 0, 0)));  // the window's shape: no bars
     m.set_cinema_mode(true);

@@ -1,9 +1,10 @@
 // The player's pointer rules in the real window: the click timer and the double click, the click on the
 // mini-player, the controls' auto-hide with the cursor in cinema mode, hover kept over the controls bar, and
-// the controls held up while paused outside cinema mode.
+// the controls held up while paused outside cinema mode. The intervals run on the test's animation clock.
 
 #include <functional>
 
+#include "fixtures/gui/animation_clock.h"
 #include "player_support.h"
 
 namespace brisquelle::testing {
@@ -14,7 +15,7 @@ using std::chrono::milliseconds;
 
 const std::string kPointer = "input_trace player.pointer";
 
-// A single click shows the controls at once and toggles pause one click interval later; while the settings
+// A single click shows the controls at once and toggles pause one click interval later, once; while the settings
 // popup is open it closes the popup instead, and while a stream loads it does nothing more.
 TEST_F(PlayerInWindow, SingleClickWaitsForTheClickTimer) {
     MainWindow& m = w.mw();
@@ -30,33 +31,35 @@ TEST_F(PlayerInWindow, SingleClickWaitsForTheClickTimer) {
         SCOPED_TRACE(c.name);
         m.set_stream_loading(c.loading);
         settle();
+        AnimationClock clock;
         player->setProperty("settings_open", c.settings_open);
-        QElapsedTimer clock;
-        clock.start();
         click(player_centre() + QPoint(0, -100));
         EXPECT_EQ(calls, Calls{kPointer});
         EXPECT_TRUE(controls_visible());
         EXPECT_TRUE(player->property("click_timer_running").toBool());
-        ASSERT_TRUE(process_until([&] { return !player->property("click_timer_running").toBool(); }));
-        EXPECT_GE(clock.elapsed(), kClickMs - 5);
-        process_for(milliseconds(kClickMs * 2));
-        EXPECT_EQ(calls, c.after) << "the timer fires once";
+        clock.advance_by(milliseconds(kClickMs - 1));
+        EXPECT_EQ(calls, Calls{kPointer}) << "not before the interval";
+        EXPECT_EQ(player->property("settings_open").toBool(), c.settings_open);
+        clock.advance_by(milliseconds(1));
+        EXPECT_EQ(calls, c.after);
+        EXPECT_FALSE(player->property("click_timer_running").toBool());
         EXPECT_FALSE(player->property("settings_open").toBool());
-        // Let the next click be a click of its own.
-        process_for(milliseconds(500));
+        clock.advance_by(milliseconds(kClickMs * 3));
+        EXPECT_EQ(calls, c.after) << "the timer fires once";
     }
 }
 
 // A click on the video takes the keyboard focus back from the header's search field: the next key is the
 // player's.
 TEST_F(PlayerInWindow, ClickGivesThePlayerTheKeys) {
+    AnimationClock clock;
     QQuickItem* field = w.find("search_field");
     ASSERT_NE(field, nullptr);
     field->forceActiveFocus();
     ASSERT_TRUE(field->hasActiveFocus());
     click(player_centre());
     EXPECT_TRUE(w.find("player_key_scope")->hasActiveFocus());
-    process_for(milliseconds(kClickMs * 3));
+    clock.advance_by(milliseconds(kClickMs));
     calls.clear();
     tap(Qt::Key_5, "5");
     EXPECT_EQ(calls, (Calls{"input_trace player.key", "seek 10"}));
@@ -65,17 +68,18 @@ TEST_F(PlayerInWindow, ClickGivesThePlayerTheKeys) {
 // A double click toggles cinema mode without the pause of its first click; in cinema mode it leaves.
 TEST_F(PlayerInWindow, DoubleClickTogglesCinemaWithoutPause) {
     MainWindow& m = w.mw();
+    AnimationClock clock;
     QTest::mouseDClick(&w.window(), Qt::LeftButton, {}, player_centre());
-    process_for(milliseconds(kClickMs * 3));
+    EXPECT_FALSE(player->property("click_timer_running").toBool());
+    clock.advance_by(milliseconds(kClickMs * 3));
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "cinema_toggle"), 1);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "pause_toggle"), 0);
     ASSERT_TRUE(m.cinema_mode());
     w.grab();
     EXPECT_EQ(player_rect(), QRectF(0, 0, 1320, 780));
-    process_for(milliseconds(500));
     calls.clear();
     QTest::mouseDClick(&w.window(), Qt::LeftButton, {}, QPoint(660, 300));
-    process_for(milliseconds(kClickMs * 3));
+    clock.advance_by(milliseconds(kClickMs * 3));
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "cinema_toggle"), 1);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "pause_toggle"), 0);
     EXPECT_FALSE(m.cinema_mode());
@@ -85,6 +89,7 @@ TEST_F(PlayerInWindow, DoubleClickTogglesCinemaWithoutPause) {
 // while the pointer is over it, the buttons included.
 TEST_F(PlayerInWindow, MiniPlayerClickAndButtons) {
     MainWindow& m = w.mw();
+    AnimationClock clock;
     move(QPoint(1100, 200));
     m.set_player_visible(false);
     w.grab();
@@ -116,21 +121,23 @@ TEST_F(PlayerInWindow, MiniPlayerClickAndButtons) {
     click(QPoint(1000, 650));
     EXPECT_EQ(calls, (Calls{kPointer, "show_player"}));
     EXPECT_TRUE(m.player_visible());
-    process_for(milliseconds(kClickMs * 3));
-    EXPECT_EQ(calls, (Calls{kPointer, "show_player"})) << "no timer runs for the mini-player";
+    EXPECT_FALSE(player->property("click_timer_running").toBool()) << "no timer runs for the mini-player";
+    clock.advance_by(milliseconds(kClickMs * 3));
+    EXPECT_EQ(calls, (Calls{kPointer, "show_player"}));
     w.grab();
     EXPECT_EQ(player_rect(), QRectF(24, 80, 852, 479.25));
-    // Leaving the surface outside cinema mode hides the controls at once.
+    // Leaving the surface outside cinema mode hides the controls at once: the auto-hide's clock stands still.
     move(QPoint(300, 300));
     ASSERT_TRUE(process_until([&] { return controls_visible(); }));
     move(QPoint(1100, 300));
-    ASSERT_TRUE(process_until([&] { return !controls_visible(); }, milliseconds(kHideMs / 2)));
+    ASSERT_TRUE(process_until([&] { return !controls_visible(); }));
 }
 
-// In cinema mode the controls and the cursor go together after the auto-hide interval from the last move, and
-// come back with the next move; entering and leaving cinema mode hides the controls.
+// In cinema mode the controls and the cursor go together exactly one auto-hide interval after the last move,
+// once, and come back with the next move; entering and leaving cinema mode hides the controls.
 TEST_F(PlayerInWindow, CinemaAutoHideTakesTheCursor) {
     MainWindow& m = w.mw();
+    AnimationClock clock;
     QQuickItem* area = w.find("player_pointer_area");
     move(QPoint(400, 300));
     ASSERT_TRUE(process_until([&] { return controls_visible(); }));
@@ -149,31 +156,34 @@ TEST_F(PlayerInWindow, CinemaAutoHideTakesTheCursor) {
     EXPECT_TRUE(w.exists("player_title_shade"));
     // Each move restarts the count.
     for (int i = 0; i < 4; ++i) {
-        process_for(milliseconds(kHideMs / 2));
+        clock.advance_by(milliseconds(kHideMs - 1));
+        ASSERT_TRUE(controls_visible()) << i;
         move(QPoint(430 + i * 10, 320));
     }
+    clock.advance_by(milliseconds(kHideMs - 1));
     EXPECT_TRUE(controls_visible());
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(process_until([&] { return !controls_visible(); }, milliseconds(kHideMs * 3)));
-    EXPECT_GE(clock.elapsed(), kHideMs - 30);
+    clock.advance_by(milliseconds(1));
+    EXPECT_FALSE(controls_visible());
     EXPECT_EQ(cursor_calls, (std::vector<bool>{true, false}));
     EXPECT_EQ(area->property("cursorShape").toInt(), int(Qt::BlankCursor));
     EXPECT_FALSE(w.exists("player_title_shade"));
     EXPECT_FALSE(w.exists("player_controls_bar"));
     EXPECT_FALSE(player->property("controls_auto_hide").toBool());
+    clock.advance_by(milliseconds(kHideMs * 3));
+    EXPECT_EQ(cursor_calls, (std::vector<bool>{true, false})) << "hidden once";
 
     // Paused in cinema mode the controls follow the timer too; outside it they stay.
     m.set_playing(false);
     move(QPoint(500, 320));
     ASSERT_TRUE(process_until([&] { return controls_visible(); }));
-    ASSERT_TRUE(process_until([&] { return !controls_shown(); }, milliseconds(kHideMs * 3)));
+    clock.advance_by(milliseconds(kHideMs));
+    EXPECT_FALSE(controls_shown());
     cursor_calls.clear();
     m.set_cinema_mode(false);
     EXPECT_EQ(cursor_calls, std::vector<bool>{true});
     w.grab();
     EXPECT_TRUE(controls_shown()) << "paused outside cinema mode";
-    process_for(milliseconds(kHideMs * 2));
+    clock.advance_by(milliseconds(kHideMs * 2));
     EXPECT_TRUE(controls_shown());
     EXPECT_TRUE(w.exists("player_controls_bar"));
     EXPECT_EQ(area->property("cursorShape").toInt(), int(Qt::ArrowCursor));
@@ -182,6 +192,7 @@ TEST_F(PlayerInWindow, CinemaAutoHideTakesTheCursor) {
 // The pointer resting on the controls bar holds the controls up, and moving onto the bar keeps the surface's
 // hover; off the bar onto the video they hide one interval after the last move.
 TEST_F(PlayerInWindow, ControlsBarHoldsTheControls) {
+    AnimationClock clock;
     const QRectF rect = player_rect();
     move(QPoint(rect.center().x(), rect.bottom() - 100));
     ASSERT_TRUE(process_until([&] { return w.exists("player_controls_bar"); }));
@@ -191,13 +202,15 @@ TEST_F(PlayerInWindow, ControlsBarHoldsTheControls) {
     move(bar_rect.center().toPoint());
     ASSERT_TRUE(process_until([&] { return player->property("controls_hovered").toBool(); }));
     EXPECT_TRUE(player->property("pointer_inside").toBool());
-    process_for(milliseconds(kHideMs * 3));
+    clock.advance_by(milliseconds(kHideMs * 3 + kHideMs / 2));
     EXPECT_TRUE(controls_visible()) << "held while the pointer rests on the bar";
     EXPECT_TRUE(player->property("pointer_inside").toBool()) << "the surface keeps its hover over the bar";
     move(QPoint(rect.center().x(), rect.center().y()));
     ASSERT_TRUE(process_until([&] { return !player->property("controls_hovered").toBool(); }));
+    clock.advance_by(milliseconds(kHideMs - 1));
     EXPECT_TRUE(controls_visible());
-    ASSERT_TRUE(process_until([&] { return !controls_visible(); }, milliseconds(kHideMs * 3)));
+    clock.advance_by(milliseconds(1));
+    EXPECT_FALSE(controls_visible());
     EXPECT_FALSE(player->property("controls_hovered").toBool());
 }
 
@@ -205,6 +218,7 @@ TEST_F(PlayerInWindow, ControlsBarHoldsTheControls) {
 // one interval after the last real move.
 TEST_F(PlayerInWindow, NewFramesUnderARestingPointerAreNoMove) {
     MainWindow& m = w.mw();
+    AnimationClock clock;
     m.set_cinema_mode(true);
     w.grab();
     move(QPoint(600, 300));
@@ -212,13 +226,20 @@ TEST_F(PlayerInWindow, NewFramesUnderARestingPointerAreNoMove) {
     QImage frames[2] = {QImage(320, 180, QImage::Format_RGB888), QImage(320, 180, QImage::Format_RGB888)};
     frames[0].fill(Qt::red);
     frames[1].fill(Qt::blue);
-    const auto deadline = std::chrono::steady_clock::now() + milliseconds(kHideMs * 3);
-    int n = 0;
-    while (std::chrono::steady_clock::now() < deadline && controls_visible()) {
-        m.set_video_frame(frames[n++ % 2]);
-        process_for(milliseconds(16));
+    int drawn = 0;
+    QObject context;
+    QObject::connect(&w.window(), &QQuickWindow::frameSwapped, &context, [&] { ++drawn; });
+    constexpr int kFrameMs = 20;
+    int at = 0;
+    for (; at + kFrameMs < kHideMs; at += kFrameMs) {
+        m.set_video_frame(frames[(at / kFrameMs) % 2]);
+        const int before = drawn;
+        ASSERT_TRUE(process_until([&] { return drawn > before; })) << "no frame at " << at << " ms";
+        clock.advance_by(milliseconds(kFrameMs));
+        ASSERT_TRUE(controls_visible()) << at + kFrameMs << " ms";
     }
-    EXPECT_FALSE(controls_visible()) << n << " frames";
+    clock.advance_by(milliseconds(kHideMs - at));
+    EXPECT_FALSE(controls_visible());
 }
 
 // What the controls bar and the settings popup ask for reaches the window. Each action but the mini-player and

@@ -61,16 +61,8 @@ protected:
             m->set_player_visible(true);
         });
 
-        // The watch page (made for the first video) and its box at 1320 × 780, where the page does not lay
-        // itself out.
+        // The watch page is made for the first video.
         m->set_current_video_title(QStringLiteral("Une vidéo"));
-        QQuickItem* page = w.find("watch_page");
-        if (page->property("player_slot_width").toReal() == 0) {
-            page->setProperty("player_slot_x", 24);
-            page->setProperty("player_slot_y", 24);
-            page->setProperty("player_slot_width", 852);
-            page->setProperty("player_slot_height", 479.25);
-        }
         player = w.find("player");
         player->setProperty("click_interval", kClickMs);
         player->setProperty("auto_hide_interval", kHideMs);

@@ -91,6 +91,8 @@ public slots:
         install_recorder();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     }
+    // After the last test, before the application closes its display.
+    void cleanupTestCase() { brisquelle::testing::keep_gl_drivers_mapped(); }
 };
 
 }  // namespace

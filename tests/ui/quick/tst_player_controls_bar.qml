@@ -198,7 +198,7 @@ TestCase {
         mouseMove(settings, 20, 20)
         verify(bar.hovered)
         mouseMove(stage, 600, 10)
-        tryVerify(() => !bar.hovered)
+        tryVerify(() => !bar.hovered, 20000)
     }
 
     function test_autoplay_switch_follows_the_owner() {

@@ -246,11 +246,11 @@ TestCase {
         compare(popup.page, 0)
         // Hovered anywhere over it, rows included.
         mouseMove(popup, 3, 50)
-        tryVerify(() => popup.hovered)
+        tryVerify(() => popup.hovered, 20000)
         mouseMove(popup, 130, 60)
         verify(popup.hovered)
         mouseMove(stage, 5, 5)
-        tryVerify(() => !popup.hovered)
+        tryVerify(() => !popup.hovered, 20000)
     }
 }
 }

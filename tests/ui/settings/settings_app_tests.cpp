@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,19 +18,21 @@
 namespace brisquelle::app_test {
 namespace {
 
-QQuickItem* find_item(QQuickItem* root, const QString& name) {
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name) return child;
-        if (QQuickItem* found = find_item(child, name)) return found;
-    }
-    return nullptr;
-}
-
 class SettingsInApp : public AppFixture, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SettingsInApp, ChoicesAndClearingReachTheLibrary) {
     const bool opengl = GetParam();
+    // The release service answers the update check with the engine's own version.
+    std::optional<t::SiteServer> releases;
+    if (!t::in_program_folder()) {
+        releases.emplace(std::vector<t::SiteCase>{
+            {.path = "/repos/yt-dlp/yt-dlp/releases/latest",
+             .host = "api.github.com",
+             .content_type = "application/json",
+             .body = R"({"tag_name":"2025.01.15","draft":false,"prerelease":false})"}});
+    }
     t::ProgramFolderSetup setup;
+    setup.site = releases ? &*releases : nullptr;
     setup.stub_engine = true;
     std::vector<std::string> env;
     if (!opengl) env.push_back("BRISQUELLE_VIDEO_OUTPUT=software");
@@ -114,9 +117,10 @@ TEST_P(SettingsInApp, ChoicesAndClearingReachTheLibrary) {
               (std::vector<std::string>{"Opération en cours…", "disabled",
                                         "Opération du moteur en arrière-plan… Lecture et navigation disponibles."}));
     ASSERT_TRUE(process_until([&] { return !mw.engine_busy(); }));
-    // The worker's answer (here: no release site to reach) replaces the message.
-    EXPECT_EQ(text("engine_message_text"), mw.engine_message().toStdString());
-    EXPECT_NE(mw.engine_message().toStdString(), seen.back());
+    // The worker's answer replaces the message, and the button is back.
+    EXPECT_EQ(text("engine_message_text"), "Le moteur est à jour pour le canal stable.");
+    EXPECT_EQ(text("engine_check_button"), "Rechercher une mise à jour");
+    EXPECT_TRUE(item("engine_check_button")->isEnabled());
 
     // Leaving the page drops it.
     emit mw.navigate(QStringLiteral("Accueil"));
@@ -138,9 +142,8 @@ TEST_F(EngineInApp, RequestsAfterAStoreFailureRepeatTheStoresText) {
     App app(config());
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
+    ASSERT_TRUE(show_window(app));
     QQuickWindow& window = *app.window();
-    window.show();
-    ASSERT_TRUE(process_until([&] { return window.isExposed(); }));
     const auto item = [&](const char* name) { return find_item(window.contentItem(), QString::fromLatin1(name)); };
     const auto message = [&] { return item("engine_message_text")->property("text").toString().toStdString(); };
     const std::string corrupt = "État des mises à jour corrompu. Conservez state.json pour diagnostic.";

@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -411,11 +410,8 @@ TEST_F(SettingsPageTest, TextsStayPlainAndInTheirLines) {
     EXPECT_GT(texts, 10);
 }
 
-// Screenshots at three widths with 0, 1 and 2 engine rows, kept under the build tree; pixels checked at the
-// rectangles the page computes.
+// Screenshots at three widths with 0, 1 and 2 engine rows; pixels checked at the rectangles the page computes.
 TEST_F(SettingsPageTest, Screenshots) {
-    const std::filesystem::path folder = binary_dir() / "ui_screenshots";
-    std::filesystem::create_directories(folder);
     w.mw().set_engine_busy(false);
     w.mw().set_engine_summary(QStringLiteral("2025.01.15 (copie locale)"));
     w.mw().set_engine_message(QStringLiteral("Aucune mise à jour disponible."));
@@ -424,8 +420,8 @@ TEST_F(SettingsPageTest, Screenshots) {
         part("settings_scroll_view")->setProperty("contentY", 0);
         QTest::mouseMove(&w.window(), QPoint(width - 4, 60));
         const QImage top = w.grab();
-        EXPECT_TRUE(top.save(QString::fromStdString(
-            (folder / ("settings_" + renderer_name() + "_" + std::to_string(width) + "_top.png")).string())));
+        EXPECT_TRUE(keep_screenshot(
+            top, QString::fromStdString("settings_" + renderer_name() + "_" + std::to_string(width) + "_top")));
         const QRectF playback = WindowUnderTest::scene_rect(*part("playback_card"));
         EXPECT_TRUE(near(top.pixel(int(playback.x()) + 8, int(playback.center().y())), QColor(0x17, 0x1A, 0x20)));
         const QRectF knob = WindowUnderTest::scene_rect(*switch_of("autoplay_row"));
@@ -439,10 +435,9 @@ TEST_F(SettingsPageTest, Screenshots) {
             scroll_to_end();
             const QImage shot = w.grab();
             ASSERT_FALSE(shot.isNull());
-            EXPECT_TRUE(shot.save(
-                QString::fromStdString((folder / ("settings_" + renderer_name() + "_" + std::to_string(width) + "_" +
-                                                  std::to_string(rows) + ".png"))
-                                           .string())));
+            EXPECT_TRUE(keep_screenshot(shot, QString::fromStdString("settings_" + renderer_name() + "_" +
+                                                                     std::to_string(width) + "_" +
+                                                                     std::to_string(rows))));
             const QRectF card = WindowUnderTest::scene_rect(*part("engine_card"));
             const QRectF page_box = WindowUnderTest::scene_rect(*page());
             EXPECT_TRUE(near(shot.pixel(int(page_box.right()) - 20, int(card.center().y())), QColor(0x0E, 0x10, 0x14)));

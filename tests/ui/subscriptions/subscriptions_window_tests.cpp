@@ -2,8 +2,6 @@
 // real library, the callbacks each tile raises with its list kind through the window, the visible range for
 // the thumbnails, and screenshots at three widths with their pixels checked.
 
-#include <QDir>
-
 #include "core/controllers/home_page.h"
 #include "subscriptions_support.h"
 
@@ -92,9 +90,10 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
         QQuickItem* tile;
         MainWindow::ListKind kind;
         QSignalSpy& clicked;
+        const char* id;
     };
-    for (const Case& c : {Case{lives[0], MainWindow::ListKind::Live, live_clicked},
-                          Case{latest[0], MainWindow::ListKind::Latest, latest_clicked}}) {
+    for (const Case& c : {Case{lives[0], MainWindow::ListKind::Live, live_clicked, "liveVideo01"},
+                          Case{latest[0], MainWindow::ListKind::Latest, latest_clicked, "feedVideo01"}}) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         click(c.tile, QPointF(100, 60));
         ASSERT_EQ(c.clicked.count(), 1);
@@ -110,6 +109,18 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
         click(heart);
         ASSERT_FALSE(favorite.isEmpty());
         EXPECT_EQ(favorite.last(), (QList<QVariant>{QVariant::fromValue(c.kind), 0}));
+        // The run answers by writing the favourite (subscriptions_app_tests); the controller's next look at the
+        // library fills the heart, which stays with the pointer away.
+        testing_library::exec(library_, fmt::format("INSERT INTO favorites(id) VALUES('{}')", c.id));
+        clock_.advance(1s);
+        update_home_page(home());
+        QTest::mouseMove(&w.window(), QPoint(4, 4));
+        w.grab();
+        heart = first_below(c.tile, QStringLiteral("favourite_toggle"));
+        ASSERT_NE(heart, nullptr) << "the heart of a favourite shows without the pointer";
+        EXPECT_TRUE(heart->property("favorite").toBool());
+        QTest::mouseMove(&w.window(), WindowUnderTest::scene_rect(*c.tile).center().toPoint());
+        w.grab();
         click(first_below(c.tile, QStringLiteral("card_more")));
         ASSERT_FALSE(menu.isEmpty());
         EXPECT_EQ(menu.last(), (QList<QVariant>{QVariant::fromValue(c.kind), 0}));
@@ -201,8 +212,6 @@ TEST_F(SubscriptionsTiles, VisibleRangeCoversBothLists) {
 // Screenshots at three widths with 0 and 3 channels, manage mode off and on, two lives and five latest
 // publications; each one is checked at the panel's, the mint button's and a thumbnail's computed pixels.
 TEST_F(SubscriptionsTiles, Screenshots) {
-    const QString dir = QString::fromStdString((binary_dir() / "ui_screenshots").string());
-    ASSERT_TRUE(QDir().mkpath(dir));
     w.mw().live_videos()->update_rows(live_rows(2));
     w.mw().latest_videos()->update_rows(latest_rows(5));
     w.mw().set_live_status_text(QStringLiteral(
@@ -217,13 +226,12 @@ TEST_F(SubscriptionsTiles, Screenshots) {
                 w.resize(width, 900);
                 scroll_to(0);
                 const QImage frame = w.grab();
-                const QString name = QStringLiteral("%1/subscriptions_%2ch_%3_%4_%5.png")
-                                         .arg(dir)
+                const QString name = QStringLiteral("subscriptions_%1ch_%2_%3_%4")
                                          .arg(channels)
                                          .arg(managing ? "gestion" : "liste")
                                          .arg(width)
                                          .arg(QString::fromStdString(renderer_name()));
-                EXPECT_TRUE(frame.save(name)) << name.toStdString();
+                EXPECT_TRUE(keep_screenshot(frame, name)) << name.toStdString();
                 SCOPED_TRACE(name.toStdString());
                 const qreal ratio = frame.devicePixelRatio();
                 auto pixel = [&](QPointF at) { return frame.pixel((at * ratio).toPoint()); };

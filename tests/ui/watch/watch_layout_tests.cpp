@@ -2,11 +2,9 @@
 // area over a table of window sizes and both layouts, checked on the items and on the drawn pixels; the rows'
 // places; scrolling moving the player and the published row range.
 
-#include <QDir>
 
 #include <gtest/gtest.h>
 
-#include "fixtures/fixtures.h"
 #include "watch_support.h"
 
 namespace brisquelle::testing {
@@ -167,38 +165,6 @@ TEST_F(WatchLayout, ScrollingMovesThePlayerAndTheVisibleRows) {
     EXPECT_EQ(rect_of(w.find("player")).y(), 80);
     EXPECT_EQ(w.mw().first_visible_row(), 0.f);
     EXPECT_EQ(w.mw().visible_row_end(), 0.f);
-}
-
-TEST_F(WatchLayout, Screenshots) {
-    w.mw().set_video_frame(solid_frame(kFrame));
-    w.mw().watch_suggestions()->update_rows(video_rows(8));
-    w.mw().set_current_video_views(QStringLiteral("1 234 vues"));
-    w.mw().set_current_video_date(QStringLiteral("12/03/2024"));
-    w.mw().set_current_video_description(QStringLiteral("Une soirée de musique en plein air."));
-    w.mw().set_current_video_followers(QStringLiteral("12 k abonnés"));
-    show_watch_page(w);
-    const QString dir = QString::fromStdString((binary_dir() / "ui_screenshots").string());
-    ASSERT_TRUE(QDir().mkpath(dir));
-    struct Shot {
-        int width, height;
-        bool wide;
-        double offset;  // scrolled this far (the stacked list under the details)
-    };
-    QQuickItem* view = part(w, "watch_view");
-    for (const Shot& s : {Shot{1320, 780, false, 0}, Shot{1320, 780, true, 0}, Shot{1000, 780, false, 0},
-                          Shot{1000, 780, false, 600}, Shot{640, 520, false, 0}}) {
-        w.resize(s.width, s.height);
-        w.mw().set_wide_watch_layout(s.wide);
-        view->setProperty("contentY", s.offset);
-        const QString name = QStringLiteral("%1/watch_%2x%3%4%5_%6.png")
-                                 .arg(dir)
-                                 .arg(s.width)
-                                 .arg(s.height)
-                                 .arg(s.wide ? QStringLiteral("_wide") : QString())
-                                 .arg(s.offset > 0 ? QStringLiteral("_scrolled") : QString())
-                                 .arg(QString::fromStdString(renderer_name()));
-        EXPECT_TRUE(w.grab().save(name)) << name.toStdString();
-    }
 }
 
 }  // namespace

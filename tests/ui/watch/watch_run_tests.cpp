@@ -91,9 +91,7 @@ protected:
         if (item == nullptr) return 0;
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         const QImage shot = screenshot(*x_, *app.window(), shots_);
-        if (shot.isNull()) return 0;
-        std::filesystem::create_directories(t::binary_dir() / "ui_screenshots");
-        shot.save(QString::fromStdString((t::binary_dir() / "ui_screenshots" / kept).string()));
+        if (!t::keep_screenshot(shot, QString::fromStdString(kept))) return 0;
         return shot.pixel(centre.toPoint());
     }
     t::TempDir shots_;
@@ -144,17 +142,21 @@ TEST_F(WatchInTheRun, CircleShowsTheLogoElseTheThumbnailAndTheMetaLineTheDate) {
     QQuickItem* meta = named(app.window()->contentItem(), QStringLiteral("watch_meta"));
     ASSERT_NE(meta, nullptr);
     EXPECT_EQ(meta->property("text").toString().toStdString(), "15 k vues · 5 mars 2024");
-    process_for(200ms);
-    const QRgb thumbnail = centre_pixel(app, "watch_avatar", "watch_page_circle_thumbnail.png");
-    EXPECT_TRUE(near_colour(thumbnail, kThumbnailGreen)) << QColor(thumbnail).name().toStdString();
+    // The circle is drawn once the window has the loaded picture.
+    QRgb thumbnail = 0;
+    EXPECT_TRUE(process_until([&] {
+        return near_colour(thumbnail = centre_pixel(app, "watch_avatar", "watch_page_circle_thumbnail"),
+                           kThumbnailGreen);
+    })) << QColor(thumbnail).name().toStdString();
 
     // The followed channel's logo wins over its video's thumbnail.
     emit mw.play_result(1);
     EXPECT_TRUE(mw.current_channel_has_logo());
     EXPECT_EQ(mw.current_video_date().toStdString(), "");
-    process_for(200ms);
-    const QRgb logo = centre_pixel(app, "watch_avatar", "watch_page_circle_logo.png");
-    EXPECT_TRUE(near_colour(logo, kLogoRed)) << QColor(logo).name().toStdString();
+    QRgb logo = 0;
+    EXPECT_TRUE(process_until([&] {
+        return near_colour(logo = centre_pixel(app, "watch_avatar", "watch_page_circle_logo"), kLogoRed);
+    })) << QColor(logo).name().toStdString();
 }
 
 // Opening the next video clears the picture (the software frame, and the OpenGL texture's content), the length
@@ -207,14 +209,12 @@ TEST_P(NextVideo, StartsOnAClearedPlayer) {
     EXPECT_EQ(mw.render_size_text().toStdString(), "");
     EXPECT_TRUE(mw.video_frame().isNull());
     // Frames of the first stream keep coming until the service takes the new session's close: the picture must
-    // be black once they stop, and stay so while the extraction runs.
-    process_for(600ms);
-    shot = screenshot(*x_, *app.window(), shots_);
-    ASSERT_FALSE(shot.isNull());
-    std::filesystem::create_directories(t::binary_dir() / "ui_screenshots");
-    shot.save(QString::fromStdString(
-        (t::binary_dir() / "ui_screenshots" / (opengl ? "next_video_opengl.png" : "next_video_software.png")).string()));
-    EXPECT_EQ(lit_pixels(shot), 0) << "the first video's picture stays under the spinner";
+    // be black once they stop, and stay so while the extraction (30 s) runs.
+    EXPECT_TRUE(process_until([&] {
+        shot = screenshot(*x_, *app.window(), shots_);
+        return !shot.isNull() && lit_pixels(shot) == 0;
+    }, t::kPromptly)) << "the first video's picture stays under the spinner";
+    EXPECT_TRUE(t::keep_screenshot(shot, opengl ? "next_video_opengl" : "next_video_software"));
     EXPECT_TRUE(mw.stream_loading());
     EXPECT_EQ(mw.playback_duration(), 0.0f);
 }
