@@ -1,5 +1,6 @@
 // The main window over the core's MainWindow: body, player, now-playing bar, header, drawer, notice toast and
 // message dialog, in drawing order. The values the window computes go out to MainWindow through Bindings.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Brisquelle
@@ -108,10 +109,10 @@ ApplicationWindow {
         layout: root.layout
     }
 
-    Loader {
-        objectName: "now_playing_bar"
-        active: root.layout.mini_player_active
-        sourceComponent: NowPlayingBar {
+    Repeater {
+        model: root.layout.mini_player_active ? 1 : 0
+        NowPlayingBar {
+            objectName: "now_playing_bar"
             title: root.mainWindow.current_video_title
             channel: root.mainWindow.current_video_channel
             player_x: root.layout.player_x
@@ -132,10 +133,10 @@ ApplicationWindow {
         onMenu_clicked: root.toggle_menu()
     }
 
-    Loader {
-        objectName: "navigation_drawer"
-        active: root.mainWindow.navigation_drawer_open && !root.mainWindow.cinema_mode
-        sourceComponent: NavigationDrawer {
+    Repeater {
+        model: root.mainWindow.navigation_drawer_open && !root.mainWindow.cinema_mode ? 1 : 0
+        NavigationDrawer {
+            objectName: "navigation_drawer"
             mainWindow: root.mainWindow
             window_width: root.width
             window_height: root.height
@@ -149,19 +150,19 @@ ApplicationWindow {
         window_width: root.width
         window_height: root.height
     }
-    Loader {
-        objectName: "notice_toast"
-        active: root.mainWindow.notice_text !== "" && root.mainWindow.error_message === ""
-        sourceComponent: NoticeToast {
+    Repeater {
+        model: root.mainWindow.notice_text !== "" && root.mainWindow.error_message === "" ? 1 : 0
+        NoticeToast {
+            objectName: "notice_toast"
             notice: root.mainWindow.notice_text
             window_width: root.width
             window_height: root.height
         }
     }
-    Loader {
-        objectName: "message_dialog"
-        active: root.mainWindow.error_message !== ""
-        sourceComponent: MessageDialog {
+    Repeater {
+        model: root.mainWindow.error_message !== "" ? 1 : 0
+        MessageDialog {
+            objectName: "message_dialog"
             message: root.mainWindow.error_message
             window_width: root.width
             window_height: root.height

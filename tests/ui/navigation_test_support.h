@@ -10,14 +10,11 @@
 
 namespace brisquelle::testing {
 
-// The first item named `name` under `root` (a Loader stands for its loaded item), or null.
+// The first item named `name` under `root`, or null.
 inline QQuickItem* descendant(QQuickItem* root, const char* name) {
     if (root == nullptr) return nullptr;
     for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == QLatin1String(name)) {
-            if (child->inherits("QQuickLoader")) return child->property("item").value<QQuickItem*>();
-            return child;
-        }
+        if (child->objectName() == QLatin1String(name)) return child;
         if (QQuickItem* found = descendant(child, name)) return found;
     }
     return nullptr;

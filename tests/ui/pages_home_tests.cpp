@@ -70,7 +70,7 @@ TEST_F(HomePageTest, ResumeThenDiscoverWithTheSpinner) {
     ASSERT_NE(part("resume_heading"), nullptr);
     EXPECT_EQ(part("news_heading"), nullptr);
     ASSERT_NE(part("discover_heading"), nullptr);
-    EXPECT_EQ(part("discover_heading")->parentItem()->y(), 671.5);
+    EXPECT_EQ(part("discover_heading")->y(), 671.5);
     ASSERT_NE(part("discover_spinner"), nullptr);
     EXPECT_EQ(WindowUnderTest::scene_rect(*part("discover_spinner")), QRectF(474, 755.5, 32, 32));
     EXPECT_EQ(part("discover_empty_text"), nullptr);
@@ -94,8 +94,7 @@ TEST_F(HomePageTest, AllSectionsWithTheMoreRowAndTheVisibleRange) {
     EXPECT_EQ(num(page, "discover_height"), 2578);
     QQuickItem* more_row = part("discover_more_row");
     ASSERT_NE(more_row, nullptr);
-    EXPECT_EQ(QRectF(more_row->parentItem()->x(), more_row->parentItem()->y(), more_row->width(),
-                     more_row->height()),
+    EXPECT_EQ(QRectF(more_row->x(), more_row->y(), more_row->width(), more_row->height()),
               QRectF(390, 4520.5, 200, 36));
     EXPECT_EQ(more_row->property("text").toString(), QStringLiteral("Afficher plus"));
     EXPECT_EQ(num(page, "first_visible_row"), 0);
@@ -138,7 +137,7 @@ TEST_F(HomePageTest, NewsBarStates) {
         SCOPED_TRACE(c.refresh_text);
         QQuickItem* bar = part("news_bar");
         ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(bar->parentItem()->y(), 48);
+        EXPECT_EQ(bar->y(), 48);
         QQuickItem* refresh = first_below(bar, QStringLiteral("news_refresh"));
         EXPECT_EQ(refresh->property("text").toString(), QString::fromUtf8(c.refresh_text));
         EXPECT_EQ(refresh->isEnabled(), c.refresh_enabled);

@@ -41,18 +41,12 @@ inline std::vector<VideoItem> video_rows(int count, const QString& salt = QStrin
     return rows;
 }
 
-// Items named `name` below `root` (loaders stand for their items), in tree order.
+// Items named `name` below `root`, in tree order.
 inline QList<QQuickItem*> below(QQuickItem* root, const QString& name) {
     QList<QQuickItem*> found;
     std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
         for (QQuickItem* child : item->childItems()) {
-            if (child->objectName() == name) {
-                if (child->inherits("QQuickLoader")) {
-                    if (auto* loaded = child->property("item").value<QQuickItem*>()) found.append(loaded);
-                } else {
-                    found.append(child);
-                }
-            }
+            if (child->objectName() == name) found.append(child);
             visit(child);
         }
     };

@@ -84,10 +84,7 @@ QList<QQuickItem*> WindowUnderTest::items(const QString& name) {
 
 QQuickItem* WindowUnderTest::find(const char* name) {
     const auto found = items(QString::fromLatin1(name));
-    if (found.isEmpty()) return nullptr;
-    QQuickItem* item = found.first();
-    if (item->inherits("QQuickLoader")) return item->property("item").value<QQuickItem*>();
-    return item;
+    return found.isEmpty() ? nullptr : found.first();
 }
 
 QQuickItem* WindowUnderTest::create(const QString& qml, qreal x, qreal y) {

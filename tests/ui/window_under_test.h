@@ -43,7 +43,7 @@ public:
 
     // Resizes the window and waits until the layout follows.
     void resize(int width, int height);
-    // The item with that object name; a Loader stands for its loaded item (null while it loads nothing).
+    // The first item with that object name, or null.
     QQuickItem* find(const char* name);
     bool exists(const char* name);
     // Every item of the window's item tree with that object name (every item for an empty name), in tree order.

@@ -1,5 +1,6 @@
 // The expanded navigation list: the six destinations, the heading "Vous", the followed channels between
 // "Favoris" and "Réglages", and the closing note, at fixed cell positions in a vertical scroll view.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Brisquelle
@@ -90,17 +91,18 @@ Flickable {
             onClicked: menu.navigate(label)
         }
 
-        Loader {
-            objectName: "channels_divider"
-            active: menu.channel_count > 0
-            y: 263
-            sourceComponent: NavMenuDivider { width: menu.cell_width }
+        Repeater {
+            model: menu.channel_count > 0 ? 1 : 0
+            NavMenuDivider { objectName: "channels_divider"; y: 263; width: menu.cell_width }
         }
-        Loader {
-            objectName: "channels_heading"
-            active: menu.channel_count > 0
-            y: 282
-            sourceComponent: NavMenuChannelsHeading { width: menu.cell_width; text: "Abonnements" }
+        Repeater {
+            model: menu.channel_count > 0 ? 1 : 0
+            NavMenuChannelsHeading {
+                objectName: "channels_heading"
+                y: 282
+                width: menu.cell_width
+                text: "Abonnements"
+            }
         }
         Repeater {
             id: channel_rows

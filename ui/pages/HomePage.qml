@@ -1,6 +1,7 @@
 // The home page: resume, news of the followed channels and discoveries, stacked in one scroll view that does
 // not drag, every tile on the shared grid (tile rows 28 apart). List kinds are the page's own (1 resume, 2 news,
 // 3 discover). Every tile is drawn; the visible range only steers thumbnail loading.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 import Brisquelle.Core
@@ -79,46 +80,48 @@ Item {
         height: page.height
         contentHeight: Math.max(page.height, page.content_height)
 
-        Loader {
-            objectName: "resume_heading"
-            active: page.resume_shown_count > 0
-            y: 8
-            sourceComponent: HomeSectionHeading { width: page.grid_width; text: "Reprendre la lecture" }
+        Repeater {
+            model: page.resume_shown_count > 0 ? 1 : 0
+            HomeSectionHeading {
+                objectName: "resume_heading"
+                y: 8
+                width: page.grid_width
+                text: "Reprendre la lecture"
+            }
         }
         Repeater {
             model: page.resume_items
             VideoCard {
                 required property int index
-                required property var model
+                required property string resumeLabel
 
                 objectName: "resume_tile"
                 x: (index % page.columns) * (page.tile_width + 16)
                 y: 52 + Math.floor(index / page.columns) * page.row_pitch
                 width: page.tile_width
                 visible: index < page.resume_shown_count
-                video: model
-                resume_text: model.resumeLabel
+                resume_text: resumeLabel
                 onClicked: page.item_clicked(false, index)
                 onChannel_clicked: page.item_channel_clicked(MainWindow.ListKind.Resume, index)
                 onFavorite_clicked: page.item_favorite_clicked(MainWindow.ListKind.Resume, index)
                 onMore: at => page.item_more(MainWindow.ListKind.Resume, index, at)
             }
         }
-        Loader {
-            objectName: "news_heading"
-            active: page.news_shown
-            y: page.resume_height + 8
-            sourceComponent: HomeSectionHeading {
+        Repeater {
+            model: page.news_shown ? 1 : 0
+            HomeSectionHeading {
+                objectName: "news_heading"
+                y: page.resume_height + 8
                 width: page.grid_width
                 text: "Nouveautés de vos abonnements"
                 elide: Text.ElideRight
             }
         }
-        Loader {
-            objectName: "news_bar"
-            active: page.news_shown
-            y: page.resume_height + 48
-            sourceComponent: HomeNewsBar {
+        Repeater {
+            model: page.news_shown ? 1 : 0
+            HomeNewsBar {
+                objectName: "news_bar"
+                y: page.resume_height + 48
                 width: page.grid_width
                 refresh_busy: page.refresh_busy
                 has_subscriptions: page.has_subscriptions
@@ -129,11 +132,11 @@ Item {
                 onOpen_subscriptions: page.open_subscriptions()
             }
         }
-        Loader {
-            objectName: "news_empty_text"
-            active: page.news_count === 0 && page.has_subscriptions
-            y: page.resume_height + 96
-            sourceComponent: HomeEmptyText {
+        Repeater {
+            model: page.news_count === 0 && page.has_subscriptions ? 1 : 0
+            HomeEmptyText {
+                objectName: "news_empty_text"
+                y: page.resume_height + 96
                 width: page.grid_width
                 text: "Vos prochaines découvertes apparaîtront ici. Vous pouvez actualiser les publications de vos"
                     + " chaînes."
@@ -143,39 +146,43 @@ Item {
             model: page.news_items
             VideoCard {
                 required property int index
-                required property var model
+                required property string dateLabel
+                required property bool isNew
 
                 objectName: "news_tile"
                 x: (index % page.columns) * (page.tile_width + 16)
                 y: page.resume_height + 96 + Math.floor(index / page.columns) * page.row_pitch
                 width: page.tile_width
-                video: model
-                date_text: model.dateLabel
-                is_new: model.isNew
+                date_text: dateLabel
+                is_new: isNew
                 onClicked: page.item_clicked(true, index)
                 onChannel_clicked: page.item_channel_clicked(MainWindow.ListKind.News, index)
                 onFavorite_clicked: page.item_favorite_clicked(MainWindow.ListKind.News, index)
                 onMore: at => page.item_more(MainWindow.ListKind.News, index, at)
             }
         }
-        Loader {
-            objectName: "discover_heading"
-            active: page.discover_enabled || page.discover_count > 0
-            y: page.discover_top
-            sourceComponent: HomeSectionHeading { width: page.grid_width; text: "À découvrir" }
+        Repeater {
+            model: page.discover_enabled || page.discover_count > 0 ? 1 : 0
+            HomeSectionHeading {
+                objectName: "discover_heading"
+                y: page.discover_top
+                width: page.grid_width
+                text: "À découvrir"
+            }
         }
-        Loader {
-            objectName: "discover_spinner"
-            active: page.discover_count === 0 && page.suggestions_busy
-            x: (page.grid_width - 32) / 2
-            y: page.discover_top + 84
-            sourceComponent: LoadingSpinner {}
+        Repeater {
+            model: page.discover_count === 0 && page.suggestions_busy ? 1 : 0
+            LoadingSpinner {
+                objectName: "discover_spinner"
+                x: (page.grid_width - 32) / 2
+                y: page.discover_top + 84
+            }
         }
-        Loader {
-            objectName: "discover_empty_text"
-            active: page.discover_count === 0 && !page.suggestions_busy && page.discover_enabled
-            y: page.discover_top + 44
-            sourceComponent: HomeEmptyText {
+        Repeater {
+            model: page.discover_count === 0 && !page.suggestions_busy && page.discover_enabled ? 1 : 0
+            HomeEmptyText {
+                objectName: "discover_empty_text"
+                y: page.discover_top + 44
                 width: page.grid_width
                 text: "Les suggestions apparaîtront ici. Lancez une recherche pour commencer."
             }
@@ -184,25 +191,23 @@ Item {
             model: page.discover_items
             VideoCard {
                 required property int index
-                required property var model
 
                 objectName: "discover_tile"
                 x: (index % page.columns) * (page.tile_width + 16)
                 y: page.discover_top + 44 + Math.floor(index / page.columns) * page.row_pitch
                 width: page.tile_width
-                video: model
                 onClicked: page.discover_item_clicked(index)
                 onChannel_clicked: page.item_channel_clicked(MainWindow.ListKind.Discover, index)
                 onFavorite_clicked: page.item_favorite_clicked(MainWindow.ListKind.Discover, index)
                 onMore: at => page.item_more(MainWindow.ListKind.Discover, index, at)
             }
         }
-        Loader {
-            objectName: "discover_more_row"
-            active: page.discover_count > 0
-            x: (page.grid_width - 200) / 2
-            y: page.discover_top + 44 + page.row_pitch * Math.ceil(page.discover_count / page.columns)
-            sourceComponent: Button {
+        Repeater {
+            model: page.discover_count > 0 ? 1 : 0
+            Button {
+                objectName: "discover_more_row"
+                x: (page.grid_width - 200) / 2
+                y: page.discover_top + 44 + page.row_pitch * Math.ceil(page.discover_count / page.columns)
                 width: 200
                 height: 36
                 text: page.suggestions_busy ? "Chargement…" : "Afficher plus"

@@ -1,6 +1,7 @@
 // The subscriptions page: header, the follow panel (in manage mode or while nothing is followed), the live
 // section and the latest publications, stacked in one scroll view on the shared tile grid (tile rows 28
 // apart). List kinds are the page's own (4 latest, 5 live). Every action goes up as a signal.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 import Brisquelle.Core
@@ -82,11 +83,11 @@ Item {
             onRefresh: page.refresh()
             onManage_toggled: page.managing = !page.managing
         }
-        Loader {
-            objectName: "follow_panel"
-            active: page.show_follow_panel
-            y: 56
-            sourceComponent: FollowChannelPanel {
+        Repeater {
+            model: page.show_follow_panel ? 1 : 0
+            FollowChannelPanel {
+                objectName: "follow_panel"
+                y: 56
                 width: page.content_width
                 height: page.follow_panel_height - 16
                 channels: page.channels
@@ -96,17 +97,20 @@ Item {
                 onUnsubscribe: channel_id => page.unsubscribe(channel_id)
             }
         }
-        Loader {
-            objectName: "live_heading"
-            active: page.live_section_shown
-            y: page.follow_panel_height + 56
-            sourceComponent: HomeSectionHeading { width: page.content_width; text: "En direct" }
+        Repeater {
+            model: page.live_section_shown ? 1 : 0
+            HomeSectionHeading {
+                objectName: "live_heading"
+                y: page.follow_panel_height + 56
+                width: page.content_width
+                text: "En direct"
+            }
         }
-        Loader {
-            objectName: "live_status_line"
-            active: page.live_section_shown
-            y: page.follow_panel_height + 92
-            sourceComponent: LiveStatusLine {
+        Repeater {
+            model: page.live_section_shown ? 1 : 0
+            LiveStatusLine {
+                objectName: "live_status_line"
+                y: page.follow_panel_height + 92
                 width: page.content_width
                 busy: page.live_check_busy
                 status: page.live_status_text
@@ -116,13 +120,11 @@ Item {
             model: page.live_videos
             VideoCard {
                 required property int index
-                required property var model
 
                 objectName: "live_tile"
                 x: (index % page.columns) * (page.tile_width + 16)
                 y: page.follow_panel_height + 132 + Math.floor(index / page.columns) * page.row_pitch
                 width: page.tile_width
-                video: model
                 onClicked: page.live_item_clicked(index)
                 onChannel_clicked: page.item_channel_clicked(MainWindow.ListKind.Live, index)
                 onFavorite_clicked: page.item_favorite_clicked(MainWindow.ListKind.Live, index)
@@ -143,11 +145,11 @@ Item {
             status_text: page.refresh_status_text
             onMark_all_seen: page.mark_all_seen()
         }
-        Loader {
-            objectName: "latest_empty_text"
-            active: page.latest_count === 0
-            y: page.latest_top + 76
-            sourceComponent: HomeEmptyText {
+        Repeater {
+            model: page.latest_count === 0 ? 1 : 0
+            HomeEmptyText {
+                objectName: "latest_empty_text"
+                y: page.latest_top + 76
                 width: page.content_width
                 text: "Les publications de vos chaînes apparaîtront ici après actualisation."
             }
@@ -156,15 +158,15 @@ Item {
             model: page.latest_videos
             VideoCard {
                 required property int index
-                required property var model
+                required property string dateLabel
+                required property bool isNew
 
                 objectName: "latest_tile"
                 x: (index % page.columns) * (page.tile_width + 16)
                 y: page.latest_top + 76 + Math.floor(index / page.columns) * page.row_pitch
                 width: page.tile_width
-                video: model
-                date_text: model.dateLabel
-                is_new: model.isNew
+                date_text: dateLabel
+                is_new: isNew
                 onClicked: page.latest_item_clicked(index)
                 onChannel_clicked: page.item_channel_clicked(MainWindow.ListKind.Latest, index)
                 onFavorite_clicked: page.item_favorite_clicked(MainWindow.ListKind.Latest, index)

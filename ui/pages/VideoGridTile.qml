@@ -15,7 +15,18 @@ VideoViewCell {
         focus: true
         // The view takes Tab for its tiles.
         activeFocusOnTab: false
-        video: cell
+        title: cell.title
+        channel: cell.channel
+        views: cell.views
+        initial: cell.initial
+        avatarColor: cell.avatarColor
+        hasLogo: cell.hasLogo
+        logo: cell.logo
+        thumbnail: cell.thumbnail
+        progress: cell.progress
+        live: cell.live
+        duration: cell.duration
+        favorite: cell.favorite
         onClicked: cell.clicked()
         onChannel_clicked: cell.channel_clicked()
         onFavorite_clicked: cell.favorite_clicked()

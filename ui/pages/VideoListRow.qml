@@ -21,7 +21,19 @@ VideoViewCell {
         activeFocusOnTab: false
         thumbnail_width: cell.thumbnail_width
         compact: cell.compact
-        item: cell
+        title: cell.title
+        channel: cell.channel
+        views: cell.views
+        details: cell.details
+        initial: cell.initial
+        avatarColor: cell.avatarColor
+        hasLogo: cell.hasLogo
+        logo: cell.logo
+        thumbnail: cell.thumbnail
+        progress: cell.progress
+        live: cell.live
+        duration: cell.duration
+        favorite: cell.favorite
         onClicked: cell.clicked()
         onChannel_clicked: cell.channel_clicked()
         onFavorite_clicked: cell.favorite_clicked()

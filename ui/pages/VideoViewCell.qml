@@ -1,5 +1,5 @@
 // A cell of the list and grid pages' views: the roles of one row of `videos`, typed, for the video widget it holds
-// (which reads them through its `item`). The cell that takes the focus becomes the view's current item.
+// (which gets them from the cell). The cell that takes the focus becomes the view's current item.
 pragma ComponentBehavior: Bound
 import QtQuick
 

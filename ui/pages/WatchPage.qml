@@ -2,6 +2,7 @@
 // (from a 1016-px width) or under the details, in one scroll view that the wheel and the bar move. The page
 // never draws the video: it publishes the player's place and the window lays the player over it. Every value is
 // a binding on the page size, the layout flag, the row count and the details' preferred height.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 import Brisquelle.Core
@@ -127,19 +128,21 @@ Item {
             autoplay: page.autoplay
             onAutoplay_toggled: on => page.autoplay_toggled(on)
         }
-        Loader {
-            objectName: "up_next_spinner"
-            active: page.row_count === 0 && page.suggestions_loading
-            x: page.up_next_x + 8
-            y: page.up_next_list_top + 8
-            sourceComponent: LoadingSpinner { Accessible.role: Accessible.Graphic }
+        Repeater {
+            model: page.row_count === 0 && page.suggestions_loading ? 1 : 0
+            LoadingSpinner {
+                objectName: "up_next_spinner"
+                x: page.up_next_x + 8
+                y: page.up_next_list_top + 8
+                Accessible.role: Accessible.Graphic
+            }
         }
-        Loader {
-            objectName: "up_next_empty"
-            active: page.row_count === 0 && !page.suggestions_loading
-            x: page.up_next_x
-            y: page.up_next_list_top
-            sourceComponent: Text {
+        Repeater {
+            model: page.row_count === 0 && !page.suggestions_loading ? 1 : 0
+            Text {
+                objectName: "up_next_empty"
+                x: page.up_next_x
+                y: page.up_next_list_top
                 width: page.up_next_width
                 height: 60
                 text: "Aucune suggestion pour cette vidéo."

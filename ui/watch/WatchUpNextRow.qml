@@ -1,5 +1,5 @@
 // One up-next row: the compact list item, 94 high at the list's 102-px pitch, its thumbnail at most 168 wide,
-// over the typed roles of its row (which the list item reads through its `item`). It passes on its own model
+// over the typed roles of its row, which it hands to the list item. It passes on its own model
 // index; the window resolves the video through the up-next list.
 pragma ComponentBehavior: Bound
 import QtQuick
@@ -38,7 +38,19 @@ Item {
         height: row.height
         compact: true
         thumbnail_width: row.thumbnail_width
-        item: row
+        title: row.title
+        channel: row.channel
+        views: row.views
+        details: row.details
+        initial: row.initial
+        avatarColor: row.avatarColor
+        hasLogo: row.hasLogo
+        logo: row.logo
+        thumbnail: row.thumbnail
+        progress: row.progress
+        live: row.live
+        duration: row.duration
+        favorite: row.favorite
         onClicked: row.activated()
         onChannel_clicked: row.channel_requested()
         onFavorite_clicked: row.favorite_requested()

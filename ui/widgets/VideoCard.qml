@@ -1,13 +1,25 @@
 // The tile of the video grids: a 16:9 thumbnail and, under it, the channel disc, the title on up to two lines,
-// the channel name, a caption line (date or resume label in mint, else the views) and a more button.
+// the channel name, a caption line (date or resume label in mint, else the views) and a more button. A view's
+// delegate takes the roles of its row; a card inside a cell gets them from the cell.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
 FocusScope {
     id: card
 
-    // A model row object (title, channel, views, initial, avatarColor, hasLogo, logo, favorite, …).
-    property var video: null
+    required property string title
+    required property string channel
+    required property string views
+    required property string initial
+    required property color avatarColor
+    required property bool hasLogo
+    required property var logo  // QImage, null without a logo
+    required property var thumbnail  // QImage
+    required property real progress
+    required property bool live
+    required property string duration
+    required property bool favorite
     property string date_text: ""
     property string resume_text: ""
     property bool is_new: false
@@ -18,17 +30,11 @@ FocusScope {
     signal more(point at)
 
     readonly property real thumbnail_height: width * 9 / 16
-    readonly property string title: text_of("title")
-    readonly property string channel: text_of("channel")
     readonly property bool accented: date_text !== "" || resume_text !== ""
-    readonly property string caption: date_text !== "" ? date_text : resume_text !== "" ? resume_text
-        : text_of("views")
+    readonly property string caption: date_text !== "" ? date_text : resume_text !== "" ? resume_text : views
     // Set while the pointer is anywhere over the card, its disc, heart and more button included.
     readonly property bool hovered: hover.hovered
 
-    function text_of(role: string): string {
-        return card.video && card.video[role] !== undefined ? String(card.video[role]) : ""
-    }
     // Enter, Return and Space by key code; a held key activates once.
     function activate_by_key(event: KeyEvent) {
         if (card.disabled || (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter
@@ -61,10 +67,14 @@ FocusScope {
         objectName: "card_thumbnail"
         width: card.width
         height: card.thumbnail_height
-        item: card.video
+        thumbnail: card.thumbnail
+        progress: card.progress
+        live: card.live
+        duration: card.duration
+        favorite: card.favorite
         highlighted: card.hovered || card.activeFocus
         is_new: card.is_new
-        show_favorite: card.hovered || Boolean(card.video && card.video.favorite)
+        show_favorite: card.hovered || card.favorite
         onFavorite_clicked: card.favorite_clicked()
     }
     Avatar {
@@ -72,10 +82,10 @@ FocusScope {
         y: card.thumbnail_height + 12
         width: 36
         height: 36
-        color: card.video ? card.video.avatarColor : "#21252D"
-        initial: card.text_of("initial")
-        has_logo: card.video ? Boolean(card.video.hasLogo) : false
-        logo: card.video ? card.video.logo : undefined
+        color: card.avatarColor
+        initial: card.initial
+        has_logo: card.hasLogo
+        logo: card.logo
 
         MouseArea {
             anchors.fill: parent

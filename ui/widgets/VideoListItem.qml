@@ -1,14 +1,27 @@
 // One video as a horizontal row: thumbnail on the left, title and secondary lines right of it, a more button at
 // the top right. The normal form adds the channel avatar and, from a 150-px thumbnail height, the description;
-// the compact form packs title, channel and views into a small thumbnail's height.
+// the compact form packs title, channel and views into a small thumbnail's height. Its host sets the roles of
+// the video.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
 FocusScope {
     id: row
 
-    // A model row object (title, channel, views, details, initial, avatarColor, hasLogo, logo, favorite, …).
-    property var item: null
+    required property string title
+    required property string channel
+    required property string views
+    required property string details
+    required property string initial
+    required property color avatarColor
+    required property bool hasLogo
+    required property var logo  // QImage, null without a logo
+    required property var thumbnail  // QImage
+    required property real progress
+    required property bool live
+    required property string duration
+    required property bool favorite
     property bool compact: false
     property real thumbnail_width: 0
     property bool disabled: false
@@ -17,17 +30,12 @@ FocusScope {
     signal favorite_clicked()
     signal more(point at)
 
-    readonly property string title: row.text_of("title")
-    readonly property string channel: row.text_of("channel")
     readonly property real thumbnail_height: thumbnail_width * 9 / 16
     readonly property real text_x: thumbnail_width + (compact ? 8 : 16)
     readonly property real text_width: Math.max(width - text_x - 32, 1)
     // Set while the pointer is anywhere over the row, its avatar, heart and more button included.
     readonly property bool hovered: hover.hovered
 
-    function text_of(role: string): string {
-        return row.item && row.item[role] !== undefined ? String(row.item[role]) : ""
-    }
     // Enter, Return and Space by key code; a held key activates once.
     function activate_by_key(event: KeyEvent) {
         if (row.disabled || (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)) {
@@ -61,9 +69,13 @@ FocusScope {
         objectName: "row_thumbnail"
         width: row.thumbnail_width
         height: row.thumbnail_height
-        item: row.item
+        thumbnail: row.thumbnail
+        progress: row.progress
+        live: row.live
+        duration: row.duration
+        favorite: row.favorite
         highlighted: row.hovered || row.activeFocus
-        show_favorite: !row.compact && (row.hovered || Boolean(row.item && row.item.favorite))
+        show_favorite: !row.compact && (row.hovered || row.favorite)
         onFavorite_clicked: row.favorite_clicked()
     }
     Text {
@@ -81,13 +93,30 @@ FocusScope {
         Accessible.role: Accessible.StaticText
         Accessible.name: row.title
     }
-    Loader {
-        active: row.compact
-        sourceComponent: VideoListItemCompactLines { list_item: row }
+    Repeater {
+        model: row.compact ? 1 : 0
+        VideoListItemCompactLines {
+            text_x: row.text_x
+            text_width: row.text_width
+            channel: row.channel
+            views: row.views
+        }
     }
-    Loader {
-        active: !row.compact
-        sourceComponent: VideoListItemLines { list_item: row }
+    Repeater {
+        model: !row.compact ? 1 : 0
+        VideoListItemLines {
+            text_x: row.text_x
+            text_width: row.text_width
+            thumbnail_height: row.thumbnail_height
+            channel: row.channel
+            views: row.views
+            details: row.details
+            initial: row.initial
+            avatarColor: row.avatarColor
+            hasLogo: row.hasLogo
+            logo: row.logo
+            onChannel_clicked: row.channel_clicked()
+        }
     }
     IconButton {
         objectName: "row_more"

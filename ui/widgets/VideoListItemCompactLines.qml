@@ -5,18 +5,21 @@ import QtQuick
 Item {
     id: lines
 
-    required property var list_item  // the owning VideoListItem (its type would make the files depend on each other)
+    required property real text_x
+    required property real text_width
+    required property string channel
+    required property string views
 
     SecondaryLine {
-        x: lines.list_item.text_x
+        x: lines.text_x
         y: 42
-        width: lines.list_item.text_width
-        text: lines.list_item.channel
+        width: lines.text_width
+        text: lines.channel
     }
     SecondaryLine {
-        x: lines.list_item.text_x
+        x: lines.text_x
         y: 60
-        width: lines.list_item.text_width
-        text: lines.list_item.text_of("views")
+        width: lines.text_width
+        text: lines.views
     }
 }

@@ -1,5 +1,5 @@
 // The normal row's lines under its title: views, the channel avatar and name, and the description once the
-// thumbnail is at least 150 high.
+// thumbnail is at least 150 high. A click on the avatar raises `channel_clicked`.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
@@ -7,52 +7,61 @@ import Brisquelle
 Item {
     id: lines
 
-    required property var list_item  // the owning VideoListItem (its type would make the files depend on each other)
-    readonly property var item: list_item.item
+    required property real text_x
+    required property real text_width
+    required property real thumbnail_height
+    required property string channel
+    required property string views
+    required property string details
+    required property string initial
+    required property color avatarColor
+    required property bool hasLogo
+    required property var logo  // QImage, null without a logo
+    signal channel_clicked()
 
     SecondaryLine {
         objectName: "row_views"
-        x: lines.list_item.text_x
+        x: lines.text_x
         y: 52
-        width: lines.list_item.text_width
-        text: lines.list_item.text_of("views")
+        width: lines.text_width
+        text: lines.views
     }
     Avatar {
         objectName: "row_avatar"
-        x: lines.list_item.text_x
+        x: lines.text_x
         y: 80
         width: 24
         height: 24
-        color: lines.item ? lines.item.avatarColor : "#21252D"
-        initial: lines.list_item.text_of("initial")
-        has_logo: lines.item ? Boolean(lines.item.hasLogo) : false
-        logo: lines.item ? lines.item.logo : undefined
+        color: lines.avatarColor
+        initial: lines.initial
+        has_logo: lines.hasLogo
+        logo: lines.logo
 
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: lines.list_item.channel_clicked()
+            onClicked: lines.channel_clicked()
         }
     }
     SecondaryLine {
         objectName: "row_channel"
-        x: lines.list_item.text_x + 32
+        x: lines.text_x + 32
         y: 80
-        width: Math.max(lines.list_item.text_width - 32, 1)
+        width: Math.max(lines.text_width - 32, 1)
         height: 24
         verticalAlignment: Text.AlignVCenter
-        text: lines.list_item.channel
+        text: lines.channel
     }
     Repeater {
-        model: lines.list_item.thumbnail_height >= 150 ? 1 : 0
+        model: lines.thumbnail_height >= 150 ? 1 : 0
         SecondaryLine {
             objectName: "row_description"
-            x: lines.list_item.text_x
+            x: lines.text_x
             y: 116
-            width: lines.list_item.text_width
-            height: Math.min(lines.list_item.thumbnail_height - 118, 36)
+            width: lines.text_width
+            height: Math.min(lines.thumbnail_height - 118, 36)
             wrapMode: Text.WordWrap
-            text: lines.list_item.text_of("details")
+            text: lines.details
         }
     }
 }

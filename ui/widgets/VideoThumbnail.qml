@@ -8,17 +8,16 @@ import Brisquelle
 Rectangle {
     id: thumb
 
-    // A model row object (roles thumbnail, progress, live, duration, favorite); null shows the placeholder.
-    property var item: null
+    // The roles of the video shown, set by the host.
+    required property var thumbnail  // QImage
+    required property real progress
+    required property bool live
+    required property string duration
+    required property bool favorite
     property bool highlighted: false
     property bool is_new: false
     property bool show_favorite: false
     signal favorite_clicked()
-
-    readonly property real progress: item ? Number(item.progress) : 0
-    readonly property bool live: item ? Boolean(item.live) : false
-    readonly property string duration: item && item.duration ? String(item.duration) : ""
-    readonly property bool favorite: item ? Boolean(item.favorite) : false
 
     color: "#171A20"
     radius: 12
@@ -30,11 +29,12 @@ Rectangle {
         height: thumb.height
         Accessible.role: Accessible.Graphic
     }
+    // The row of a delegate being removed reads as undefined; the picture keeps its image until it goes.
     Binding {
         target: picture
         property: "image"
-        value: thumb.item ? thumb.item.thumbnail : null
-        when: thumb.item !== null
+        value: thumb.thumbnail
+        when: thumb.thumbnail !== undefined
         restoreMode: Binding.RestoreNone
     }
     Repeater {

@@ -1,5 +1,6 @@
 // The page area right of the navigation column: the parts above the pages (chips, library title and count),
 // the pages in the content box, the settings page, the load-more rows and the subscriptions banner.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 import Brisquelle.Core
@@ -21,32 +22,36 @@ Item {
     width: layout.content_width
     height: layout.window_height - 56
 
-    Loader {
-        objectName: "discover_chip_bar"
-        active: area.layout.discover_chips_visible
-        sourceComponent: DiscoverChipBar {
+    Repeater {
+        model: area.layout.discover_chips_visible ? 1 : 0
+        DiscoverChipBar {
+            objectName: "discover_chip_bar"
             mainWindow: area.mainWindow
             window_width: area.layout.window_width
             content_width: area.layout.content_width
         }
     }
     // The header of the library pages: the title on the left, the count of videos on the right.
-    Loader {
-        objectName: "library_page_title"
-        active: area.layout.is_library_page
-        sourceComponent: LibraryPageTitle {
+    Repeater {
+        model: area.layout.is_library_page ? 1 : 0
+        LibraryPageTitle {
+            objectName: "library_page_title"
             title: area.page === "Vidéos des abonnements" && area.mainWindow.channel_videos_title !== ""
                 ? area.mainWindow.channel_videos_title : area.page
             side_inset: area.layout.side_inset
             page_area_width: area.width
-            count_left: library_count.item ? library_count.item.text_left : area.width
+            count_left: library_count.shown ? library_count.shown.text_left : area.width
         }
     }
-    Loader {
+    Repeater {
         id: library_count
-        objectName: "library_page_count"
-        active: area.layout.is_library_page
-        sourceComponent: LibraryPageCount {
+        // The count while it is made, for the title's end.
+        property LibraryPageCount shown: null
+        model: area.layout.is_library_page ? 1 : 0
+        onItemAdded: (index, item) => library_count.shown = item as LibraryPageCount
+        onItemRemoved: library_count.shown = null
+        LibraryPageCount {
+            objectName: "library_page_count"
             count: area.mainWindow.video_list.count
             page_area_width: area.width
         }
@@ -60,22 +65,22 @@ Item {
         onVideo_menu: (kind, index, at) => area.video_menu(kind, index, at)
     }
 
-    Loader {
-        objectName: "settings_page"
-        active: area.mainWindow.settings_open
+    Repeater {
+        model: area.mainWindow.settings_open ? 1 : 0
         // Drawn over the pages, 12 or 24 px right of the navigation column, up to the window's right edge.
-        sourceComponent: SettingsPage {
+        SettingsPage {
+            objectName: "settings_page"
             mainWindow: area.mainWindow
             x: area.layout.side_inset
             width: area.width - x
             height: area.height
         }
     }
-    Loader {
-        objectName: "search_more_row"
+    Repeater {
         // Only under the search results: elsewhere it would replace the list shown with search results.
-        active: area.page === "Recherche" && area.mainWindow.search_has_more && !area.mainWindow.settings_open
-        sourceComponent: LoadMoreRow {
+        model: area.page === "Recherche" && area.mainWindow.search_has_more && !area.mainWindow.settings_open ? 1 : 0
+        LoadMoreRow {
+            objectName: "search_more_row"
             window_height: area.layout.window_height
             side_inset: area.layout.side_inset
             page_content_width: area.layout.page_content_width
@@ -85,11 +90,11 @@ Item {
             onClicked: area.mainWindow.search_with_count()
         }
     }
-    Loader {
-        objectName: "channel_videos_more_row"
-        active: area.page === "Vidéos des abonnements" && area.mainWindow.channel_videos_has_more
-            && !area.mainWindow.settings_open
-        sourceComponent: LoadMoreRow {
+    Repeater {
+        model: area.page === "Vidéos des abonnements" && area.mainWindow.channel_videos_has_more
+            && !area.mainWindow.settings_open ? 1 : 0
+        LoadMoreRow {
+            objectName: "channel_videos_more_row"
             window_height: area.layout.window_height
             side_inset: area.layout.side_inset
             page_content_width: area.layout.page_content_width
@@ -100,10 +105,10 @@ Item {
             onClicked: area.mainWindow.load_more_channel_videos()
         }
     }
-    Loader {
-        objectName: "subscriptions_banner"
-        active: area.mainWindow.subscriptions_status_text !== "" && !area.mainWindow.settings_open
-        sourceComponent: SubscriptionsBanner {
+    Repeater {
+        model: area.mainWindow.subscriptions_status_text !== "" && !area.mainWindow.settings_open ? 1 : 0
+        SubscriptionsBanner {
+            objectName: "subscriptions_banner"
             message: area.mainWindow.subscriptions_status_text
             window_width: area.layout.window_width
             window_height: area.layout.window_height

@@ -50,10 +50,7 @@ bool show_window(App& app) {
 
 QQuickItem* find_item(QQuickItem* root, const QString& name) {
     for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name) {
-            if (!child->inherits("QQuickLoader")) return child;
-            if (auto* loaded = child->property("item").value<QQuickItem*>()) return loaded;
-        }
+        if (child->objectName() == name) return child;
         if (QQuickItem* found = find_item(child, name)) return found;
     }
     return nullptr;

@@ -41,7 +41,7 @@ using t::screenshot;
 
 // Shows the run's window and waits until the X server exposes it.
 bool show_window(App& app);
-// The first item below `root` (tree order) with that object name; a Loader stands for its loaded item.
+// The first item below `root` (tree order) with that object name, or null.
 QQuickItem* find_item(QQuickItem* root, const QString& name);
 
 // The names of this process's threads as the kernel keeps them (15 bytes at most).
@@ -54,7 +54,7 @@ bool thread_started(const std::string& prefix);
 bool thread_gone(const std::string& prefix);
 // The command names of this process's children, the display server and its window manager aside.
 std::vector<std::string> child_processes();
-// Every item under `root` with that object name, in tree order (a Loader is listed, not its item).
+// Every item under `root` with that object name, in tree order.
 QList<QQuickItem*> items_named(QQuickItem* root, const QString& name);
 
 class AppFixture : public ::testing::Test {

@@ -28,9 +28,7 @@ protected:
     }
     QQuickItem* item(const char* name) {
         const QList<QQuickItem*> found = items_named(window_->contentItem(), QString::fromLatin1(name));
-        if (found.isEmpty()) return nullptr;
-        if (found.front()->inherits("QQuickLoader")) return found.front()->property("item").value<QQuickItem*>();
-        return found.front();
+        return found.isEmpty() ? nullptr : found.front();
     }
     // Types the text into the header search box and presses Enter, as a person does.
     void type_search(const QString& text) {
