@@ -122,7 +122,9 @@ TEST(HdRenderConsole, ThreeReportsTheirFilesAndNoClipLeft) {
             counted += count.get<std::uint64_t>();
         }
         EXPECT_EQ(counted, report["frames"].get<std::uint64_t>());
-        if (heights[i] == 540) EXPECT_EQ(report["observed_sizes"].dump(), fmt::format(R"({{"960x540":{}}})", counted));
+        if (heights[i] == 540) {
+            EXPECT_EQ(report["observed_sizes"].dump(), fmt::format(R"({{"960x540":{}}})", counted));
+        }
 
         // "{stamp}-{height}.json" holds the line; "{stamp}-{height}.png" the last frame as 8-bit RGB.
         bool found = false;

@@ -509,7 +509,7 @@ TEST_P(WatchRoadToTheEnd, TheEndShowsTheReplayDiscAndAClickReplays) {
     ASSERT_NO_FATAL_FAILURE(play_first_result());
     key("9");  // 90 %: the end is two seconds away
     if (sound_) {
-        ASSERT_TRUE(wait_until([&] { return silent(*sound_); }, 15s)) << "the clip did not end";
+        ASSERT_TRUE(wait_until([&] { return silent(*sound_); }, t::kPromptly)) << "the clip did not end";
     }
 
     // A dark disc 64 across at the surface's centre, with the white replay arrow inside.

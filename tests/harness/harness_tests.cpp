@@ -158,7 +158,9 @@ TEST(Rerun, TheChildsResultComesFromItsReportNotItsExitStatus) {
     for (const auto& c : cases) {
         const ChildTest child = rerun_test(self, c.test, {"BRISQUELLE_RERUN_MODE=" + c.mode}, 60s);
         EXPECT_EQ(child.outcome, c.outcome) << c.mode << " " << c.test << "\n" << child.command.out;
-        if (c.mode == "fail") EXPECT_NE(child.failures.find("échec voulu"), std::string::npos) << child.failures;
+        if (c.mode == "fail") {
+            EXPECT_NE(child.failures.find("échec voulu"), std::string::npos) << child.failures;
+        }
     }
 }
 

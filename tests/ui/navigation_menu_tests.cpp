@@ -249,7 +249,9 @@ TEST_F(VideoMenu, AnchorsClampedAndRowGeometry) {
         QObject* menu = shown();
         ASSERT_NE(menu, nullptr);
         // A new menu replaces the one before.
-        if (previous) EXPECT_FALSE(previous->property("visible").toBool());
+        if (previous) {
+            EXPECT_FALSE(previous->property("visible").toBool());
+        }
         EXPECT_TRUE(released(previous));
         previous = menu;
         EXPECT_TRUE(menu->property("visible").toBool());

@@ -120,9 +120,13 @@ TEST(RowModelsUpdateRows, LongerAndShorterListsInsertOrRemoveAtTheEnd) {
         EXPECT_EQ(spies.reset.count(), 0) << c.name;
         EXPECT_EQ(spies.count.count(), 1) << c.name;
         EXPECT_EQ(spies.inserted.count(), c.inserted.first >= 0 ? 1 : 0) << c.name;
-        if (spies.inserted.count() == 1) EXPECT_EQ(span_of(spies.inserted.at(0)), c.inserted) << c.name;
+        if (spies.inserted.count() == 1) {
+            EXPECT_EQ(span_of(spies.inserted.at(0)), c.inserted) << c.name;
+        }
         EXPECT_EQ(spies.removed.count(), c.removed.first >= 0 ? 1 : 0) << c.name;
-        if (spies.removed.count() == 1) EXPECT_EQ(span_of(spies.removed.at(0)), c.removed) << c.name;
+        if (spies.removed.count() == 1) {
+            EXPECT_EQ(span_of(spies.removed.at(0)), c.removed) << c.name;
+        }
         EXPECT_EQ(model.property("count").toInt(), static_cast<int>(after.size())) << c.name;
     }
 }

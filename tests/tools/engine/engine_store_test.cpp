@@ -235,7 +235,9 @@ TEST_F(EngineStoreTest, AStateThatDoesNotReadFailsTheStoreAndStaysAsItIs) {
         ASSERT_FALSE(store.ok()) << c.what;
         EXPECT_EQ(store.error().message, c.expected) << c.what;
         EXPECT_EQ(fs::symlink_status(state).type(), before) << c.what;
-        if (!bytes.empty()) EXPECT_EQ(read_file(state), bytes) << c.what;
+        if (!bytes.empty()) {
+            EXPECT_EQ(read_file(state), bytes) << c.what;
+        }
     }
     EXPECT_EQ(read_file(elsewhere), valid);
 }
