@@ -1,4 +1,5 @@
 // The player's clock text and the time label built on it.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtTest
 import Brisquelle

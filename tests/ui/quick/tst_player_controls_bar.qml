@@ -1,6 +1,7 @@
 // The player's controls bar: which parts exist in which state, where they stand, what each control raises (and
 // that `interacted` comes first, except from the mini-player and wide-layout buttons), seeking and volume by
 // pointer, the live indicator, and that no control takes the keyboard focus.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtTest
 import Brisquelle

@@ -1,4 +1,5 @@
 // The settings popup's row: its optional parts, their places, the hover look and the click.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtTest
 import Brisquelle

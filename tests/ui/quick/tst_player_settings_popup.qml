@@ -1,5 +1,6 @@
 // The player's settings popup: its place and size on each page, the pages' rows and marks, the order of a
 // choice (back to the menu page, the choice, then closed), and clicks that must not pass through.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtTest
 import Brisquelle
@@ -47,12 +48,13 @@ TestCase {
     }
 
     // The owner may drop the popup as soon as it closes: the choice must still arrive, with no warning.
-    Loader {
+    Repeater {
         id: dropped_on_close
+        property bool active: false
         parent: stage
-        z: 1
-        active: false
-        sourceComponent: PlayerSettingsPopup {
+        model: active ? 1 : 0
+        PlayerSettingsPopup {
+            z: 1
             player_width: 852
             player_height: 400
             quality_labels: TestModels.labels(["Auto", "720p"])
@@ -79,11 +81,11 @@ TestCase {
     function test_choice_reaches_an_owner_that_drops_the_popup(data) {
         events = []
         dropped_on_close.active = true
-        const popup = dropped_on_close.item
+        const popup = dropped_on_close.itemAt(0)
         popup.page = data.page
         mouseClick(row_labeled(popup, data.label))
         compare(events, data.events)
-        compare(dropped_on_close.item, null)
+        compare(dropped_on_close.count, 0)
     }
 
     function make(props) {
