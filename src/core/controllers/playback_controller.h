@@ -108,6 +108,7 @@ private:
     std::optional<PlaybackServiceHandle> service_;
     std::uint32_t default_auto_limit_ = 720;
     bool window_video_released_ = false;
+    bool position_saves_ended_ = false;  // by the window's close, whose save is the last
 
     // What the tick's playback steps keep from one tick to the next.
     struct TickRecord {

@@ -64,6 +64,9 @@ void PlaybackController::on_window_close() {
     trace_line("ui.window-close");
     if (!run_.guard()) return;
     request_position_save(false);
+    // That save is the session's last. Once the render context is gone libmpv drops the picture and, without a sound
+    // output, has nothing left to time: its statuses carry position 0, which the shutdown's save would store.
+    position_saves_ended_ = true;
     // Qt destroys the window's surface as it accepts the request: the render context goes first.
     release_window_video();
 }

@@ -21,7 +21,7 @@
 namespace brisquelle {
 
 void PlaybackController::request_position_save(bool ended) {
-    if (!state_.loaded || !state_.current_video) return;
+    if (position_saves_ended_ || !state_.loaded || !state_.current_video) return;
     PositionSave save{*state_.current_video, static_cast<double>(run_.window.playback_position()),
                       static_cast<double>(run_.window.playback_duration()), ended};
     if (auto dropped = offer_position_save(setup_.saver, std::move(save))) run_.window.set_status_text(q(*dropped));

@@ -214,6 +214,30 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
     EXPECT_FALSE(mw.playback_started());
 }
 
+// Closing the window mid-video stores the place of the close. The close releases the render context, after which
+// libmpv (with no sound output) reports position 0; the shutdown's save must not store that over the user's place.
+TEST_F(AppTick, ThePositionSavedAtTheCloseIsTheOneKept) {
+    if (!enter_with_results()) return;
+    FakeService service;
+    App app(config_with(service));
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    ASSERT_TRUE(show_window(app));
+    const std::string id = play_first_result(app, service);
+    ASSERT_FALSE(id.empty());
+    service.send(event::Loaded{1});
+    ASSERT_TRUE(process_until(
+        [&] { return query_text(library_file(), "SELECT COUNT(*) FROM history WHERE id='" + id + "'") == "1"; }));
+    service.send(event::Status{.session = 1, .time_pos = 7.5, .duration = 20});
+    ASSERT_TRUE(process_until([&] { return mw.playback_position() == 7.5f; }));
+
+    app.window()->close();
+    service.send(event::Status{.session = 1, .time_pos = 0, .duration = 20});
+    ASSERT_TRUE(process_until([&] { return mw.playback_position() == 0.0f; }));
+    app.shutdown();
+    EXPECT_EQ(query_text(library_file(), "SELECT position FROM playback_progress WHERE video_id='" + id + "'"), "7.5");
+}
+
 // A feed refresh holds the library's write lock while a video loads: the tick that applies the load never waits
 // for it, and the history row, written once the lock is free, is on the history page it reaches.
 TEST_F(AppTick, HistoryWriteOfALoadedVideoDoesNotWaitInTheTick) {
