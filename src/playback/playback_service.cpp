@@ -298,6 +298,7 @@ void PlaybackService::relay_player(Instant now) {
                            read_mpv_size(player_->lib(), player_->handle(), "video-params/w"),
                            read_mpv_size(player_->lib(), player_->handle(), "video-params/h"));
             send(event::Loaded{session_});
+            duration_pending_ = true;
         } else if (std::holds_alternative<FileEnded>(notice)) {
             send(event::Ended{session_});
         } else if (std::holds_alternative<SoundOutputUnavailable>(notice)) {
@@ -315,7 +316,10 @@ void PlaybackService::relay_player(Instant now) {
         }
     }
     if (!stopped_) probe_.maybe_run(player_->lib(), player_->handle(), session_, now, *parts_.clock);
-    if (!stopped_ && now - last_status_ >= kStatusInterval) poll_status(now);
+    // The status that first carries a loaded file's duration goes out as soon as libmpv announces it, not at the
+    // next poll: until it arrives the window plays the video but cannot seek (digit keys, seek bar).
+    const bool duration_news = duration_pending_ && player_->properties.number(Observed::Duration).has_value();
+    if (!stopped_ && (duration_news || now - last_status_ >= kStatusInterval)) poll_status(now);
     if (error_in_pass_ && !player_->is_opengl()) destroy_player();
 }
 
@@ -349,6 +353,7 @@ void PlaybackService::poll_status(Instant now) {
             last_live_trace_ = now;
         }
     }
+    if (props.number(Observed::Duration)) duration_pending_ = false;
     send(event::Status{session_, props.number(Observed::TimePos).value_or(0),
                        props.number(Observed::Duration).value_or(0), props.flag(Observed::Pause).value_or(false),
                        props.flag(Observed::PausedForCache).value_or(false), props.flag(Observed::Mute).value_or(false),

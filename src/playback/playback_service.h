@@ -81,6 +81,8 @@ private:
     bool error_in_pass_ = false;
     std::optional<std::uint64_t> no_sound_session_;  // the session whose missing sound output was reported
     Instant last_status_, last_live_trace_, last_snapshot_;
+    // A file loaded and no status has carried its duration yet: the window cannot seek until one does.
+    bool duration_pending_ = false;
     StatisticsProbe probe_;
 };
 

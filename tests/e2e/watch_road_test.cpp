@@ -217,13 +217,14 @@ protected:
         }
     }
 
-    // The program's last output lines, less the per-tick ones.
+    // The program's last output lines, less the per-tick and per-frame ones.
     std::string log_tail() const {
         std::istringstream lines(t::read_file(log_file()));
         std::deque<std::string> kept;
         for (std::string line; std::getline(lines, line);) {
             if (line.find("] ui.tick.") != std::string::npos || line.find("] ui.thumbnails.") != std::string::npos ||
-                line.find("] ui.render ") != std::string::npos || line.find("] render.") != std::string::npos) {
+                line.find("] ui.render ") != std::string::npos || line.find("] render.") != std::string::npos ||
+                line.find("] ui.frame.") != std::string::npos || line.find("] service.frame.") != std::string::npos) {
                 continue;
             }
             kept.push_back(line);

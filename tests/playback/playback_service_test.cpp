@@ -154,6 +154,40 @@ TEST(PlaybackService, EventsStatusAndVideoInfoCarryTheSession) {
     EXPECT_TRUE(run.pass().empty());
 }
 
+// Until a status carries a loaded file's duration, the window plays the video but cannot seek: that status goes
+// out in the pass where libmpv has announced the duration, with the load or after it, without waiting for the
+// poll; the statuses after it keep the poll's pace.
+TEST(PlaybackService, TheFirstDurationOfALoadedFileGoesOutAtOnce) {
+    const auto set_double = [](const std::string& name, double value) {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        fake_mpv::state().doubles[name] = value;
+    };
+    for (const bool with_the_load : {true, false}) {
+        SCOPED_TRACE(with_the_load ? "announced with the load" : "announced after the load");
+        ServiceRun run;
+        run.pass({open(7)});
+        set_double("time-pos", 0);
+        run.clock.advance(std::chrono::milliseconds(200));
+        EXPECT_EQ(only<event::Status>(run.pass()).duration, 0);  // still loading
+
+        if (with_the_load) set_double("duration", 20);
+        fake_mpv::push_event(MPV_EVENT_FILE_LOADED);
+        std::vector<PlaybackEvent> events = run.pass();
+        ASSERT_FALSE(events.empty());
+        EXPECT_TRUE(std::holds_alternative<event::Loaded>(events.front()));
+        events.erase(events.begin());
+        if (!with_the_load) {
+            EXPECT_TRUE(events.empty());
+            set_double("duration", 20);
+            events = run.pass();
+        }
+        EXPECT_EQ(only<event::Status>(events).duration, 20);
+        EXPECT_TRUE(run.pass().empty());
+        run.clock.advance(std::chrono::milliseconds(200));
+        EXPECT_EQ(only<event::Status>(run.pass()).duration, 20);
+    }
+}
+
 // Every command carries its session as reply identifier: on a reused player, the late failure of a command sent
 // for the session before is not reported as the new session's error, nor does it drop the player.
 TEST(PlaybackService, LateCommandReplyOfAnEarlierSessionIsNotTheNextSessionsError) {
