@@ -142,13 +142,9 @@ TEST_F(GridPage, CardPartsPointsAndCallbacks) {
     QQuickItem* heart = first_below(card, QStringLiteral("favourite_toggle"));
     ASSERT_NE(heart, nullptr);
     EXPECT_EQ(QRectF(heart->x(), heart->y(), heart->width(), heart->height()), QRectF(242, 6, 32, 32));
-    QQuickItem* live = first_below(card, QStringLiteral("live_badge"));
-    ASSERT_NE(live, nullptr);
-    EXPECT_EQ(QRectF(live->x(), live->y(), live->width(), live->height()), QRectF(198, 131.5, 76, 20));
-    EXPECT_EQ(first_below(card, QStringLiteral("duration_label")), nullptr);
-    QQuickItem* bar = first_below(card, QStringLiteral("progress_bar"));
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(QRectF(bar->x(), bar->y(), bar->width(), bar->height()), QRectF(0, 153.5, 280, 4));
+    EXPECT_EQ(thumbnail_part(card, "live_box"), QRectF(198, 131.5, 76, 20));
+    EXPECT_TRUE(thumbnail_part(card, "duration_box").isNull());
+    EXPECT_EQ(thumbnail_part(card, "progress_box"), QRectF(0, 153.5, 280, 4));
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(heart);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Retirer des favoris"));
@@ -180,24 +176,25 @@ TEST_F(GridPage, DurationLabelHugsItsTextAndClearsTheBar) {
     model.update_rows(list);
     page->setWidth(300);
     w.grab();
-    QQuickItem* label0 = first_below(tile_at(0), QStringLiteral("duration_label"));
-    ASSERT_NE(label0, nullptr);
+    const QRectF label0 = thumbnail_part(tile_at(0), "duration_box");
+    ASSERT_FALSE(label0.isNull());
     QFont font = w.window_font();
     font.setPixelSize(12);
     font.setWeight(QFont::DemiBold);
     const qreal text_width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("12:34"));
-    EXPECT_NEAR(label0->width(), text_width + 10, 0.5);
-    EXPECT_NEAR(label0->x(), 280 - text_width - 16, 0.5);
-    EXPECT_EQ(label0->y(), 157.5 - 26);
+    EXPECT_NEAR(label0.width(), text_width + 10, 0.5);
+    EXPECT_NEAR(label0.x(), 280 - text_width - 16, 0.5);
+    EXPECT_EQ(label0.y(), 157.5 - 26);
+    EXPECT_EQ(label0.height(), 20);
     // With the progress bar the label sits 10 above the bottom; on a narrow card it keeps 6 px on each side.
     QQuickItem* card1 = tile_at(1);
-    QQuickItem* label1 = first_below(card1, QStringLiteral("duration_label"));
-    EXPECT_EQ(label1->y(), 157.5 - 30);
+    EXPECT_EQ(thumbnail_part(card1, "duration_box").y(), 157.5 - 30);
     card1->setWidth(40);
     w.grab();
-    EXPECT_EQ(label1->width(), 28);
-    EXPECT_EQ(label1->x(), 6);
-    EXPECT_EQ(first_below(card1, QStringLiteral("progress_bar"))->width(), 40);
+    const QRectF label1 = thumbnail_part(card1, "duration_box");
+    EXPECT_EQ(label1.width(), 28);
+    EXPECT_EQ(label1.x(), 6);
+    EXPECT_EQ(thumbnail_part(card1, "progress_box").width(), 40);
 }
 
 }  // namespace
