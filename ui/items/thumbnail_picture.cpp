@@ -17,9 +17,30 @@ const QByteArray placeholder_svg =
     "fill=\"#181C23\"/><g transform=\"translate(136 66) scale(2)\" fill=\"#39404C\"><path d=\"M4 4.700v14.600a.8.8 "
     "0 0 0 1.200.7l13-7.300a.8.8 0 0 0 0-1.400L5.200 4A.8.8 0 0 0 4 4.700z\"/></g></svg>";
 
-QSvgRenderer& placeholder() {
+QSvgRenderer& placeholder_renderer() {
     static QSvgRenderer renderer(placeholder_svg);
     return renderer;
+}
+
+// The placeholder drawn over `box` (its picture covering `target`), at the painter's device pixel ratio. The
+// thumbnails of a page share one size, so the last rendering is kept: a row without an image then costs a copy
+// instead of an SVG rendering.
+void paint_placeholder(QPainter* painter, const QRectF& box, const QRectF& target) {
+    thread_local QImage kept;
+    thread_local QRectF kept_target;
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const QSize pixels = (box.size() * ratio).toSize();
+    if (kept.size() != pixels || kept.devicePixelRatio() != ratio || kept_target != target) {
+        kept = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        kept.setDevicePixelRatio(ratio);
+        kept.fill(Qt::transparent);
+        QPainter p(&kept);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        placeholder_renderer().render(&p, target);
+        kept_target = target;
+    }
+    painter->drawImage(box.topLeft(), kept);
 }
 
 // `size` scaled uniformly until it covers `box`, centred on it.
@@ -104,7 +125,7 @@ void ThumbnailPicture::paint(QPainter* painter) {
     painter->fillPath(outline, QColor(0x17, 0x1A, 0x20));
     painter->setClipPath(outline);
     // An opaque image covers the whole placeholder.
-    if (image_.isNull() || image_.hasAlphaChannel()) placeholder().render(painter, covering(QSizeF(320, 180), box));
+    if (image_.isNull() || image_.hasAlphaChannel()) paint_placeholder(painter, box, covering(QSizeF(320, 180), box));
     if (!image_.isNull()) painter->drawImage(covering(QSizeF(image_.size()), box), image_);
     if (highlighted_) {
         // A 2-px border inside the outline.
