@@ -197,5 +197,37 @@ TEST_F(GridPage, DurationLabelHugsItsTextAndClearsTheBar) {
     EXPECT_EQ(thumbnail_part(card1, "progress_box").width(), 40);
 }
 
+// The thumbnail paints its parts where it says they are, in their colours over the picture (0x306090): the
+// badges' grounds beside their captions, the bar's fill and track.
+TEST_F(GridPage, ThumbnailPaintsItsPartsInTheirBoxes) {
+    std::vector<VideoItem> list = video_rows(2);
+    list[0].live = true;
+    list[1].progress = 0.5f;
+    model.update_rows(list);
+    page->setWidth(600);  // two columns
+    const QImage frame = w.grab();
+    const auto at = [&](int tile, const char* box, qreal x, qreal y) {
+        const QRectF part = thumbnail_part(tile_at(tile), box);
+        const QPointF origin = WindowUnderTest::scene_rect(*thumbnail_of(tile_at(tile))).topLeft();
+        return frame.pixel((origin + part.topLeft() + QPointF(x, y)).toPoint());
+    };
+    struct Case {
+        int tile;
+        const char* box;
+        qreal x, y;
+        QColor colour;
+    };
+    for (const Case& c : {Case{0, "live_box", 3, 10, QColor(0xC6, 0x28, 0x28)},
+                          Case{1, "duration_box", 2, 10, QColor(0x0A, 0x13, 0x1D)},
+                          Case{1, "progress_box", 20, 2, QColor(0x55, 0xDE, 0xC5)},
+                          Case{1, "progress_box", 270, 2, QColor(0x75, 0x95, 0xB5)}}) {
+        SCOPED_TRACE(std::string(c.box) + " of tile " + std::to_string(c.tile));
+        ASSERT_FALSE(thumbnail_part(tile_at(c.tile), c.box).isNull());
+        EXPECT_TRUE(near(at(c.tile, c.box, c.x, c.y), c.colour, 8)) << std::hex << at(c.tile, c.box, c.x, c.y);
+    }
+    // No duration beside the live badge: that corner shows the picture.
+    EXPECT_TRUE(near(at(0, "live_box", -40, 10), QColor(0x30, 0x60, 0x90)));
+}
+
 }  // namespace
 }  // namespace brisquelle::testing
