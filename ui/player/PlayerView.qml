@@ -14,8 +14,9 @@ import Brisquelle.Core
 FocusScope {
     id: player
 
-    property var frame
-    property var texture
+    // The picture goes straight to the surface, with no script value made for each frame.
+    property alias frame: surface.frame
+    property alias texture: surface.texture
     property real position: 0
     property real duration: 0
     property bool started: false
@@ -232,8 +233,6 @@ FocusScope {
             objectName: "video_surface"
             width: player.width
             height: player.height
-            texture: player.texture
-            frame: player.frame
         }
     }
 
