@@ -2,10 +2,10 @@ pragma ComponentBehavior: Bound
 // The one player surface of the window: its state, the operations its parts share (show the controls, seek,
 // volume, mute, speed), the controls' visibility with their auto-hide and the surface's hover, over a stack of
 // parts back to front: the key map's scope, the video picture, the pointer area, the overlays (spinner, replay,
-// mini-player) and the controls layer (shades, controls bar, settings popup); the last three are made the first
-// time the player shows and kept afterwards. Tab from the key scope reaches
-// the controls bar's buttons; the keys they let through go to the key map. Every action leaves through a
-// signal; the host turns them into window callbacks. `video_x`/`video_y` give the video area's place in window
+// mini-player) and the controls layer (shades, controls bar, settings popup); the pointer area, the overlays and
+// the controls layer are made the first time the player shows and kept afterwards. Tab from the key scope
+// reaches the controls bar's buttons; the keys they let through go to the key map. Every action leaves through
+// a signal; the host turns them into window callbacks. `video_x`/`video_y` give the video area's place in window
 // coordinates.
 import QtQuick
 import Brisquelle
