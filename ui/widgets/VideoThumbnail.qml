@@ -17,8 +17,9 @@ ThumbnailPicture {
     property bool show_favorite: false
     signal favorite_clicked()
 
+    // The painted badges are read as the picture's name, in their reading order.
     Accessible.role: Accessible.Graphic
-    Accessible.name: thumb.live ? "EN DIRECT" : thumb.duration
+    Accessible.name: (thumb.is_new ? "Nouveau " : "") + (thumb.live ? "EN DIRECT" : thumb.duration)
 
     Repeater {
         model: thumb.show_favorite ? 1 : 0

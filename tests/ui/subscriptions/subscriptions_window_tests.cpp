@@ -3,6 +3,7 @@
 // the thumbnails, and screenshots at three widths with their pixels checked.
 
 #include "core/controllers/home_page.h"
+#include "navigation_test_support.h"
 #include "subscriptions_support.h"
 
 namespace brisquelle::testing {
@@ -78,6 +79,9 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
     EXPECT_EQ(caption->property("text").toString(), QStringLiteral("13/11/2023"));
     EXPECT_EQ(caption->property("color").value<QColor>(), QColor(0x55, 0xDE, 0xC5));
     EXPECT_FALSE(thumbnail_part(latest[0], "new_box").isNull());
+    // The painted badges are read out as the picture's name.
+    EXPECT_EQ(accessible_name(thumbnail_of(lives[0])).toStdString(), "EN DIRECT");
+    EXPECT_EQ(accessible_name(thumbnail_of(latest[0])).left(8).toStdString(), "Nouveau ");
     EXPECT_NE(first_below(lives[0], QStringLiteral("card_caption"))->property("color").value<QColor>(),
               QColor(0x55, 0xDE, 0xC5));
 
