@@ -11,6 +11,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 
 #include <algorithm>
 #include <chrono>
@@ -91,6 +92,22 @@ inline QQuickItem* named(QQuickItem* root, const QString& name) {
     for (QQuickItem* child : root->childItems())
         if (QQuickItem* found = named(child, name)) return found;
     return nullptr;
+}
+
+// How many objects the item tree of `root` holds: items, handlers, attached and helper objects, `root` included.
+inline int objects_below(QObject* root) {
+    QSet<QObject*> seen;
+    std::vector<QObject*> next{root};
+    while (!next.empty()) {
+        QObject* object = next.back();
+        next.pop_back();
+        if (seen.contains(object)) continue;
+        seen.insert(object);
+        for (QObject* child : object->children()) next.push_back(child);
+        if (auto* item = qobject_cast<QQuickItem*>(object))
+            for (QQuickItem* child : item->childItems()) next.push_back(child);
+    }
+    return int(seen.size());
 }
 
 // Lets a new window load its images and lay itself out before the measure.

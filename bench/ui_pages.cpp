@@ -48,10 +48,15 @@ void BM_ListPageRefillOneChanged(benchmark::State& state) { refill<false>(state)
 void BM_ListPageReset(benchmark::State& state) { refill<true>(state); }
 
 // A window made from `body` over 500 rows, from its creation to its first frame; one window first, untimed, so
-// that the engine knows the page's types.
-void first_frame_loop(benchmark::State& state, const QByteArray& body) {
+// that the engine knows the page's types, and whose delegate named `row` (when given) is counted: the objects
+// one delegate makes.
+void first_frame_loop(benchmark::State& state, const QByteArray& body, const QString& row = {}) {
     VideoItemModel model(rows(500));
-    if (auto first = make_window(body, &model)) seconds_until_presented(*first, [] {});
+    if (auto first = make_window(body, &model)) {
+        seconds_until_presented(*first, [] {});
+        if (QQuickItem* made = row.isEmpty() ? nullptr : bench::named(first->contentItem(), row))
+            state.counters["objects_per_row"] = bench::objects_below(made);
+    }
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto window = make_window(body, &model);
@@ -61,16 +66,17 @@ void first_frame_loop(benchmark::State& state, const QByteArray& body) {
     }
 }
 void BM_ListPageFirstFrame(benchmark::State& state) {
-    first_frame_loop(state, "VideoListPage { width: 1000; height: 700; thumbnail_max_width: 280; videos: w.model }");
+    first_frame_loop(state, "VideoListPage { width: 1000; height: 700; thumbnail_max_width: 280; videos: w.model }",
+                     QStringLiteral("list_row"));
 }
 void BM_GridPageFirstFrame(benchmark::State& state) {
-    first_frame_loop(state, "VideoGridPage { width: 1000; height: 700; videos: w.model }");
+    first_frame_loop(state, "VideoGridPage { width: 1000; height: 700; videos: w.model }", QStringLiteral("grid_tile"));
 }
 void BM_BareListViewFirstFrame(benchmark::State& state) {
     first_frame_loop(state, "ListView { width: 1000; height: 700; model: w.model\n"
-                            " delegate: Item { required property string title; width: 980; height: 173.5\n"
-                            " Rectangle { width: 280; height: 157.5; radius: 12; color: '#171A20' }\n"
-                            " Text { x: 296; text: parent.title; color: '#F3F5F7' } } }");
+                            " delegate: Item { objectName: 'bare_row'; required property string title; width: 980;"
+                            " height: 173.5\n Rectangle { width: 280; height: 157.5; radius: 12; color: '#171A20' }\n"
+                            " Text { x: 296; text: parent.title; color: '#F3F5F7' } } }", QStringLiteral("bare_row"));
 }
 
 BENCHMARK(BM_ListPageScroll)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);

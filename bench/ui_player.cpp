@@ -1,7 +1,8 @@
 // The player surface on the software renderer under a private X server. Frame time (median and p95 as
 // counters) and UI-thread CPU while 1280×720 software frames arrive at 60 Hz with the controls, the settings
-// popup and the shades shown, beside a bare window holding only a video surface fed the same frames; and the
-// per-frame OpenGL texture upload of a 1080p frame beside memcpy of the same bytes.
+// popup and the shades shown (with the position still, then moving as while playing), beside a bare window
+// holding only a video surface fed the same frames; and the per-frame OpenGL texture upload of a 1080p frame
+// beside memcpy of the same bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -169,6 +170,21 @@ void BM_PlayerWithControlsFrames720p(benchmark::State& state) {
     frames_at_60hz(state, *p.window, [&](const QImage& image) { p.main_window.set_video_frame(image); });
 }
 
+// The same while the clip plays: each frame comes with the position the player reports beside it, as the tick
+// hands both on.
+void BM_PlayerWithControlsPlaying720p(benchmark::State& state) {
+    PlayerUnderBench& p = player_window();
+    if (p.window == nullptr) {
+        state.SkipWithError("the main window did not load");
+        return;
+    }
+    int frame = 0;
+    frames_at_60hz(state, *p.window, [&](const QImage& image) {
+        p.main_window.set_playback_position(static_cast<float>(120 + ++frame / 60.0));
+        p.main_window.set_video_frame(image);
+    });
+}
+
 QQuickWindow* bare_surface_window() {
     gui();
     static QQmlApplicationEngine engine;
@@ -228,6 +244,7 @@ void BM_Memcpy1080pFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlayerWithControlsFrames720p)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerWithControlsPlaying720p)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareVideoSurfaceFrames720p)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlTextureUpload1080p)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy1080pFrame)->Unit(benchmark::kMicrosecond);

@@ -74,8 +74,10 @@ void run_position_saver(const std::filesystem::path& library_path, PositionSaveQ
     while (std::optional<SaverJob> job = saves.receive(stop)) {
         if (const auto* save = std::get_if<PositionSave>(&*job)) {
             if (Status written = save_position(*db, *save); !written) (void)replies.offer(written.error().message);
+        } else if (const auto* view = std::get_if<HistoryView>(&*job)) {
+            history.try_send(record_history_view(*db, view->entry));
         } else {
-            history.try_send(record_history_view(*db, std::get<HistoryView>(*job).entry));
+            std::get<SaverFlush>(*job).written->set_value();
         }
     }
 }
@@ -125,6 +127,15 @@ std::optional<std::string> PositionSaverHandle::offer_history_view(VideoEntry en
     if (sent == SendOutcome::Closed) return std::string(kSaverClosedText);
     if (sent == SendOutcome::Full) return std::string(kHistoryQueueFullText);
     return std::nullopt;
+}
+
+void PositionSaverHandle::wait_until_written() {
+    if (!saves_) return;
+    auto written = std::make_shared<std::promise<void>>();
+    std::future<void> done = written->get_future();
+    // A flush dropped unanswered (the saver could not open the library) breaks its promise, which ends the wait.
+    if (!saves_->send(SaverJob{SaverFlush{std::move(written)}})) return;
+    done.wait();
 }
 
 std::optional<Status> PositionSaverHandle::take_history_outcome() {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -38,7 +39,12 @@ struct HistoryView {
     VideoEntry entry;
 };
 
-using SaverJob = std::variant<PositionSave, HistoryView>;
+// Answered once every record queued before it is written (wait_until_written).
+struct SaverFlush {
+    std::shared_ptr<std::promise<void>> written;
+};
+
+using SaverJob = std::variant<PositionSave, HistoryView, SaverFlush>;
 using PositionSaveQueue = Channel<SaverJob>;
 using SaverReplySlot = Mailbox<std::string>;  // the oldest unread text wins
 using HistoryOutcomes = Channel<Status>;      // one per history view, unbounded
@@ -65,6 +71,9 @@ public:
     std::optional<std::string> offer_history_view(VideoEntry entry);
     // Never waits. The outcome of the oldest history view written and not yet taken.
     std::optional<Status> take_history_outcome();
+    // Waits until the records queued so far are written (or the saver has ended), so that a change of the
+    // library made next comes after them.
+    void wait_until_written();
 
     // Records waiting for the saver; 0 once closed.
     std::size_t queued() const { return saves_ ? saves_->size() : 0; }

@@ -171,6 +171,36 @@ TEST_F(PositionSaver, HistoryViewIsWrittenBeforeThePositionsSentAfterIt) {
     EXPECT_EQ(broken->offer_history_view(entry), "Sauvegarde fermée");
 }
 
+// Clearing the history waits for the saver: the views queued before, held up here by another writer, are in the
+// library once the wait returns, so the clear that follows removes them. A saver that has ended does not hold
+// the wait.
+TEST_F(PositionSaver, WaitingUntilWrittenFollowsTheViewsQueuedBefore) {
+    PositionSaverHandle saver = start();
+    testing_library::RawConnection holder(path);
+    holder.exec("BEGIN IMMEDIATE");
+    std::vector<std::string> ids;
+    for (int i = 0; i < 5; ++i) {
+        ids.push_back(fmt::format("fresh{:06}", i));
+        EXPECT_EQ(saver.offer_history_view(save(ids.back(), 0, 0).entry), std::nullopt);
+    }
+    std::jthread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holder.exec("ROLLBACK");
+    });
+    fx::finish_within(std::chrono::seconds(30), "waiting for the queued views", [&] { saver.wait_until_written(); });
+    EXPECT_EQ(rows(db, "SELECT id FROM history WHERE id LIKE 'fresh%' ORDER BY id"), ids);
+    exec(db, "DELETE FROM history");
+    brisquelle::close_position_saver(saver);
+    EXPECT_EQ(rows(db, "SELECT id FROM history"), std::vector<std::string>{});
+    saver.wait_until_written();  // closed: returns at once
+
+    fx::write_file(dir / "broken.sqlite", std::string(4096, 'x'));
+    brisquelle::Result<PositionSaverHandle> broken = brisquelle::start_position_saver(dir / "broken.sqlite");
+    ASSERT_TRUE(broken.ok());
+    fx::finish_within(std::chrono::seconds(30), "waiting on a saver that cannot open its library",
+                      [&] { broken->wait_until_written(); });
+}
+
 // Moving a handle over a running saver closes that saver first: what it accepted is written, and the
 // assignment does not wait on a thread that nobody told to end.
 TEST_F(PositionSaver, MovingAHandleOverARunningSaverWritesItsRecordsAndEndsIt) {

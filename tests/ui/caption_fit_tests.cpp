@@ -3,9 +3,12 @@
 // shown in the states that change a caption, and every caption is looked up where it is drawn.
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QQuickItem>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -32,10 +35,47 @@ QList<QQuickItem*> drawn_texts(WindowUnderTest& w, const QString& caption) {
     return found;
 }
 
+// The badges that a thumbnail paints itself: their caption, the property holding the box it is painted in
+// (null while the badge is not drawn) and its semi-bold pixel size.
+struct PaintedBadge {
+    const char* caption;
+    const char* box;
+    int pixels;
+};
+constexpr PaintedBadge painted_badges[] = {{"EN DIRECT", "live_box", 11}, {"Nouveau", "new_box", 11}};
+
+// The boxes of the badges painted now with `badge`'s caption.
+QList<QRectF> drawn_badges(WindowUnderTest& w, const PaintedBadge& badge) {
+    QList<QRectF> found;
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!item->isVisible() || item->opacity() == 0) return;
+        const QRectF box = item->property(badge.box).toRectF();
+        if (!box.isNull()) found.append(box);
+        for (QQuickItem* child : item->childItems()) visit(child);
+    };
+    visit(w.window().contentItem());
+    return found;
+}
+
 // Every caption is drawn, whole: not elided, and a caption that cannot elide (a badge's) within its box.
 void expect_whole(WindowUnderTest& w, std::initializer_list<const char*> captions) {
     w.grab();
     for (const char* caption : captions) {
+        const auto badge = std::find_if(std::begin(painted_badges), std::end(painted_badges),
+                                        [&](const PaintedBadge& b) { return std::strcmp(b.caption, caption) == 0; });
+        if (badge != std::end(painted_badges)) {
+            const auto boxes = drawn_badges(w, *badge);
+            EXPECT_FALSE(boxes.isEmpty()) << caption << " is not drawn";
+            QFont font = w.window_font();
+            font.setPixelSize(badge->pixels);
+            font.setWeight(QFont::DemiBold);
+            const qreal advance = QFontMetricsF(font).horizontalAdvance(QString::fromUtf8(caption));
+            for (const QRectF& box : boxes) {
+                EXPECT_LE(advance, box.width()) << caption;
+                std::printf("[ caption ] %-36s %6.1f px in %5.1f px\n", caption, advance, box.width());
+            }
+            continue;
+        }
         const auto texts = drawn_texts(w, QString::fromUtf8(caption));
         EXPECT_FALSE(texts.isEmpty()) << caption << " is not drawn";
         for (QQuickItem* text : texts) {

@@ -50,7 +50,9 @@ TEST_F(MainWindowLayout, DefaultsAt1320By780) {
     for (const char* absent : {"library_page_title", "library_page_count", "settings_page", "search_more_row",
                                "channel_videos_more_row", "subscriptions_banner", "now_playing_bar",
                                "loading_shimmer", "navigation_drawer", "notice_toast", "message_dialog",
-                               "list_page", "grid_page", "subscriptions_page", "watch_page"}) {
+                               "list_page", "grid_page", "subscriptions_page", "watch_page",
+                               "player_pointer_area", "player_overlays", "player_controls_layer",
+                               "mini_expand_button"}) {
         EXPECT_FALSE(w.exists(absent)) << absent;
     }
     EXPECT_FALSE(w.find("player")->isVisible());
@@ -219,6 +221,21 @@ TEST_F(MainWindowLayout, SettingsAndWatchPageReplaceThePages) {
     EXPECT_TRUE(w.find("watch_page")->isVisible());
     EXPECT_EQ(rect("watch_page"), QRectF(0, 56, 1320, 724));
     EXPECT_TRUE(w.find("player")->isVisible());
+    // The player's parts are made on its first show, the mini-player's buttons on the first mini-player; then
+    // they are kept.
+    for (const char* made : {"player_pointer_area", "player_overlays", "player_controls_layer"}) {
+        EXPECT_TRUE(w.exists(made)) << made;
+    }
+    EXPECT_FALSE(w.exists("mini_expand_button"));
+    w.mw().set_current_video_title(QStringLiteral("Une vidéo"));
+    w.mw().set_player_visible(false);
+    EXPECT_TRUE(w.exists("mini_expand_button"));
+    w.mw().set_current_video_title(QString());
+    EXPECT_FALSE(w.find("player")->isVisible());
+    for (const char* kept : {"player_pointer_area", "player_overlays", "player_controls_layer",
+                             "mini_expand_button"}) {
+        EXPECT_TRUE(w.exists(kept)) << kept;
+    }
 }
 
 TEST_F(MainWindowLayout, MiniPlayerAndNowPlayingBarAt1000By800) {

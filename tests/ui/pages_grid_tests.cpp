@@ -142,13 +142,9 @@ TEST_F(GridPage, CardPartsPointsAndCallbacks) {
     QQuickItem* heart = first_below(card, QStringLiteral("favourite_toggle"));
     ASSERT_NE(heart, nullptr);
     EXPECT_EQ(QRectF(heart->x(), heart->y(), heart->width(), heart->height()), QRectF(242, 6, 32, 32));
-    QQuickItem* live = first_below(card, QStringLiteral("live_badge"));
-    ASSERT_NE(live, nullptr);
-    EXPECT_EQ(QRectF(live->x(), live->y(), live->width(), live->height()), QRectF(198, 131.5, 76, 20));
-    EXPECT_EQ(first_below(card, QStringLiteral("duration_label")), nullptr);
-    QQuickItem* bar = first_below(card, QStringLiteral("progress_bar"));
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(QRectF(bar->x(), bar->y(), bar->width(), bar->height()), QRectF(0, 153.5, 280, 4));
+    EXPECT_EQ(thumbnail_part(card, "live_box"), QRectF(198, 131.5, 76, 20));
+    EXPECT_TRUE(thumbnail_part(card, "duration_box").isNull());
+    EXPECT_EQ(thumbnail_part(card, "progress_box"), QRectF(0, 153.5, 280, 4));
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(heart);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Retirer des favoris"));
@@ -180,24 +176,57 @@ TEST_F(GridPage, DurationLabelHugsItsTextAndClearsTheBar) {
     model.update_rows(list);
     page->setWidth(300);
     w.grab();
-    QQuickItem* label0 = first_below(tile_at(0), QStringLiteral("duration_label"));
-    ASSERT_NE(label0, nullptr);
+    const QRectF label0 = thumbnail_part(tile_at(0), "duration_box");
+    ASSERT_FALSE(label0.isNull());
     QFont font = w.window_font();
     font.setPixelSize(12);
     font.setWeight(QFont::DemiBold);
     const qreal text_width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("12:34"));
-    EXPECT_NEAR(label0->width(), text_width + 10, 0.5);
-    EXPECT_NEAR(label0->x(), 280 - text_width - 16, 0.5);
-    EXPECT_EQ(label0->y(), 157.5 - 26);
+    EXPECT_NEAR(label0.width(), text_width + 10, 0.5);
+    EXPECT_NEAR(label0.x(), 280 - text_width - 16, 0.5);
+    EXPECT_EQ(label0.y(), 157.5 - 26);
+    EXPECT_EQ(label0.height(), 20);
     // With the progress bar the label sits 10 above the bottom; on a narrow card it keeps 6 px on each side.
     QQuickItem* card1 = tile_at(1);
-    QQuickItem* label1 = first_below(card1, QStringLiteral("duration_label"));
-    EXPECT_EQ(label1->y(), 157.5 - 30);
+    EXPECT_EQ(thumbnail_part(card1, "duration_box").y(), 157.5 - 30);
     card1->setWidth(40);
     w.grab();
-    EXPECT_EQ(label1->width(), 28);
-    EXPECT_EQ(label1->x(), 6);
-    EXPECT_EQ(first_below(card1, QStringLiteral("progress_bar"))->width(), 40);
+    const QRectF label1 = thumbnail_part(card1, "duration_box");
+    EXPECT_EQ(label1.width(), 28);
+    EXPECT_EQ(label1.x(), 6);
+    EXPECT_EQ(thumbnail_part(card1, "progress_box").width(), 40);
+}
+
+// The thumbnail paints its parts where it says they are, in their colours over the picture (0x306090): the
+// badges' grounds beside their captions, the bar's fill and track.
+TEST_F(GridPage, ThumbnailPaintsItsPartsInTheirBoxes) {
+    std::vector<VideoItem> list = video_rows(2);
+    list[0].live = true;
+    list[1].progress = 0.5f;
+    model.update_rows(list);
+    page->setWidth(600);  // two columns
+    const QImage frame = w.grab();
+    const auto at = [&](int tile, const char* box, qreal x, qreal y) {
+        const QRectF part = thumbnail_part(tile_at(tile), box);
+        const QPointF origin = WindowUnderTest::scene_rect(*thumbnail_of(tile_at(tile))).topLeft();
+        return frame.pixel((origin + part.topLeft() + QPointF(x, y)).toPoint());
+    };
+    struct Case {
+        int tile;
+        const char* box;
+        qreal x, y;
+        QColor colour;
+    };
+    for (const Case& c : {Case{0, "live_box", 3, 10, QColor(0xC6, 0x28, 0x28)},
+                          Case{1, "duration_box", 2, 10, QColor(0x0A, 0x13, 0x1D)},
+                          Case{1, "progress_box", 20, 2, QColor(0x55, 0xDE, 0xC5)},
+                          Case{1, "progress_box", 270, 2, QColor(0x75, 0x95, 0xB5)}}) {
+        SCOPED_TRACE(std::string(c.box) + " of tile " + std::to_string(c.tile));
+        ASSERT_FALSE(thumbnail_part(tile_at(c.tile), c.box).isNull());
+        EXPECT_TRUE(near(at(c.tile, c.box, c.x, c.y), c.colour, 8)) << std::hex << at(c.tile, c.box, c.x, c.y);
+    }
+    // No duration beside the live badge: that corner shows the picture.
+    EXPECT_TRUE(near(at(0, "live_box", -40, 10), QColor(0x30, 0x60, 0x90)));
 }
 
 }  // namespace

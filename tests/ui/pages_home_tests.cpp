@@ -226,7 +226,7 @@ TEST_F(HomePageTest, EachSectionReportsItsListKind) {
     QQuickItem* news_tile = part("news_tile");
     EXPECT_EQ(first_below(news_tile, QStringLiteral("card_caption"))->property("color").value<QColor>(),
               QColor(0x55, 0xDE, 0xC5));
-    EXPECT_EQ(first_below(part("resume_tile"), QStringLiteral("new_badge")), nullptr);
+    EXPECT_TRUE(thumbnail_part(part("resume_tile"), "new_box").isNull());
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(ListPage, RefillWithTheSameIdsKeepsRowsFocusAndScroll) {
     ASSERT_NE(row6, nullptr);
     row6->forceActiveFocus();
     ASSERT_TRUE(row6->hasActiveFocus());
-    QQuickItem* item6 = first_below(row6, QStringLiteral("list_item"));
+    QQuickItem* item6 = row6;
     QTest::mouseMove(&w.window(), WindowUnderTest::scene_rect(*row6).center().toPoint());
     w.grab();
     ASSERT_TRUE(item6->property("hovered").toBool());
@@ -245,7 +245,7 @@ TEST_F(ListPage, RowPointerKeysAndPlainText) {
     EXPECT_EQ(title0->property("textFormat").toInt(), 0);  // Text.PlainText
     EXPECT_EQ(title0->property("text").toString(), list[0].title);
     EXPECT_EQ(first_below(row0, QStringLiteral("row_channel"))->property("textFormat").toInt(), 0);
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(first_below(row0, QStringLiteral("list_item")));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(row0);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->text(QAccessible::Name), list[0].title + QStringLiteral(" — ") + list[0].channel);
 }

@@ -61,6 +61,18 @@ inline QQuickItem* first_below(QQuickItem* root, const QString& name) {
 
 inline qreal num(const QObject* object, const char* property) { return object->property(property).toReal(); }
 
+// The thumbnail of a card or a list row, which paints its overlay parts itself.
+inline QQuickItem* thumbnail_of(QQuickItem* host) {
+    QQuickItem* card = first_below(host, QStringLiteral("card_thumbnail"));
+    return card != nullptr ? card : first_below(host, QStringLiteral("row_thumbnail"));
+}
+// The box where the thumbnail of `host` paints the part `box` ("live_box", "duration_box", "progress_box",
+// "new_box"): a null rectangle while it paints none.
+inline QRectF thumbnail_part(QQuickItem* host, const char* box) {
+    QQuickItem* thumbnail = thumbnail_of(host);
+    return thumbnail == nullptr ? QRectF() : thumbnail->property(box).toRectF();
+}
+
 // The delegate a page's lazy view holds for row `index`, null when it made none.
 inline QQuickItem* cell_at(QQuickItem* view, int index) { return view_delegate(view, index); }
 

@@ -178,12 +178,12 @@ TEST_F(PagesInWindow, TabThroughFortyRowsOfA500RowHistory) {
         EXPECT_TRUE(WindowUnderTest::scene_rect(*page).contains(on_screen)) << on_screen.y();
         // The mint ring along the thumbnail's left edge, inside its rounded corners.
         const QRectF thumbnail = WindowUnderTest::scene_rect(*first_below(row, QStringLiteral("row_thumbnail")));
-        EXPECT_NE(first_below(row, QStringLiteral("highlight_ring")), nullptr);
+        EXPECT_TRUE(thumbnail_of(row)->property("highlighted").toBool());
         EXPECT_TRUE(near(frame.pixel(QPointF(thumbnail.left() + 1, thumbnail.center().y()).toPoint()),
                          QColor(0x55, 0xDE, 0xC5), 24));
     };
     shows_focused(39);
-    EXPECT_EQ(first_below(cell_at(view, 38), QStringLiteral("highlight_ring")), nullptr);
+    EXPECT_FALSE(thumbnail_of(cell_at(view, 38))->property("highlighted").toBool());
     QTest::keyClick(&w.window(), Qt::Key_Tab, Qt::ShiftModifier);
     shows_focused(38);
 
@@ -261,7 +261,7 @@ TEST_F(PagesInWindow, HistoryFromTheLibraryWithDecodedThumbnails) {
         const QColor expected = colours[id.back() - '0'];
         EXPECT_TRUE(near(frame.pixel(WindowUnderTest::scene_rect(*thumbnail).center().toPoint()), expected, 12));
         EXPECT_EQ(first_below(rows[i], QStringLiteral("favourite_toggle")) != nullptr, id == "abcdefghij1");
-        EXPECT_EQ(first_below(rows[i], QStringLiteral("progress_bar")) != nullptr, id == "abcdefghij2");
+        EXPECT_EQ(!thumbnail_part(rows[i], "progress_box").isNull(), id == "abcdefghij2");
     }
 }
 

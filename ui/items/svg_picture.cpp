@@ -1,5 +1,6 @@
 #include "svg_picture.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
@@ -8,12 +9,19 @@
 
 namespace brisquelle {
 
+std::shared_ptr<QSvgRenderer> shared_svg_renderer(const QString& svg) {
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    std::shared_ptr<QSvgRenderer>& renderer = renderers[svg];
+    if (!renderer) renderer = std::make_shared<QSvgRenderer>(svg.toUtf8());
+    return renderer;
+}
+
 SvgPicture::SvgPicture(QQuickItem* parent) : QQuickPaintedItem(parent) {}
 
 void SvgPicture::paint(QPainter* painter) {
-    if (svg_.isEmpty() || !renderer_.isValid() || width() <= 0 || height() <= 0) return;
-    QSizeF picture = renderer_.viewBoxF().size();
-    if (picture.isEmpty()) picture = QSizeF(renderer_.defaultSize());
+    if (svg_.isEmpty() || !renderer_->isValid() || width() <= 0 || height() <= 0) return;
+    QSizeF picture = renderer_->viewBoxF().size();
+    if (picture.isEmpty()) picture = QSizeF(renderer_->defaultSize());
     picture.scale(width(), height(), Qt::KeepAspectRatio);
     const QRectF box((width() - picture.width()) / 2, (height() - picture.height()) / 2, picture.width(),
                      picture.height());
@@ -27,7 +35,7 @@ void SvgPicture::paint(QPainter* painter) {
     {
         QPainter p(&layer);
         p.setRenderHint(QPainter::Antialiasing);
-        renderer_.render(&p, box);
+        renderer_->render(&p, box);
         if (tinted_) {
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
             p.fillRect(QRectF(0, 0, width(), height()), tint_);

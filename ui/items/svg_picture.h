@@ -9,14 +9,20 @@
 #include <QSvgRenderer>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 #include "core/main_window/property_macros.h"
 
 namespace brisquelle {
 
+// The renderer of `svg`, parsed once and shared by every picture that shows it: the program's pictures are a
+// fixed set, and a list makes one icon per row.
+std::shared_ptr<QSvgRenderer> shared_svg_renderer(const QString& svg);
+
 class SvgPicture : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    BRISQUELLE_PROPERTY_CHANGING(QString, svg, QString(), renderer_.load(svg_.toUtf8()); update())
+    BRISQUELLE_PROPERTY_CHANGING(QString, svg, QString(), renderer_ = shared_svg_renderer(svg_); update())
     BRISQUELLE_ITEM_PROPERTY(QColor, tint, QColor(0xF3, 0xF5, 0xF7))
     BRISQUELLE_ITEM_PROPERTY(bool, tinted, true)
 
@@ -26,7 +32,7 @@ public:
     void paint(QPainter* painter) override;
 
 private:
-    QSvgRenderer renderer_;
+    std::shared_ptr<QSvgRenderer> renderer_ = shared_svg_renderer(QString());
 };
 
 }  // namespace brisquelle

@@ -1,11 +1,17 @@
 #pragma once
-// The painted parts of a video thumbnail, cut to its rounded outline without a shader. ThumbnailPicture draws the
-// built-in placeholder picture and, over it, the video's image covering the item (scaled until it fills it,
-// cropped to its centre). ThumbnailBar draws the watch-progress track and fill along the bottom edge, cut to the
-// same outline, so the bar follows the rounded corners. UI thread.
+// ThumbnailPicture: the whole picture of a video thumbnail, painted in one item and cut to its rounded outline
+// without a shader. From the bottom up: the dark ground, the built-in placeholder, the video's image covering the
+// item (scaled until it fills it, cropped to its centre), the mint ring while `highlighted`, the watch-progress
+// track and fill along the bottom edge, "EN DIRECT" or the duration in the bottom-right corner, and "Nouveau" in
+// the top-left one. Painting them here instead of as items keeps a list delegate to one object for all of them;
+// the boxes each part is drawn in are exposed (a null rectangle while the part is not drawn). Painted text is
+// plain text. UI thread.
 
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QRectF>
+#include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include "core/main_window/property_macros.h"
@@ -15,31 +21,47 @@ namespace brisquelle {
 class ThumbnailPicture : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    BRISQUELLE_ITEM_PROPERTY(QImage, image, QImage())
+    // A QImage; anything else (the undefined role of a row being removed) keeps the image shown.
+    Q_PROPERTY(QVariant image READ image WRITE set_image NOTIFY image_changed FINAL)
     BRISQUELLE_ITEM_PROPERTY(qreal, radius, 12)
+    BRISQUELLE_PROPERTY_CHANGING(qreal, progress, 0, layout())
+    BRISQUELLE_PROPERTY_CHANGING(bool, live, false, layout())
+    BRISQUELLE_PROPERTY_CHANGING(QString, duration, QString(), layout())
+    BRISQUELLE_PROPERTY_CHANGING(bool, is_new, false, layout())
+    BRISQUELLE_ITEM_PROPERTY(bool, highlighted, false)
+    Q_PROPERTY(QRectF progress_box READ progress_box NOTIFY boxes_changed FINAL)
+    Q_PROPERTY(QRectF live_box READ live_box NOTIFY boxes_changed FINAL)
+    Q_PROPERTY(QRectF duration_box READ duration_box NOTIFY boxes_changed FINAL)
+    Q_PROPERTY(QRectF new_box READ new_box NOTIFY boxes_changed FINAL)
 
 public:
     explicit ThumbnailPicture(QQuickItem* parent = nullptr);
 
-    void paint(QPainter* painter) override;
-};
-
-// Sits at the bottom of the thumbnail; `outline_height` is the thumbnail's height, whose rounded outline cuts it.
-class ThumbnailBar : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-    BRISQUELLE_ITEM_PROPERTY(qreal, progress, 0)
-    BRISQUELLE_ITEM_PROPERTY(qreal, outline_height, 0)
-    BRISQUELLE_ITEM_PROPERTY(qreal, radius, 12)
-
-public:
-    explicit ThumbnailBar(QQuickItem* parent = nullptr);
+    QVariant image() const { return image_; }
+    void set_image(const QVariant& value);
+    QRectF progress_box() const { return progress_box_; }
+    QRectF live_box() const { return live_box_; }
+    QRectF duration_box() const { return duration_box_; }
+    QRectF new_box() const { return new_box_; }
 
     void paint(QPainter* painter) override;
+
+signals:
+    void image_changed();
+    void boxes_changed();
+
+protected:
+    void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
 
 private:
-    // width × progress held to 0..1: a progress above 1 draws a full bar.
-    qreal fill_width() const;
+    // Places the overlay parts for the current size and roles, and repaints.
+    void layout();
+
+    QImage image_;
+    QRectF progress_box_;
+    QRectF live_box_;
+    QRectF duration_box_;
+    QRectF new_box_;
 };
 
 }  // namespace brisquelle

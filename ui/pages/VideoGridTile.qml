@@ -1,35 +1,16 @@
-// One tile of the grid page: a video card over the roles of its cell.
+// One tile of the grid page: a video card whose roles are those of its row. The tile that takes the focus becomes
+// the view's current item.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
-VideoViewCell {
-    id: cell
+VideoCard {
+    id: tile
+
+    required property int index
 
     objectName: "grid_tile"
-    height: card.height
-
-    VideoCard {
-        id: card
-        width: cell.width
-        focus: true
-        // The view takes Tab for its tiles.
-        activeFocusOnTab: false
-        title: cell.title
-        channel: cell.channel
-        views: cell.views
-        initial: cell.initial
-        avatarColor: cell.avatarColor
-        hasLogo: cell.hasLogo
-        logo: cell.logo
-        thumbnail: cell.thumbnail
-        progress: cell.progress
-        live: cell.live
-        duration: cell.duration
-        favorite: cell.favorite
-        onClicked: cell.clicked()
-        onChannel_clicked: cell.channel_clicked()
-        onFavorite_clicked: cell.favorite_clicked()
-        onMore: at => cell.more(at)
-    }
+    // The view takes Tab for its tiles.
+    activeFocusOnTab: false
+    onActiveFocusChanged: if (tile.activeFocus) GridView.view.currentIndex = tile.index
 }

@@ -1,7 +1,7 @@
 // The overlays over the video, below the controls, back to front: the buffering spinner, the replay overlay,
 // the mini-player's progress line and hover shade, then the mini-player's three buttons (expand, close, play),
 // which show while the pointer is over the mini-player. Each conditional part exists only while its condition
-// holds. Every action leaves through a signal.
+// holds, the buttons from the first mini-player on. Every action leaves through a signal.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
@@ -65,43 +65,49 @@ Item {
         }
     }
 
-    IconButton {
-        objectName: "mini_expand_button"
-        visible: overlays.buttons_shown
-        x: 6
-        y: 6
-        width: 36
-        height: 36
-        icon_size: 20
-        icon: Icons.stroke(2, "M4 10V4h6M20 14v6h-6M4 4l7 7M20 20l-7-7")
-        accessible_label: "Agrandir le lecteur"
-        onClicked: overlays.mini_player_button()
-    }
-    IconButton {
-        objectName: "mini_close_button"
-        visible: overlays.buttons_shown
-        x: overlays.player_width - 42
-        y: 6
-        width: 36
-        height: 36
-        icon_size: 20
-        icon: Icons.stroke(2, "M6 6l12 12M18 6L6 18")
-        accessible_label: "Fermer le lecteur"
-        onClicked: overlays.stop_requested()
-    }
-    IconButton {
-        objectName: "mini_play_button"
-        visible: overlays.buttons_shown && !overlays.loading
-        x: (overlays.player_width - 56) / 2
-        y: (overlays.player_height - 56) / 2
-        width: 56
-        height: 56
-        icon_size: 36
-        icon: "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path fill=\"#fff\" d=\""
-            + (overlays.playing ? "M6.500 4h4v16h-4zM13.500 4h4v16h-4z"
-                : "M7.500 4.700v14.600a.8.8 0 0 0 1.200.7l11.800-7.300a.8.8 0 0 0 0-1.400L8.700 4a.8.8 0 0 0-1.200.7z")
-            + "\"/></svg>"
-        accessible_label: overlays.playing ? "Pause" : "Lecture"
-        onClicked: overlays.pause_toggle()
+    // The buttons are made the first time the player turns into the mini-player.
+    LazyPart {
+        wanted: overlays.mini_player
+        part: Item {
+            IconButton {
+                objectName: "mini_expand_button"
+                visible: overlays.buttons_shown
+                x: 6
+                y: 6
+                width: 36
+                height: 36
+                icon_size: 20
+                icon: Icons.stroke(2, "M4 10V4h6M20 14v6h-6M4 4l7 7M20 20l-7-7")
+                accessible_label: "Agrandir le lecteur"
+                onClicked: overlays.mini_player_button()
+            }
+            IconButton {
+                objectName: "mini_close_button"
+                visible: overlays.buttons_shown
+                x: overlays.player_width - 42
+                y: 6
+                width: 36
+                height: 36
+                icon_size: 20
+                icon: Icons.stroke(2, "M6 6l12 12M18 6L6 18")
+                accessible_label: "Fermer le lecteur"
+                onClicked: overlays.stop_requested()
+            }
+            IconButton {
+                objectName: "mini_play_button"
+                visible: overlays.buttons_shown && !overlays.loading
+                x: (overlays.player_width - 56) / 2
+                y: (overlays.player_height - 56) / 2
+                width: 56
+                height: 56
+                icon_size: 36
+                icon: "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path fill=\"#fff\" d=\""
+                    + (overlays.playing ? "M6.500 4h4v16h-4zM13.500 4h4v16h-4z"
+                        : "M7.500 4.700v14.600a.8.8 0 0 0 1.200.7l11.800-7.300a.8.8 0 0 0 0-1.400L8.700 4a.8.8 0 0 0-1.200.7z")
+                    + "\"/></svg>"
+                accessible_label: overlays.playing ? "Pause" : "Lecture"
+                onClicked: overlays.pause_toggle()
+            }
+        }
     }
 }

@@ -2,9 +2,10 @@ pragma ComponentBehavior: Bound
 // The one player surface of the window: its state, the operations its parts share (show the controls, seek,
 // volume, mute, speed), the controls' visibility with their auto-hide and the surface's hover, over a stack of
 // parts back to front: the key map's scope, the video picture, the pointer area, the overlays (spinner, replay,
-// mini-player) and the controls layer (shades, controls bar, settings popup). Tab from the key scope reaches
-// the controls bar's buttons; the keys they let through go to the key map. Every action leaves through a
-// signal; the host turns them into window callbacks. `video_x`/`video_y` give the video area's place in window
+// mini-player) and the controls layer (shades, controls bar, settings popup); the pointer area, the overlays and
+// the controls layer are made the first time the player shows and kept afterwards. Tab from the key scope
+// reaches the controls bar's buttons; the keys they let through go to the key map. Every action leaves through
+// a signal; the host turns them into window callbacks. `video_x`/`video_y` give the video area's place in window
 // coordinates.
 import QtQuick
 import Brisquelle
@@ -13,8 +14,9 @@ import Brisquelle.Core
 FocusScope {
     id: player
 
-    property var frame
-    property var texture
+    // The picture goes straight to the surface, with no script value made for each frame.
+    property alias frame: surface.frame
+    property alias texture: surface.texture
     property real position: 0
     property real duration: 0
     property bool started: false
@@ -53,8 +55,12 @@ FocusScope {
     readonly property list<real> speed_values: [0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0]
     readonly property real speed: speed_values[speed_index]
 
+    // The parts made on the player's first show (null before).
+    readonly property PlayerPointerArea pointer_area: pointer_host.item as PlayerPointerArea
+    readonly property PlayerControlsLayer controls_layer: controls_host.item as PlayerControlsLayer
+
     // A click's pause waits for the click interval, in case a double click follows.
-    readonly property bool click_timer_running: pointer_area.click_timer_running
+    readonly property bool click_timer_running: pointer_area !== null && pointer_area.click_timer_running
 
     readonly property bool paused: started && !playing && !loading && !buffering
     // A seek has somewhere to go: the live window on a live stream, else a clip of known duration.
@@ -65,7 +71,7 @@ FocusScope {
     // The pointer is over the surface or anything on it (the mini-player's buttons included).
     readonly property bool pointer_inside: surface_hover.hovered
     // A button of the controls bar has the keyboard focus: the controls stay up.
-    readonly property bool controls_focused: controls_layer.bar_focused
+    readonly property bool controls_focused: controls_layer !== null && controls_layer.bar_focused
     readonly property bool mini_buttons_shown: mini_player && pointer_inside
 
     readonly property real video_x: x
@@ -227,100 +233,116 @@ FocusScope {
             objectName: "video_surface"
             width: player.width
             height: player.height
-            texture: player.texture
-            frame: player.frame
         }
     }
 
-    PlayerPointerArea {
-        id: pointer_area
+    LazyPart {
+        id: pointer_host
+        wanted: player.visible
         width: player.width
         height: player.height
-        cinema: player.cinema
-        mini_player: player.mini_player
-        loading: player.loading
-        settings_open: player.settings_open
-        controls_visible: player.controls_visible
-        click_interval: player.click_interval
+        part: PlayerPointerArea {
+            width: player.width
+            height: player.height
+            cinema: player.cinema
+            mini_player: player.mini_player
+            loading: player.loading
+            settings_open: player.settings_open
+            controls_visible: player.controls_visible
+            click_interval: player.click_interval
 
-        onInput_trace: text => player.input_trace(text)
-        onTouched: {
-            key_map.forceActiveFocus()
-            player.show_controls()
+            onInput_trace: text => player.input_trace(text)
+            onTouched: {
+                key_map.forceActiveFocus()
+                player.show_controls()
+            }
+            onMini_player_button: player.mini_player_button()
+            onSettings_close: player.settings_open = false
+            onPause_toggle: player.pause_toggle()
+            onCinema_toggle: player.cinema_toggle()
         }
-        onMini_player_button: player.mini_player_button()
-        onSettings_close: player.settings_open = false
-        onPause_toggle: player.pause_toggle()
-        onCinema_toggle: player.cinema_toggle()
     }
 
-    PlayerOverlays {
-        player_width: player.width
-        player_height: player.height
-        mini_player: player.mini_player
-        loading: player.loading
-        buffering: player.buffering
-        replay_offered: player.replay_offered
-        playing: player.started && player.playing
-        position: player.position
-        duration: player.duration
-        buttons_shown: player.mini_buttons_shown
+    LazyPart {
+        id: overlays_host
+        wanted: player.visible
+        width: player.width
+        height: player.height
+        part: PlayerOverlays {
+            objectName: "player_overlays"
+            player_width: player.width
+            player_height: player.height
+            mini_player: player.mini_player
+            loading: player.loading
+            buffering: player.buffering
+            replay_offered: player.replay_offered
+            playing: player.started && player.playing
+            position: player.position
+            duration: player.duration
+            buttons_shown: player.mini_buttons_shown
 
-        onPause_toggle: player.pause_toggle()
-        onMini_player_button: player.mini_player_button()
-        onStop_requested: player.stop_requested()
+            onPause_toggle: player.pause_toggle()
+            onMini_player_button: player.mini_player_button()
+            onStop_requested: player.stop_requested()
+        }
     }
 
-    PlayerControlsLayer {
-        id: controls_layer
-        player_width: player.width
-        player_height: player.height
-        controls_shown: player.controls_shown
-        popup_shown: player.settings_open && !player.mini_player
-        title: player.title
-        position: player.position
-        duration: player.duration
-        started: player.started
-        playing: player.playing
-        loading: player.loading
-        live: player.live
-        live_window_available: player.live_window_available
-        live_window_position: player.live_window_position
-        live_window_length: player.live_window_length
-        volume: player.volume
-        muted: player.muted
-        autoplay: player.autoplay
-        cinema: player.cinema
-        mini_player: player.mini_player
-        wide_layout: player.wide_layout
-        suggestions_available: player.suggestions_available
-        settings_open: player.settings_open
-        quality_labels: player.quality_labels
-        selected_quality: player.selected_quality
-        render_size_text: player.render_size_text
-        speed: player.speed
-        settings_page: player.settings_page
+    LazyPart {
+        id: controls_host
+        wanted: player.visible
+        width: player.width
+        height: player.height
+        part: PlayerControlsLayer {
+            objectName: "player_controls_layer"
+            player_width: player.width
+            player_height: player.height
+            controls_shown: player.controls_shown
+            popup_shown: player.settings_open && !player.mini_player
+            title: player.title
+            position: player.position
+            duration: player.duration
+            started: player.started
+            playing: player.playing
+            loading: player.loading
+            live: player.live
+            live_window_available: player.live_window_available
+            live_window_position: player.live_window_position
+            live_window_length: player.live_window_length
+            volume: player.volume
+            muted: player.muted
+            autoplay: player.autoplay
+            cinema: player.cinema
+            mini_player: player.mini_player
+            wide_layout: player.wide_layout
+            suggestions_available: player.suggestions_available
+            settings_open: player.settings_open
+            quality_labels: player.quality_labels
+            selected_quality: player.selected_quality
+            render_size_text: player.render_size_text
+            speed: player.speed
+            settings_page: player.settings_page
 
-        onInteracted: player.show_controls()
-        onControls_hover: hovered => player.controls_hovered = hovered
-        onPause_toggle: player.pause_toggle()
-        onSeek_requested: seconds => player.seek_requested(seconds)
-        onBack_to_live: player.back_to_live()
-        onVolume_set: value => player.volume_set(value)
-        onMute_changed: value => player.mute_changed(value)
-        onAutoplay_toggled: value => player.autoplay_toggled(value)
-        onNext_video: player.next_video()
-        onSettings_toggled: player.settings_open = !player.settings_open
-        onMini_player_button: player.mini_player_button()
-        onWide_layout_button: player.wide_layout_button()
-        onCinema_toggle: player.cinema ? player.cinema_leave() : player.cinema_toggle()
-        onPage_requested: page => player.settings_page = page
-        onQuality_chosen: label => player.quality_chosen(label)
-        onSpeed_chosen: factor => {
-            const index = player.speed_values.indexOf(factor)
-            if (index >= 0)
-                player.select_speed(index)
+            onInteracted: player.show_controls()
+            onControls_hover: hovered => player.controls_hovered = hovered
+            onPause_toggle: player.pause_toggle()
+            onSeek_requested: seconds => player.seek_requested(seconds)
+            onBack_to_live: player.back_to_live()
+            onVolume_set: value => player.volume_set(value)
+            onMute_changed: value => player.mute_changed(value)
+            onAutoplay_toggled: value => player.autoplay_toggled(value)
+            onNext_video: player.next_video()
+            onSettings_toggled: player.settings_open = !player.settings_open
+            onMini_player_button: player.mini_player_button()
+            onWide_layout_button: player.wide_layout_button()
+            onCinema_toggle: player.cinema ? player.cinema_leave() : player.cinema_toggle()
+            onPage_requested: page => player.settings_page = page
+            onQuality_chosen: label => player.quality_chosen(label)
+            onSpeed_chosen: factor => {
+                const index = player.speed_values.indexOf(factor)
+                if (index >= 0)
+                    player.select_speed(index)
+            }
+            onSettings_closed: player.settings_open = false
         }
-        onSettings_closed: player.settings_open = false
     }
 }

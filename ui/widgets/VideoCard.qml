@@ -67,7 +67,7 @@ FocusScope {
         objectName: "card_thumbnail"
         width: card.width
         height: card.thumbnail_height
-        thumbnail: card.thumbnail
+        image: card.thumbnail
         progress: card.progress
         live: card.live
         duration: card.duration

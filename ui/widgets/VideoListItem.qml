@@ -69,7 +69,7 @@ FocusScope {
         objectName: "row_thumbnail"
         width: row.thumbnail_width
         height: row.thumbnail_height
-        thumbnail: row.thumbnail
+        image: row.thumbnail
         progress: row.progress
         live: row.live
         duration: row.duration
@@ -93,29 +93,52 @@ FocusScope {
         Accessible.role: Accessible.StaticText
         Accessible.name: row.title
     }
-    Repeater {
-        model: row.compact ? 1 : 0
-        VideoListItemCompactLines {
-            text_x: row.text_x
-            text_width: row.text_width
-            channel: row.channel
-            views: row.views
+    // The compact form: channel at 42 and views at 60 under the title; the normal one: views at 52, then the
+    // channel avatar and name at 80, and the description once the thumbnail is at least 150 high.
+    SecondaryLine {
+        objectName: "row_views"
+        x: row.text_x
+        y: row.compact ? 60 : 52
+        width: row.text_width
+        text: row.views
+    }
+    Avatar {
+        objectName: "row_avatar"
+        visible: !row.compact
+        x: row.text_x
+        y: 80
+        width: 24
+        height: 24
+        color: row.avatarColor
+        initial: row.initial
+        has_logo: row.hasLogo
+        logo: row.logo
+
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: row.channel_clicked()
         }
     }
+    SecondaryLine {
+        objectName: "row_channel"
+        x: row.compact ? row.text_x : row.text_x + 32
+        y: row.compact ? 42 : 80
+        width: row.compact ? row.text_width : Math.max(row.text_width - 32, 1)
+        height: row.compact ? 18 : 24
+        verticalAlignment: row.compact ? Text.AlignTop : Text.AlignVCenter
+        text: row.channel
+    }
     Repeater {
-        model: !row.compact ? 1 : 0
-        VideoListItemLines {
-            text_x: row.text_x
-            text_width: row.text_width
-            thumbnail_height: row.thumbnail_height
-            channel: row.channel
-            views: row.views
-            details: row.details
-            initial: row.initial
-            avatarColor: row.avatarColor
-            hasLogo: row.hasLogo
-            logo: row.logo
-            onChannel_clicked: row.channel_clicked()
+        model: !row.compact && row.thumbnail_height >= 150 ? 1 : 0
+        SecondaryLine {
+            objectName: "row_description"
+            x: row.text_x
+            y: 116
+            width: row.text_width
+            height: Math.min(row.thumbnail_height - 118, 36)
+            wrapMode: Text.WordWrap
+            text: row.details
         }
     }
     IconButton {

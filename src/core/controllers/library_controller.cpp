@@ -97,6 +97,8 @@ void LibraryController::on_clear_history() {
     if (!run_.guard()) return;
     const LibraryConnection& db = run_.library;
     auto fail = [this](const Error& error) { run_.window.set_status_text(q(error.message)); };
+    // A video loaded just before would otherwise come back into the history once its queued view is written.
+    saver_.wait_until_written();
     {
         auto transaction = Transaction::begin(db);
         if (!transaction) return fail(transaction.error());

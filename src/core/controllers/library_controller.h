@@ -6,6 +6,7 @@
 
 #include "base/video_entry.h"
 #include "core/controllers/video_grid.h"
+#include "library/position_saver.h"
 #include "library/queries.h"
 
 namespace brisquelle {
@@ -16,10 +17,10 @@ class ChannelPages;
 class LibraryController {
 public:
     // `current_video` is the video open in the player (the playback controller's); the channel pages hear of
-    // every change of the favourites.
+    // every change of the favourites; `saver` writes the history views that clearing the history must follow.
     LibraryController(const RunContext& run, VideoGrid& grid, ChannelPages& channel_pages,
-                      const std::optional<VideoEntry>& current_video)
-        : run_(run), grid_(grid), channel_pages_(channel_pages), current_video_(current_video) {}
+                      const std::optional<VideoEntry>& current_video, PositionSaverHandle& saver)
+        : run_(run), grid_(grid), channel_pages_(channel_pages), current_video_(current_video), saver_(saver) {}
 
     void wire_callbacks();
     // The favourites or the history as the result grid, with the page's status line.
@@ -36,6 +37,7 @@ private:
     VideoGrid& grid_;
     ChannelPages& channel_pages_;
     const std::optional<VideoEntry>& current_video_;
+    PositionSaverHandle& saver_;
 };
 
 }  // namespace brisquelle

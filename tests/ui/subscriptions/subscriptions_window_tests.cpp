@@ -3,6 +3,7 @@
 // the thumbnails, and screenshots at three widths with their pixels checked.
 
 #include "core/controllers/home_page.h"
+#include "navigation_test_support.h"
 #include "subscriptions_support.h"
 
 namespace brisquelle::testing {
@@ -70,14 +71,17 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
     const auto latest = parts("latest_tile");
     ASSERT_EQ(lives.size(), 1);
     ASSERT_EQ(latest.size(), 1);
-    EXPECT_NE(first_below(lives[0], QStringLiteral("live_badge")), nullptr);
-    EXPECT_EQ(first_below(lives[0], QStringLiteral("new_badge")), nullptr);
+    EXPECT_FALSE(thumbnail_part(lives[0], "live_box").isNull());
+    EXPECT_TRUE(thumbnail_part(lives[0], "new_box").isNull());
     EXPECT_EQ(part("live_status_line")->property("text").toString(),
               QStringLiteral("1 chaîne(s) non vérifiée(s). Réessayez avec Actualiser."));
     QQuickItem* caption = first_below(latest[0], QStringLiteral("card_caption"));
     EXPECT_EQ(caption->property("text").toString(), QStringLiteral("13/11/2023"));
     EXPECT_EQ(caption->property("color").value<QColor>(), QColor(0x55, 0xDE, 0xC5));
-    EXPECT_NE(first_below(latest[0], QStringLiteral("new_badge")), nullptr);
+    EXPECT_FALSE(thumbnail_part(latest[0], "new_box").isNull());
+    // The painted badges are read out as the picture's name.
+    EXPECT_EQ(accessible_name(thumbnail_of(lives[0])).toStdString(), "EN DIRECT");
+    EXPECT_EQ(accessible_name(thumbnail_of(latest[0])).left(8).toStdString(), "Nouveau ");
     EXPECT_NE(first_below(lives[0], QStringLiteral("card_caption"))->property("color").value<QColor>(),
               QColor(0x55, 0xDE, 0xC5));
 
@@ -182,10 +186,9 @@ TEST_F(SubscriptionsTiles, TilesShowTheLibrarysFavouritesAndPositions) {
         ASSERT_NE(heart, nullptr);
         EXPECT_TRUE(heart->property("favorite").toBool());
     }
-    QQuickItem* progress = first_below(parts("latest_tile")[0], QStringLiteral("progress_bar"));
-    ASSERT_NE(progress, nullptr);
-    EXPECT_FLOAT_EQ(progress->property("progress").toFloat(), 0.25f);
-    EXPECT_EQ(first_below(parts("live_tile")[0], QStringLiteral("progress_bar")), nullptr);
+    EXPECT_FALSE(thumbnail_part(parts("latest_tile")[0], "progress_box").isNull());
+    EXPECT_FLOAT_EQ(thumbnail_of(parts("latest_tile")[0])->property("progress").toFloat(), 0.25f);
+    EXPECT_TRUE(thumbnail_part(parts("live_tile")[0], "progress_box").isNull());
 }
 
 // Live tiles are numbered before the latest ones; the bottom edge counts a partly shown row.

@@ -4,11 +4,14 @@ pragma ComponentBehavior: Bound
 import QtQml
 
 QtObject {
-    function format_clock_time(seconds: real): string {
-        // The player's times are 32-bit floats: the floor is taken on that value. Negative, NaN and infinite
-        // counts read as 0.
+    // The whole seconds the text shows. The player's times are 32-bit floats: the floor is taken on that value.
+    // Negative, NaN and infinite counts read as 0.
+    function whole_seconds(seconds: real): real {
         const single = Math.fround(seconds)
-        const t = single > 0 && isFinite(single) ? Math.floor(single) : 0
+        return single > 0 && isFinite(single) ? Math.floor(single) : 0
+    }
+    function format_clock_time(seconds: real): string {
+        const t = whole_seconds(seconds)
         const hours = Math.floor(t / 3600)
         const minutes = Math.floor((t % 3600) / 60)
         const secs = t % 60

@@ -9,11 +9,15 @@ Text {
     required property real position
     required property real duration
 
+    // The text follows whole seconds: a position that moves within its second leaves it alone.
+    readonly property real shown_position: clock.whole_seconds(position)
+    readonly property real shown_duration: clock.whole_seconds(duration)
+
     x: 206
     y: 20
     width: Math.max(player_width - 430, 1)
     height: 40
-    text: clock.format_clock_time(position) + " / " + clock.format_clock_time(duration)
+    text: clock.format_clock_time(shown_position) + " / " + clock.format_clock_time(shown_duration)
     textFormat: Text.PlainText
     color: "#FFFFFF"
     font.pixelSize: 13

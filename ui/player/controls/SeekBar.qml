@@ -18,8 +18,9 @@ Item {
     readonly property real pointer_ratio: Math.min(Math.max(touch.mouseX / Math.max(width, 1), 0), 1)
     property real drag_value: 0
     readonly property real shown_value: touch.pressed ? drag_value : position
-    // The accessible value: the position as a clock.
-    readonly property string value: clock.format_clock_time(position)
+    // The accessible value: the position as a clock, made again only when its second changes.
+    readonly property real position_seconds: clock.whole_seconds(position)
+    readonly property string value: clock.format_clock_time(position_seconds)
     readonly property real progress: maximum > 0 ? Math.min(Math.max(shown_value / maximum, 0), 1) : 0
 
     height: 16
