@@ -16,8 +16,8 @@ Item {
     required property bool loading
     required property bool cinema
     required property bool suggestions_available
-    // A seek has somewhere to go: a digit key is consumed only then.
-    required property bool seekable
+    // A file is playing: a digit key seeks in it (at once, or once its length is known) and is consumed only then.
+    required property bool digits_seek
 
     // An Escape pressed on the controls bar gave the focus back to the scope: its release and repeats here do
     // nothing more.
@@ -77,7 +77,7 @@ Item {
         case Qt.Key_Less: speed_step(-1); return true
         case Qt.Key_Greater: speed_step(1); return true
         }
-        if (key >= Qt.Key_0 && key <= Qt.Key_9 && seekable) {
+        if (key >= Qt.Key_0 && key <= Qt.Key_9 && digits_seek) {
             seek_to_tenth(key - Qt.Key_0)
             return true
         }

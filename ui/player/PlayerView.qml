@@ -65,6 +65,11 @@ FocusScope {
     readonly property bool paused: started && !playing && !loading && !buffering
     // A seek has somewhere to go: the live window on a live stream, else a clip of known duration.
     readonly property bool seekable: started && (live ? live_window_available : duration > 0)
+    // The span a seek moves in.
+    readonly property real seek_length: live ? live_window_length : duration
+    // The latest digit pressed while the file plays but its length is not known yet (the player reports the
+    // length after the file loads), or -1; it seeks once the length arrives and is dropped with the file.
+    property int pending_tenth: -1
     readonly property bool replay_offered: !started && !loading && title !== ""
     readonly property bool controls_shown: !mini_player
         && (controls_visible || settings_open || (paused && !cinema))
@@ -106,16 +111,26 @@ FocusScope {
     function seek_by(delta: real) {
         if (!seekable)
             return
-        const length = live ? live_window_length : duration
-        seek_requested(Math.max(Math.min((live ? live_window_position : position) + delta, length), 0))
+        seek_requested(Math.max(Math.min((live ? live_window_position : position) + delta, seek_length), 0))
         show_controls()
     }
-    // The share digit / 10 of the live window or of the clip.
+    // The share digit / 10 of the live window or of the clip; kept for later while its length is unknown.
     function seek_to_tenth(digit: int) {
-        if (!seekable)
+        if (seekable)
+            seek_requested(seek_length * digit / 10)
+        else if (started)
+            pending_tenth = digit
+        else
             return
-        seek_requested((live ? live_window_length : duration) * digit / 10)
         show_controls()
+    }
+    // A live window can be announced a moment before its length: the kept digit waits for both.
+    function seek_to_pending_tenth() {
+        if (pending_tenth < 0 || !seekable || seek_length <= 0)
+            return
+        const digit = pending_tenth
+        pending_tenth = -1
+        seek_requested(seek_length * digit / 10)
     }
     function change_volume(delta: real) {
         volume_set(Math.min(Math.max(volume + delta, 0), 100))
@@ -134,6 +149,9 @@ FocusScope {
     Keys.onPressed: event => key_map.controls_key_pressed(event)
     Keys.onReleased: event => key_map.controls_key_released(event)
 
+    onStartedChanged: pending_tenth = -1
+    onSeekableChanged: seek_to_pending_tenth()
+    onSeek_lengthChanged: seek_to_pending_tenth()
     onSettings_openChanged: {
         if (!settings_open)
             settings_page = 0
@@ -206,7 +224,7 @@ FocusScope {
         loading: player.loading
         cinema: player.cinema
         suggestions_available: player.suggestions_available
-        seekable: player.seekable
+        digits_seek: player.started
 
         onInput_trace: text => player.input_trace(text)
         onHide_requested: player.hide_requested()

@@ -1,6 +1,6 @@
 // The player's key map in the real window: every shortcut with the callbacks it raises and whether it shows
-// the controls, seeks clamped to the clip or to the live window, F and Escape acting once on release, and
-// Escape giving the mini-player with the header kept.
+// the controls, seeks clamped to the clip or to the live window, a digit kept until the length it seeks in is
+// known, F and Escape acting once on release, and Escape giving the mini-player with the header kept.
 
 #include <functional>
 
@@ -64,7 +64,7 @@ TEST_F(PlayerInWindow, KeyMap) {
         {"> from normal", nothing, Qt::Key_Greater, ">", {"speed_changed 1.25"}, true},
         {"5", nothing, Qt::Key_5, "5", {"seek 10"}, true},
         {"0", nothing, Qt::Key_0, "0", {"seek 0"}, true},
-        {"9 with no duration", [&] { m.set_playback_duration(0); }, Qt::Key_9, "9", {}, false},
+        {"9 without a stream", [&] { m.set_playback_started(false); }, Qt::Key_9, "9", {}, false},
         {"another key", nothing, Qt::Key_X, "x", {}, false},
         {"i", nothing, Qt::Key_I, "i", {"hide_player"}, false},
         {"i in the mini-player", [&] { m.set_player_visible(false); }, Qt::Key_I, "I", {"show_player"}, false},
@@ -97,6 +97,65 @@ TEST_F(PlayerInWindow, KeyMap) {
     for (int i = 0; i < 5; ++i) tap(Qt::Key_Greater, ">");
     EXPECT_EQ(player->property("speed_index").toInt(), 7);
     EXPECT_EQ(calls.back(), "speed_changed 2");
+}
+
+// A digit pressed once the file plays but before the player reports its length shows the controls and is kept,
+// the latest one; it seeks once, as soon as the length arrives: the clip's duration, or the live window with its
+// length (the window can be announced first). A new file drops it.
+TEST_F(PlayerInWindow, ADigitBeforeTheLengthSeeksWhenTheLengthArrives) {
+    MainWindow& m = w.mw();
+    const std::string trace = "input_trace player.key";
+    struct Case {
+        const char* name;
+        bool live;
+        std::function<void()> length_arrives;
+        std::function<void()> length_changes;
+        Calls expected;  // after the traces of the two digits
+    };
+    const Case cases[] = {
+        {"clip", false, [&] { m.set_playback_duration(40); }, [&] { m.set_playback_duration(50); }, {"seek 28"}},
+        {"live window",
+         true,
+         [&] {
+             m.set_live_window_available(true);
+             m.set_live_window_length(60);
+         },
+         [&] { m.set_live_window_length(70); },
+         {"seek 42"}},
+        {"a new file",
+         false,
+         [&] {
+             m.set_playback_started(false);
+             m.set_stream_loading(true);
+             m.set_stream_loading(false);
+             m.set_playback_started(true);
+             m.set_playback_duration(40);
+         },
+         [&] { m.set_playback_duration(50); },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.set_is_live(c.live);
+        m.set_live_window_available(false);
+        m.set_live_window_length(0);
+        m.set_stream_loading(false);
+        m.set_playback_started(true);
+        m.set_playback_duration(0);
+        m.set_playback_position(0);
+        m.set_player_visible(true);
+        settle();
+        tap(Qt::Key_3, "3");
+        tap(Qt::Key_7, "7");
+        Calls expected{trace, trace};
+        EXPECT_EQ(calls, expected);
+        EXPECT_TRUE(controls_visible());
+        c.length_arrives();
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(calls, expected);
+        c.length_changes();
+        EXPECT_EQ(calls, expected) << "the kept digit seeks once";
+    }
 }
 
 // Volume, mute and the wide layout are the window's own values: the keys change them there.
