@@ -1,9 +1,11 @@
 // The tick's handling of what the playback service reports, with the service's channels held by the test:
 // frames of every size, the stream line, a status before the stream is loaded, the Auto step-down after 8 s of
-// buffering on the test's clock, player errors and the end of a video. Where a case shows what one tick makes of a
-// report, the test runs that tick itself.
+// buffering on the test's clock, player errors, the end of a video, and a digit key pressed before the duration.
+// Where a case shows what one tick makes of a report, the test runs that tick itself.
 
 #include "app_fixture.h"
+
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 
@@ -292,6 +294,43 @@ TEST_F(AppTick, DisplaySizeFollowsThePlayerIntoTheMiniPlayer) {
     ASSERT_FALSE(mw.player_visible());
     EXPECT_TRUE(process_until([&] { return display() == FrameSize{400, 225}; }))
         << display().width << "×" << display().height;
+}
+
+// A digit pressed in the window once the video is loaded but before a status carried its duration seeks with the
+// first status that does; the key itself sends nothing.
+TEST_F(AppTick, ADigitPressedBeforeTheDurationSeeksWithTheStatusThatBringsIt) {
+    if (!enter_with_results()) return;
+    FakeService service;
+    App app(config_with(service));
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    QQuickWindow* window = app.window();
+    window->show();
+    window->requestActivate();
+    ASSERT_TRUE(process_until([&] { return window->isExposed() && window->isActive(); }));
+    ASSERT_FALSE(play_first_result(app, service).empty());
+    service.send(event::Loaded{1});
+    const QList<QQuickItem*> scopes = items_named(window->contentItem(), QStringLiteral("player_key_scope"));
+    ASSERT_EQ(scopes.size(), 1);
+    ASSERT_TRUE(process_until([&] { return mw.playback_started() && scopes.front()->hasActiveFocus(); }));
+    ASSERT_EQ(mw.playback_duration(), 0.0f);
+
+    const auto seeks = [&] {
+        service.collect();
+        std::vector<double> positions;
+        for (const auto& r : service.seen) {
+            const auto* command = std::get_if<request::Command>(&r);
+            const auto* seek = command != nullptr ? std::get_if<Seek>(&command->command) : nullptr;
+            if (seek != nullptr && command->session == 1) positions.push_back(seek->position);
+        }
+        return positions;
+    };
+    QTest::keyClick(window, Qt::Key_7);
+    app.tick();
+    EXPECT_EQ(seeks(), std::vector<double>{});
+    service.send(event::Status{.session = 1, .time_pos = 0.5, .duration = 40});
+    EXPECT_TRUE(process_until([&] { return !seeks().empty(); }));
+    EXPECT_EQ(seeks(), std::vector<double>{28});
 }
 
 }  // namespace
