@@ -170,7 +170,7 @@ Status App::start_controllers() {
                                   [this] { library_->on_history_written(); }});
     if (Status started = playback_->start(); !started) return started;
 
-    ChannelPagesContext channels{&main_window_, &*db_, thumbnails_.get(), library_path_, &clock_, &grid_->entries(),
+    ChannelPagesContext channels{&main_window_, &*db_, thumbnails_.get(), library_path_, &clock_, grid_.get(),
                                  &playback_->current_video(), [this] { return guard(); },
                                  [this](VideoEntry entry, std::vector<VideoEntry> up_next, double start) {
                                      up_next_->queue(std::move(up_next));

@@ -43,17 +43,8 @@ void ChannelPages::shutdown() {
 bool ChannelPages::ready() const { return subscriptions_ && home_; }
 
 SubscriptionsContext ChannelPages::subscriptions(const VideoEntry* current_video) const {
-    ThumbnailBook* book = context_.thumbnails;
-    return SubscriptionsContext{
-        subscriptions_->state(),
-        *context_.window,
-        *context_.library,
-        *context_.results,
-        current_video,
-        [book](const std::string& id) { return book->thumbnail_state_for(id); },
-        [book](const std::vector<VideoEntry>& rows) {
-            book->set_list_thumbnails(ThumbnailListKind::VideoGrid, std::span<const VideoEntry>(rows));
-        }};
+    return SubscriptionsContext{subscriptions_->state(), *context_.window, *context_.library, *context_.grid,
+                                current_video};
 }
 
 HomeThumbnails ChannelPages::home_thumbnails() const {

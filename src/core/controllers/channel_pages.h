@@ -20,6 +20,7 @@ class ThumbnailBook;
 class LibraryConnection;
 class SubscriptionsController;
 class HomeController;
+class VideoGrid;
 struct SubscriptionsContext;
 struct HomeThumbnails;
 
@@ -30,7 +31,7 @@ struct ChannelPagesContext {
     ThumbnailBook* thumbnails = nullptr;
     std::filesystem::path library_path;          // for the feed worker's own connections
     const Clock* clock = &SteadyClock::instance();
-    std::vector<VideoEntry>* results = nullptr;  // the entries behind `video_list`
+    VideoGrid* grid = nullptr;                   // the entries behind `video_list`
     const std::optional<VideoEntry>* current_video = nullptr;
     std::function<bool()> guard;                 // whether a callback may act now
     // Opens a video of a home list from `start` seconds, its following rows as the up-next list.

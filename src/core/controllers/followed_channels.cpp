@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "core/controllers/subscriptions_page.h"
+#include "core/controllers/video_grid.h"
 #include "library/queries.h"
 #include "core/main_window/main_window.h"
 #include "core/rows/channel_logos.h"
@@ -49,13 +50,14 @@ void reload_subscriptions_list(const SubscriptionsContext& page) {
         }
         window.followed_channels()->update_rows(std::move(rows));
     }
-    VideoItemModel& grid = *window.video_list();
-    for (std::size_t i = 0; i < page.results.size() && i < grid.rows().size(); ++i) {
-        const bool followed_now = follows_channel_of(page.library, page.results[i]);
-        if (grid.rows()[i].subscribed == followed_now) continue;
-        VideoItem row = grid.rows()[i];
+    const std::vector<VideoEntry>& shown = page.grid.entries();
+    VideoItemModel& grid_rows = *window.video_list();
+    for (std::size_t i = 0; i < shown.size() && i < grid_rows.rows().size(); ++i) {
+        const bool followed_now = follows_channel_of(page.library, shown[i]);
+        if (grid_rows.rows()[i].subscribed == followed_now) continue;
+        VideoItem row = grid_rows.rows()[i];
         row.subscribed = followed_now;
-        grid.set_row(static_cast<int>(i), std::move(row));
+        grid_rows.set_row(static_cast<int>(i), std::move(row));
     }
     window.set_current_channel_subscribed(page.current_video && follows_channel_of(page.library, *page.current_video));
 }
@@ -138,12 +140,13 @@ void toggle_video_channel_subscription(const SubscriptionsContext& page, VideoEn
 }
 
 void on_toggle_result_channel(const SubscriptionsContext& page, int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= page.results.size()) {
+    const std::vector<VideoEntry>& shown = page.grid.entries();
+    if (index < 0 || static_cast<std::size_t>(index) >= shown.size()) {
         page.window.set_subscriptions_status_text(
             QStringLiteral("Cette vidéo n’est plus dans les résultats. Relancez la recherche."));
         return;
     }
-    toggle_video_channel_subscription(page, page.results[static_cast<std::size_t>(index)]);
+    toggle_video_channel_subscription(page, shown[static_cast<std::size_t>(index)]);
 }
 
 void on_toggle_watch_channel(const SubscriptionsContext& page) {

@@ -2,6 +2,7 @@
 
 #include "base/ids.h"
 #include "core/controllers/subscriptions_page.h"
+#include "core/controllers/video_grid.h"
 #include "library/queries.h"
 #include "core/main_window/main_window.h"
 #include "core/rows/labels.h"
@@ -20,11 +21,6 @@ std::vector<VideoEntry> gather(SubscriptionsPageState& state, std::vector<VideoE
         kept.push_back(std::move(video));
     }
     return kept;
-}
-
-void show_grid(const SubscriptionsContext& page) {
-    page.results = page.state.page_videos;
-    if (page.show_grid_rows) page.show_grid_rows(page.results);
 }
 
 void write_next_request_error(const SubscriptionsContext& page) {
@@ -91,9 +87,7 @@ void open_subscription_videos_page(const SubscriptionsContext& page, std::option
     window.set_search_has_more(false);
     window.set_channel_videos_has_more(false);
     window.set_channel_videos_loading(state.selected_channel.has_value());
-    page.results.clear();
-    window.video_list()->replace_rows({});
-    if (page.show_grid_rows) page.show_grid_rows({});
+    page.grid.show({});
     window.set_status_text(QStringLiteral("Chargement des publications récentes, chaîne par chaîne…"));
     window.set_subscriptions_status_text(QString());
 
@@ -172,8 +166,7 @@ void apply_channel_page_reply(const SubscriptionsContext& page, subscription_rep
     state.next_page_start = reply.outcome->next_start;
     std::vector<VideoEntry> kept = gather(state, std::move(reply.outcome->videos));
     if (window.current_page() == kPage) {
-        show_grid(page);
-        window.video_list()->append_rows(video_items_from_entries(kept, page.picture, &page.library));
+        page.grid.append(std::move(kept));
         window.set_status_text(
             q(fmt::format("{} vidéos · les plus récentes en premier.", state.page_videos.size())));
     }
@@ -200,9 +193,8 @@ void apply_latest_videos_reply(const SubscriptionsContext& page, subscription_re
         if (!skip) gather(state, std::move(reply.outcome).value());
     }
     if (window.current_page() == kPage) {
-        show_grid(page);
         // The page grows as the channels answer: in place, so that the grid keeps its scroll.
-        window.video_list()->update_rows(video_items_from_entries(state.page_videos, page.picture, &page.library));
+        page.grid.show(state.page_videos, VideoGrid::RowsRead::SameListAgain);
         window.set_status_text(q(fmt::format(
             "{} vidéos · {} chaînes consultées · {} indisponibles. Publications récentes par chaîne, sans "
             "recommandations.",

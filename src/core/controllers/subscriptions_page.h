@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +21,7 @@
 namespace brisquelle {
 
 class MainWindow;
+class VideoGrid;
 
 // UI thread. The worker's queues belong to its owner (SubscriptionsController); this record keeps what the
 // pages and the tick share.
@@ -56,10 +56,8 @@ struct SubscriptionsContext {
     SubscriptionsPageState& state;
     MainWindow& window;
     const LibraryConnection& library;
-    std::vector<VideoEntry>& results;         // the entries behind `video_list`
+    VideoGrid& grid;                          // the entries behind `video_list`
     const VideoEntry* current_video;          // the video open in the player, or null
-    ThumbnailLookup picture;                  // may be empty
-    std::function<void(const std::vector<VideoEntry>&)> show_grid_rows;  // grid thumbnails (list kind 0); may be empty
 };
 
 [[nodiscard]] Status submit(SubscriptionsPageState& state, SubscriptionRequest request);

@@ -17,4 +17,10 @@ void VideoGrid::show(std::vector<VideoEntry> entries, RowsRead read) {
     }
 }
 
+void VideoGrid::append(std::vector<VideoEntry> more) {
+    entries_.insert(entries_.end(), more.begin(), more.end());
+    run_.thumbnails.set_list_thumbnails(ThumbnailListKind::VideoGrid, std::span<const VideoEntry>(entries_));
+    run_.window.video_list()->append_rows(video_items_from_entries(more, run_.thumbnail_lookup(), &run_.library));
+}
+
 }  // namespace brisquelle

@@ -15,8 +15,6 @@ public:
     explicit VideoGrid(const RunContext& run) : run_(run) {}
 
     const std::vector<VideoEntry>& entries() const { return entries_; }
-    // The subscriptions pages write the entries and their rows themselves.
-    std::vector<VideoEntry>& entries() { return entries_; }
 
     // How `show` takes a list. Another list replaces the rows, unless the rows shown keep their places (more
     // results of the same search); the same list read again (the favourites after a change, the history after a
@@ -24,6 +22,9 @@ public:
     enum class RowsRead { AnotherList, SameListAgain };
     // `entries` as the grid's rows, their thumbnails asked for.
     void show(std::vector<VideoEntry> entries, RowsRead read = RowsRead::AnotherList);
+    // `more` after the entries shown, as rows added at the end (the next page of a channel's videos); the thumbnails
+    // of the whole list asked for.
+    void append(std::vector<VideoEntry> more);
     // Shutdown: the entries go; the rows stay with the window.
     void forget() { entries_.clear(); }
 

@@ -6,6 +6,7 @@
 
 #include "../../library/library_support.h"
 #include "core/controllers/subscriptions_page.h"
+#include "grid_support.h"
 #include "core/main_window/main_window.h"
 #include "fixtures/fixtures.h"
 #include "fixtures/warning_guard.h"
@@ -37,7 +38,7 @@ protected:
     }
 
     SubscriptionsContext page() {
-        return SubscriptionsContext{state_, window_, library_, results_, current_ ? &*current_ : nullptr, {}, {}};
+        return SubscriptionsContext{state_, window_, library_, grid_.grid(), current_ ? &*current_ : nullptr};
     }
     void tick() { update_subscriptions_page(page()); }
     void follow(const std::string& id, const std::string& name, std::int64_t added, const std::string& logo = "") {
@@ -58,7 +59,7 @@ protected:
     SubscriptionReplyQueue replies_{kSubscriptionReplyCapacity};
     SubscriptionsPageState state_{requests_, replies_};
     MainWindow window_;
-    std::vector<VideoEntry> results_;
+    t::GridUnderTest grid_{window_, library_};
     std::optional<VideoEntry> current_;
 };
 
@@ -111,8 +112,7 @@ TEST_F(SubscriptionsControl, ToggleUnfollowsAKnownChannelAndFollowsAnUnknownOne)
                                     "INSERT INTO subscription_marks VALUES('itemVideo01','" + kOne + "',0,0);"
                                     "INSERT INTO subscription_baselines VALUES('" + kOne + "',5)");
     current_ = video("mappedVid01");
-    results_ = {video("mappedVid01"), video("otherVid001")};
-    window_.video_list()->replace_rows(video_items_from_entries(results_, {}, &library_));
+    grid_.grid().show({video("mappedVid01"), video("otherVid001")});
     reload_subscriptions_list(page());
     EXPECT_TRUE(window_.current_channel_subscribed());
     EXPECT_TRUE(window_.video_list()->rows()[0].subscribed);
@@ -165,7 +165,7 @@ TEST_F(SubscriptionsControl, AllChannelsPageCountsTheFailingChannel) {
                                                     "récentes par chaîne, sans recommandations."));
     EXPECT_EQ(status(), "Chaîne " + kOne + " indisponible : Chargement annulé.");
     EXPECT_FALSE(window_.subscriptions_busy());
-    EXPECT_EQ(results_.size(), 2u);
+    EXPECT_EQ(grid_.grid().entries().size(), 2u);
     EXPECT_EQ(window_.video_list()->rows().size(), 2u);
 }
 
@@ -208,6 +208,34 @@ TEST_F(SubscriptionsControl, OneChannelPagesAndTheirRetry) {
     sent = drain();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<request::LatestVideos>(sent[0]));
+}
+
+// The next page of a channel adds only its new videos, at the end of both the grid's entries and its rows.
+TEST_F(SubscriptionsControl, NextChannelPageAddsItsNewVideosToTheGrid) {
+    follow(kOne, "Un", 100);
+    state_.logo_pass_pending = false;
+    on_view_channel_videos(page(), kOne);
+    const auto first = std::get<request::ChannelPage>(drain().at(0));
+    replies_.try_send(reply::ChannelPage{first.generation, 1, kOne,
+                                         ChannelPageVideos{3, {video("first000001", kOne), video("first000002", kOne)}}});
+    tick();
+    on_load_more_channel_videos(page());
+    const auto next = std::get<request::ChannelPage>(drain().at(0));
+    EXPECT_EQ(next.start, 3u);
+    replies_.try_send(reply::ChannelPage{first.generation, 3, kOne,
+                                         ChannelPageVideos{std::nullopt, {video("first000002", kOne),
+                                                                          video("second00001", kOne)}}});
+    tick();
+
+    const std::vector<std::string> expected{"first000001", "first000002", "second00001"};
+    std::vector<std::string> entries;
+    for (const VideoEntry& entry : grid_.grid().entries()) entries.push_back(entry.id);
+    std::vector<std::string> shown;
+    for (const VideoItem& row : window_.video_list()->rows()) shown.push_back(row.id.toStdString());
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(window_.status_text(), QStringLiteral("3 vidéos · les plus récentes en premier."));
+    EXPECT_FALSE(window_.channel_videos_has_more());
 }
 
 TEST_F(SubscriptionsControl, LogoPassWaitsForTheFollowAndFallsBackToOneRefresh) {

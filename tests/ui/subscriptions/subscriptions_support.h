@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../library/library_support.h"
+#include "../../core/controllers/grid_support.h"
 #include "../pages_support.h"
 #include "core/controllers/subscriptions_page.h"
 #include "fixtures/fixtures.h"
@@ -57,7 +58,7 @@ protected:
         ASSERT_NE(page, nullptr);
     }
 
-    SubscriptionsContext context() { return SubscriptionsContext{state_, w.mw(), library_, results_, nullptr, {}, {}}; }
+    SubscriptionsContext context() { return SubscriptionsContext{state_, w.mw(), library_, grid_.grid(), nullptr}; }
     // Follows channels 1..count (the latest followed first in the list) and reloads the window's list.
     void follow(int count) {
         for (int n = 1; n <= count; ++n)
@@ -90,8 +91,8 @@ protected:
     SubscriptionRequestQueue requests_{kSubscriptionRequestCapacity};
     SubscriptionReplyQueue replies_{kSubscriptionReplyCapacity};
     SubscriptionsPageState state_{requests_, replies_};
-    std::vector<VideoEntry> results_;
     WindowUnderTest w;
+    GridUnderTest grid_{w.mw(), library_};
     QQuickItem* page = nullptr;
 };
 
