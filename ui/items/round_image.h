@@ -1,28 +1,28 @@
 #pragma once
-// RoundImage: a round channel picture painted in one item, without a shader: the disc in `color` and, while
-// `has_logo`, the logo covering it (scaled until it fills the item, cropped to its centre, cut to the ellipse of
-// the item's bounds), else the initial centred on it in white, semi-bold, at 0.42 of the width. The item's bounds
-// cut the letter, which only a wide one reaches. UI thread.
+// RoundImage: a round channel picture in one item, without a shader: the disc in `color` and, while `has_logo`,
+// the logo covering it (scaled until it fills the item, cropped to its centre, cut to the ellipse of the item's
+// bounds), else the initial centred on it in white, semi-bold, at 0.42 of the width. The item's bounds cut the
+// letter, which only a wide one reaches. Avatars of one channel, size and colour share one picture. UI thread.
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include "core/main_window/property_macros.h"
+#include "picture_node.h"
 
 namespace brisquelle {
 
-class RoundImage : public QQuickPaintedItem {
+class RoundImage : public brisquelle::PictureItem {  // qualified for the QML type information
     Q_OBJECT
     QML_ELEMENT
     // A QImage; anything else (null without a logo) is no image.
     Q_PROPERTY(QVariant logo READ logo WRITE set_logo NOTIFY logo_changed FINAL)
-    BRISQUELLE_ITEM_PROPERTY(bool, has_logo, false)
-    BRISQUELLE_ITEM_PROPERTY(QString, initial, QString())
-    BRISQUELLE_ITEM_PROPERTY(QColor, color, QColor(0x21, 0x25, 0x2D))
+    BRISQUELLE_PROPERTY_CHANGING(bool, has_logo, false, refresh())
+    BRISQUELLE_PROPERTY_CHANGING(QString, initial, QString(), refresh())
+    BRISQUELLE_PROPERTY_CHANGING(QColor, color, QColor(0x21, 0x25, 0x2D), refresh())
 
 public:
     explicit RoundImage(QQuickItem* parent = nullptr);
@@ -30,10 +30,11 @@ public:
     QVariant logo() const { return logo_; }
     void set_logo(const QVariant& value);
 
-    void paint(QPainter* painter) override;
-
 signals:
     void logo_changed();
+
+protected:
+    std::vector<PictureLayer> make_layers() const override;
 
 private:
     QVariant logo_;

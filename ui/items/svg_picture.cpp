@@ -3,9 +3,8 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-#include <QQuickWindow>
 
-#include <cmath>
+#include "picture_cache.h"
 
 namespace brisquelle {
 
@@ -16,32 +15,31 @@ std::shared_ptr<QSvgRenderer> shared_svg_renderer(const QString& svg) {
     return renderer;
 }
 
-SvgPicture::SvgPicture(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+SvgPicture::SvgPicture(QQuickItem* parent) : PictureItem(parent) {}
 
-void SvgPicture::paint(QPainter* painter) {
-    if (svg_.isEmpty() || !renderer_->isValid() || width() <= 0 || height() <= 0) return;
-    QSizeF picture = renderer_->viewBoxF().size();
-    if (picture.isEmpty()) picture = QSizeF(renderer_->defaultSize());
-    picture.scale(width(), height(), Qt::KeepAspectRatio);
-    const QRectF box((width() - picture.width()) / 2, (height() - picture.height()) / 2, picture.width(),
-                     picture.height());
-
-    // Drawn once at device pixels, so the tint covers exactly the rendered coverage and nothing is resampled.
-    const qreal ratio = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1.0;
-    QImage layer(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)),
-                 QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(ratio);
-    layer.fill(Qt::transparent);
-    {
-        QPainter p(&layer);
-        p.setRenderHint(QPainter::Antialiasing);
-        renderer_->render(&p, box);
+std::vector<PictureLayer> SvgPicture::make_layers() const {
+    if (svg_.isEmpty() || !renderer_->isValid() || width() <= 0 || height() <= 0) return {};
+    const qreal ratio = pixel_ratio();
+    const QSizeF size(width(), height());
+    PictureKey key("svg");
+    key << ratio << size.width() << size.height() << tinted_ << (tinted_ ? qint64(tint_.rgba()) : qint64(0)) << svg_;
+    const QImage picture = picture_cache().get(key.bytes(), [&] {
+        QSizeF drawn = renderer_->viewBoxF().size();
+        if (drawn.isEmpty()) drawn = QSizeF(renderer_->defaultSize());
+        drawn.scale(size, Qt::KeepAspectRatio);
+        // Drawn at device pixels, so the tint covers exactly the rendered coverage and nothing is resampled.
+        QImage made = transparent_picture(device_pixels(size, ratio), ratio);
+        QPainter painter(&made);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer_->render(&painter, QRectF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2,
+                                           drawn.width(), drawn.height()));
         if (tinted_) {
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(QRectF(0, 0, width(), height()), tint_);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(QRectF(QPointF(0, 0), size), tint_);
         }
-    }
-    painter->drawImage(QRectF(0, 0, width(), height()), layer);
+        return made;
+    });
+    return {whole_layer(picture, ratio)};
 }
 
 }  // namespace brisquelle

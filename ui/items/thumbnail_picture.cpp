@@ -7,6 +7,9 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <cmath>
+
+#include "picture_cache.h"
 
 namespace brisquelle {
 namespace {
@@ -20,27 +23,6 @@ const QByteArray placeholder_svg =
 QSvgRenderer& placeholder_renderer() {
     static QSvgRenderer renderer(placeholder_svg);
     return renderer;
-}
-
-// The placeholder drawn over `box` (its picture covering `target`), at the painter's device pixel ratio. The
-// thumbnails of a page share one size, so the last rendering is kept: a row without an image then costs a copy
-// instead of an SVG rendering.
-void paint_placeholder(QPainter* painter, const QRectF& box, const QRectF& target) {
-    thread_local QImage kept;
-    thread_local QRectF kept_target;
-    const qreal ratio = painter->device()->devicePixelRatioF();
-    const QSize pixels = (box.size() * ratio).toSize();
-    if (kept.size() != pixels || kept.devicePixelRatio() != ratio || kept_target != target) {
-        kept = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        kept.setDevicePixelRatio(ratio);
-        kept.fill(Qt::transparent);
-        QPainter p(&kept);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        placeholder_renderer().render(&p, target);
-        kept_target = target;
-    }
-    painter->drawImage(box.topLeft(), kept);
 }
 
 // `size` scaled uniformly until it covers `box`, centred on it.
@@ -62,39 +44,76 @@ const QString live_text = QStringLiteral("EN DIRECT");
 const QString new_text = QStringLiteral("Nouveau");
 constexpr qreal kBadgeHeight = 20;
 constexpr qreal kBarHeight = 4;
+const QColor ground_colour(0x17, 0x1A, 0x20);
+const QColor mint(0x55, 0xDE, 0xC5);
+const QColor track_colour(0xFF, 0xFF, 0xFF, 0x55);
+
+// The whole device pixels that cover `box` (item pixels).
+QRect device_box(const QRectF& box, qreal ratio) {
+    const int left = int(std::floor(box.left() * ratio)), top = int(std::floor(box.top() * ratio));
+    return QRect(QPoint(left, top), QPoint(int(std::ceil(box.right() * ratio)) - 1,
+                                           int(std::ceil(box.bottom() * ratio)) - 1));
+}
+
+// The layer that shows `pixels` (device pixels of the item) of the picture `paint` draws in item pixels,
+// rasterised once for `key`.
+template <class Paint>
+PictureLayer part_layer(const PictureKey& key, const QRect& pixels, qreal ratio, Paint&& paint) {
+    if (pixels.isEmpty()) return {};  // a badge squeezed out by a narrow thumbnail
+    const QImage picture = picture_cache().get(key.bytes(), [&] {
+        QImage made = transparent_picture(pixels.size(), ratio);
+        QPainter painter(&made);
+        prepare_painter(painter, QPointF(pixels.topLeft()) / ratio);
+        paint(painter);
+        return made;
+    });
+    return PictureLayer{picture, QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio), {}};
+}
 
 // A 4-px rounded badge of `ground` with `text` in `ink`: centred, or from 5 px in and elided at the right.
-void paint_badge(QPainter* painter, const QRectF& box, QColor ground, const QFont& font, QColor ink,
+void paint_badge(QPainter& painter, const QRectF& box, QColor ground, const QFont& font, QColor ink,
                  const QString& text, bool centred) {
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ground);
-    painter->drawRoundedRect(box, 4, 4);
-    painter->setFont(font);
-    painter->setPen(ink);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ground);
+    painter.drawRoundedRect(box, 4, 4);
+    painter.setFont(font);
+    painter.setPen(ink);
     if (centred) {
-        painter->drawText(box, Qt::AlignCenter, text);
+        painter.drawText(box, Qt::AlignCenter, text);
         return;
     }
     const QRectF line = box.adjusted(5, 0, -5, 0);
-    painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(font).elidedText(text, Qt::ElideRight, line.width()));
+    painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(font).elidedText(text, Qt::ElideRight, line.width()));
+}
+
+// A badge's layer: its picture depends on its kind, text, size and where it falls within a device pixel.
+PictureLayer badge_layer(const char* kind, const QRectF& box, qreal ratio, QColor ground, int pixels, QColor ink,
+                         const QString& text, bool centred) {
+    const QRect covered = device_box(box, ratio);
+    PictureKey key(kind);
+    key << ratio << box.size().width() << box.size().height() << box.left() * ratio - covered.left()
+        << box.top() * ratio - covered.top() << text;
+    return part_layer(key, covered, ratio, [&](QPainter& painter) {
+        paint_badge(painter, box, ground, caption_font(pixels), ink, text, centred);
+    });
 }
 
 }  // namespace
 
-ThumbnailPicture::ThumbnailPicture(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+ThumbnailPicture::ThumbnailPicture(QQuickItem* parent) : PictureItem(parent) { setAntialiasing(true); }
 
 void ThumbnailPicture::set_image(const QVariant& value) {
     if (value.metaType() != QMetaType::fromType<QImage>()) return;
     const QImage picture = value.value<QImage>();
     if (same_property_value(image_, picture)) return;
     image_ = picture;
-    update();
+    refresh();
     emit image_changed();
 }
 
 void ThumbnailPicture::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
-    QQuickPaintedItem::geometryChange(new_geometry, old_geometry);
+    PictureItem::geometryChange(new_geometry, old_geometry);
     if (new_geometry.size() != old_geometry.size()) layout();
 }
 
@@ -111,43 +130,69 @@ void ThumbnailPicture::layout() {
         duration_box_ = QRectF(w - label - 6, h - kBadgeHeight - (bar ? 10 : 6), label, kBadgeHeight);
     }
     new_box_ = is_new_ ? QRectF(6, 6, 64, kBadgeHeight) : QRectF();
-    update();
+    refresh();
     emit boxes_changed();
 }
 
-void ThumbnailPicture::paint(QPainter* painter) {
-    if (width() <= 0 || height() <= 0) return;
+std::vector<PictureLayer> ThumbnailPicture::make_layers() const {
+    std::vector<PictureLayer> layers;
+    if (width() <= 0 || height() <= 0) return layers;
+    const qreal ratio = pixel_ratio();
     const QRectF box(0, 0, width(), height());
+    const QRect whole(QPoint(0, 0), device_pixels(box.size(), ratio));
     QPainterPath outline;
     outline.addRoundedRect(box, radius_, radius_);
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->fillPath(outline, QColor(0x17, 0x1A, 0x20));
-    painter->setClipPath(outline);
-    // An opaque image covers the whole placeholder.
-    if (image_.isNull() || image_.hasAlphaChannel()) paint_placeholder(painter, box, covering(QSizeF(320, 180), box));
-    if (!image_.isNull()) painter->drawImage(covering(QSizeF(image_.size()), box), image_);
+
+    // The ground and the picture, cut to the outline: one for every row of this size without an image, one per
+    // image and size otherwise. An opaque image covers the whole placeholder.
+    const bool image = !image_.isNull();
+    const bool placeholder = !image || image_.hasAlphaChannel();
+    PictureKey base("thumbnail.base");
+    base << ratio << box.width() << box.height() << radius_ << (image ? image_.cacheKey() : qint64(0));
+    layers.push_back(part_layer(base, whole, ratio, [&](QPainter& painter) {
+        painter.fillPath(outline, ground_colour);
+        painter.setClipPath(outline);
+        if (placeholder) placeholder_renderer().render(&painter, covering(QSizeF(320, 180), box));
+        if (image) painter.drawImage(covering(QSizeF(image_.size()), box), image_);
+    }));
     if (highlighted_) {
-        // A 2-px border inside the outline.
-        painter->setPen(QPen(QColor(0x55, 0xDE, 0xC5), 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(box.adjusted(1, 1, -1, -1), radius_ - 1, radius_ - 1);
+        PictureKey ring("thumbnail.ring");
+        ring << ratio << box.width() << box.height() << radius_;
+        layers.push_back(part_layer(ring, whole, ratio, [&](QPainter& painter) {
+            // A 2-px border inside the outline.
+            painter.setClipPath(outline);
+            painter.setPen(QPen(mint, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius_ - 1, radius_ - 1);
+        }));
     }
     if (!progress_box_.isNull()) {
-        // Track and fill, cut by the outline, so the bar follows the rounded corners.
-        painter->fillRect(progress_box_, QColor(0xFF, 0xFF, 0xFF, 0x55));
-        QRectF fill = progress_box_;
-        fill.setWidth(width() * std::clamp(progress_, 0.0, 1.0));
-        painter->fillRect(fill, QColor(0x55, 0xDE, 0xC5));
+        // Track and fill across the whole width, cut by the outline so the bar follows the rounded corners; the
+        // fill shows its left part only.
+        const QRect strip = device_box(progress_box_, ratio);
+        for (const auto& [kind, colour] : {std::pair{"thumbnail.track", track_colour}, std::pair{"thumbnail.fill", mint}}) {
+            PictureKey key(kind);
+            key << ratio << box.width() << box.height() << radius_;
+            layers.push_back(part_layer(key, strip, ratio, [&](QPainter& painter) {
+                painter.setClipPath(outline);
+                painter.fillRect(progress_box_, colour);
+            }));
+        }
+        PictureLayer& fill = layers.back();
+        const qreal filled = width() * std::clamp(progress_, 0.0, 1.0);
+        fill.source = QRectF(0, 0, filled * ratio, strip.height());
+        fill.rect.setWidth(filled);
     }
-    painter->setClipping(false);
     if (!live_box_.isNull())
-        paint_badge(painter, live_box_, QColor(0xC6, 0x28, 0x28), caption_font(11), Qt::white, live_text, true);
+        layers.push_back(badge_layer("thumbnail.live", live_box_, ratio, QColor(0xC6, 0x28, 0x28), 11, Qt::white,
+                                     live_text, true));
     if (!duration_box_.isNull())
-        paint_badge(painter, duration_box_, QColor(0, 0, 0, 0xCC), caption_font(12), Qt::white, duration_, false);
+        layers.push_back(badge_layer("thumbnail.duration", duration_box_, ratio, QColor(0, 0, 0, 0xCC), 12,
+                                     Qt::white, duration_, false));
     if (!new_box_.isNull())
-        paint_badge(painter, new_box_, QColor(0x55, 0xDE, 0xC5), caption_font(11), QColor(0x06, 0x23, 0x1F),
-                    new_text, true);
+        layers.push_back(badge_layer("thumbnail.new", new_box_, ratio, mint, 11, QColor(0x06, 0x23, 0x1F), new_text,
+                                     true));
+    return layers;
 }
 
 }  // namespace brisquelle

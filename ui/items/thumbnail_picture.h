@@ -1,34 +1,35 @@
 #pragma once
-// ThumbnailPicture: the whole picture of a video thumbnail, painted in one item and cut to its rounded outline
-// without a shader. From the bottom up: the dark ground, the built-in placeholder, the video's image covering the
-// item (scaled until it fills it, cropped to its centre), the mint ring while `highlighted`, the watch-progress
-// track and fill along the bottom edge, "EN DIRECT" or the duration in the bottom-right corner, and "Nouveau" in
-// the top-left one. Painting them here instead of as items keeps a list delegate to one object for all of them;
-// the boxes each part is drawn in are exposed (a null rectangle while the part is not drawn). Painted text is
-// plain text. UI thread.
+// ThumbnailPicture: the whole picture of a video thumbnail in one item, cut to its rounded outline without a
+// shader. From the bottom up: the dark ground with the built-in placeholder or the video's image covering the item
+// (scaled until it fills it, cropped to its centre), the mint ring while `highlighted`, the watch-progress track
+// and fill along the bottom edge, "EN DIRECT" or the duration in the bottom-right corner, and "Nouveau" in the
+// top-left one. Each part is a shared picture (one placeholder ground per size for every row without an image, one
+// ring, one track and one fill per size, one picture per badge and text), so a list of one size rasterises them
+// once; the boxes each part is drawn in are exposed (a null rectangle while the part is not drawn). Painted text
+// is plain text. UI thread.
 
 #include <QImage>
-#include <QQuickPaintedItem>
 #include <QRectF>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include "core/main_window/property_macros.h"
+#include "picture_node.h"
 
 namespace brisquelle {
 
-class ThumbnailPicture : public QQuickPaintedItem {
+class ThumbnailPicture : public brisquelle::PictureItem {  // qualified for the QML type information
     Q_OBJECT
     QML_ELEMENT
     // A QImage; anything else (the undefined role of a row being removed) keeps the image shown.
     Q_PROPERTY(QVariant image READ image WRITE set_image NOTIFY image_changed FINAL)
-    BRISQUELLE_ITEM_PROPERTY(qreal, radius, 12)
+    BRISQUELLE_PROPERTY_CHANGING(qreal, radius, 12, refresh())
     BRISQUELLE_PROPERTY_CHANGING(qreal, progress, 0, layout())
     BRISQUELLE_PROPERTY_CHANGING(bool, live, false, layout())
     BRISQUELLE_PROPERTY_CHANGING(QString, duration, QString(), layout())
     BRISQUELLE_PROPERTY_CHANGING(bool, is_new, false, layout())
-    BRISQUELLE_ITEM_PROPERTY(bool, highlighted, false)
+    BRISQUELLE_PROPERTY_CHANGING(bool, highlighted, false, refresh())
     Q_PROPERTY(QRectF progress_box READ progress_box NOTIFY boxes_changed FINAL)
     Q_PROPERTY(QRectF live_box READ live_box NOTIFY boxes_changed FINAL)
     Q_PROPERTY(QRectF duration_box READ duration_box NOTIFY boxes_changed FINAL)
@@ -44,17 +45,16 @@ public:
     QRectF duration_box() const { return duration_box_; }
     QRectF new_box() const { return new_box_; }
 
-    void paint(QPainter* painter) override;
-
 signals:
     void image_changed();
     void boxes_changed();
 
 protected:
+    std::vector<PictureLayer> make_layers() const override;
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
 
 private:
-    // Places the overlay parts for the current size and roles, and repaints.
+    // Places the overlay parts for the current size and roles, and refreshes the picture.
     void layout();
 
     QImage image_;

@@ -1,0 +1,46 @@
+#include "picture_cache.h"
+
+namespace brisquelle {
+
+const QImage* PictureCache::find(const QByteArray& key) {
+    const auto found = index_.constFind(key);
+    if (found == index_.cend()) return nullptr;
+    order_.splice(order_.begin(), order_, found.value());
+    return &order_.front().picture;
+}
+
+QImage PictureCache::insert(const QByteArray& key, QImage picture) {
+    ++made_;
+    order_.push_front(Entry{key, picture});
+    index_.insert(key, order_.begin());
+    bytes_ += picture.sizeInBytes();
+    // The newest picture stays even when it alone is over the budget.
+    while (bytes_ > budget_ && order_.size() > 1) {
+        const Entry& oldest = order_.back();
+        bytes_ -= oldest.picture.sizeInBytes();
+        index_.remove(oldest.key);
+        order_.pop_back();
+    }
+    return picture;
+}
+
+PictureCache& picture_cache() {
+    static PictureCache cache(qsizetype(48) << 20);
+    return cache;
+}
+
+QImage transparent_picture(QSize pixels, qreal ratio) {
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+void prepare_painter(QPainter& painter, QPointF origin) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The picture's ratio already scales the painter to item pixels.
+    painter.translate(-origin);
+}
+
+}  // namespace brisquelle

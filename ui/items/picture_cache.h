@@ -1,0 +1,82 @@
+#pragma once
+// PictureCache: the pictures that the window's items draw, rasterised once per distinct content and kept for every
+// item that shows the same one (a list draws one placeholder, one ring, one duration badge and one more-button
+// icon per row). A picture is found by a key naming everything it depends on; the cache is bounded by the bytes it
+// holds and drops the least recently used first. An item keeps its own share of what it shows, so a dropped
+// picture is freed once nothing shows it. UI thread.
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QSize>
+
+#include <list>
+#include <utility>
+
+namespace brisquelle {
+
+class PictureCache {
+public:
+    explicit PictureCache(qsizetype budget_bytes) : budget_(budget_bytes) {}
+
+    // The picture under `key`; `make()` rasterises it when it is not kept.
+    template <class Make>
+    QImage get(const QByteArray& key, Make&& make) {
+        if (const QImage* kept = find(key)) return *kept;
+        return insert(key, std::forward<Make>(make)());
+    }
+
+    qsizetype bytes() const { return bytes_; }
+    qsizetype count() const { return qsizetype(order_.size()); }
+    // How many pictures were rasterised since the start.
+    qint64 made() const { return made_; }
+
+private:
+    const QImage* find(const QByteArray& key);
+    QImage insert(const QByteArray& key, QImage picture);
+
+    struct Entry {
+        QByteArray key;
+        QImage picture;
+    };
+    qsizetype budget_;
+    qsizetype bytes_ = 0;
+    qint64 made_ = 0;
+    std::list<Entry> order_;  // most recently used first
+    QHash<QByteArray, std::list<Entry>::iterator> index_;
+};
+
+// The window's pictures: 48 MiB, about a hundred thumbnails of a large list with their own images besides every
+// shared part.
+PictureCache& picture_cache();
+
+// A key from its parts, each written in full and separated (numbers in the shortest exact form).
+class PictureKey {
+public:
+    explicit PictureKey(const char* kind) : bytes_(kind) {}
+    PictureKey& operator<<(qreal value) { return add(QByteArray::number(value, 'g', 17)); }
+    PictureKey& operator<<(int value) { return add(QByteArray::number(value)); }
+    PictureKey& operator<<(qint64 value) { return add(QByteArray::number(value)); }
+    PictureKey& operator<<(bool value) { return add(value ? "1" : "0"); }
+    PictureKey& operator<<(QSize value) { return *this << value.width() << value.height(); }
+    PictureKey& operator<<(const QString& value) { return add(value.toUtf8()); }
+    const QByteArray& bytes() const { return bytes_; }
+
+private:
+    PictureKey& add(const QByteArray& part) {
+        bytes_ += '\x1f';
+        bytes_ += QByteArray::number(part.size());
+        bytes_ += ':';
+        bytes_ += part;
+        return *this;
+    }
+    QByteArray bytes_;
+};
+
+// A transparent picture of `pixels` at `ratio` device pixels per item pixel, and an antialiased painter on it in
+// item coordinates, the picture's top-left corner at `origin` of the item (whole device pixels).
+QImage transparent_picture(QSize pixels, qreal ratio);
+void prepare_painter(QPainter& painter, QPointF origin = {});
+
+}  // namespace brisquelle

@@ -1,0 +1,137 @@
+#include "picture_node.h"
+
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGNode>
+#include <QSGTexture>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace brisquelle {
+namespace {
+
+// The texture of `picture` in `window`, shared by every node that shows it and released with the last one.
+// Guarded: each window's render thread may make and release its own.
+std::shared_ptr<QSGTexture> shared_texture(QQuickWindow& window, const QImage& picture) {
+    using Key = std::pair<QQuickWindow*, qint64>;
+    static std::mutex lock;
+    // Never destroyed: the last nodes may go after the statics.
+    static auto* textures = new std::map<Key, std::weak_ptr<QSGTexture>>();
+    const Key key(&window, picture.cacheKey());
+    std::lock_guard guard(lock);
+    std::weak_ptr<QSGTexture>& kept = (*textures)[key];
+    if (std::shared_ptr<QSGTexture> texture = kept.lock()) return texture;
+    QQuickWindow::CreateTextureOptions options = QQuickWindow::TextureCanUseAtlas;
+    if (picture.hasAlphaChannel()) options |= QQuickWindow::TextureHasAlphaChannel;
+    std::shared_ptr<QSGTexture> texture(window.createTextureFromImage(picture, options), [key](QSGTexture* gone) {
+        {
+            std::lock_guard guard(lock);
+            const auto found = textures->find(key);
+            if (found != textures->end() && found->second.expired()) textures->erase(found);
+        }
+        delete gone;
+    });
+    kept = texture;
+    return texture;
+}
+
+// The node of a picture item: one image node per layer, bottom up.
+class PictureNode : public QSGNode {
+public:
+    ~PictureNode() override {
+        // The image nodes go before the textures they show.
+        while (QSGNode* child = firstChild()) {
+            removeChildNode(child);
+            delete child;
+        }
+    }
+
+    void show(QQuickWindow& window, const std::vector<PictureLayer>& layers, QSGTexture::Filtering filtering) {
+        while (shown_.size() > layers.size()) {
+            QSGImageNode* gone = shown_.back().node;
+            removeChildNode(gone);
+            delete gone;
+            shown_.pop_back();
+        }
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            const PictureLayer& layer = layers[i];
+            const bool added = i == shown_.size();
+            if (added) {
+                QSGImageNode* node = window.createImageNode();
+                node->setOwnsTexture(false);
+                shown_.push_back(Shown{node, nullptr, 0});
+            }
+            Shown& shown = shown_[i];
+            if (!shown.texture || shown.picture_key != layer.picture.cacheKey()) {
+                std::shared_ptr<QSGTexture> texture = shared_texture(window, layer.picture);
+                if (texture != shown.texture) shown.node->setTexture(texture.get());
+                shown.texture = std::move(texture);
+                shown.picture_key = layer.picture.cacheKey();
+            }
+            shown.node->setFiltering(filtering);
+            shown.node->setRect(layer.rect);
+            shown.node->setSourceRect(layer.source.isNull() ? QRectF(QPointF(0, 0), QSizeF(layer.picture.size()))
+                                                            : layer.source);
+            // Added once it shows something: the software renderer reads the texture as soon as a node joins.
+            if (added) appendChildNode(shown.node);
+        }
+    }
+
+private:
+    struct Shown {
+        QSGImageNode* node;
+        std::shared_ptr<QSGTexture> texture;
+        qint64 picture_key;
+    };
+    std::vector<Shown> shown_;
+};
+
+}  // namespace
+
+PictureItem::PictureItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+
+qreal PictureItem::pixel_ratio() const { return window() != nullptr ? window()->effectiveDevicePixelRatio() : 1.0; }
+
+void PictureItem::updatePolish() {
+    // A hidden item makes nothing; it refreshes when it shows.
+    if (!isVisible()) return;
+    layers_ = make_layers();
+    update();
+}
+
+QSGNode* PictureItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<PictureNode*>(old);
+    if (node == nullptr) node = new PictureNode();
+    std::vector<PictureLayer> shown;
+    shown.reserve(layers_.size());
+    for (const PictureLayer& layer : layers_)
+        if (!layer.picture.isNull() && !layer.rect.isEmpty()) shown.push_back(layer);
+    node->show(*window(), shown, antialiasing() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
+}
+
+void PictureItem::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
+    QQuickItem::geometryChange(new_geometry, old_geometry);
+    if (new_geometry.size() != old_geometry.size()) refresh();
+}
+
+void PictureItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange ||
+        (change == ItemVisibleHasChanged && value.boolValue))
+        refresh();
+}
+
+PictureLayer whole_layer(const QImage& picture, qreal ratio) {
+    return PictureLayer{picture, QRectF(QPointF(0, 0), QSizeF(picture.size()) / ratio), {}};
+}
+
+QSize device_pixels(QSizeF size, qreal ratio) {
+    return QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
+}
+
+}  // namespace brisquelle
