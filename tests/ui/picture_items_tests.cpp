@@ -1,0 +1,134 @@
+// The picture items (thumbnail, avatar, icon) draw shared pictures: one rasterisation per distinct content, kept
+// within the cache's bound, and a reused list delegate shows the picture of the row it takes.
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "items/picture_cache.h"
+#include "items/picture_node.h"
+#include "pages_support.h"
+
+namespace brisquelle::testing {
+namespace {
+
+QImage filled(int width, int height, QColor colour) {
+    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(colour);
+    return picture;
+}
+
+// 100 × 100 pictures of 40 000 bytes in a budget of two and a half: the least recently used goes first, and a
+// picture asked again is made only when it went.
+TEST(PictureCacheTest, KeepsWithinItsBudgetDroppingTheLeastRecentlyUsed) {
+    PictureCache cache(100'000);
+    int made = 0;
+    const auto get = [&](const char* key, QColor colour) {
+        return cache.get(QByteArray(key), [&] {
+            ++made;
+            return filled(100, 100, colour);
+        });
+    };
+    const QImage a = get("a", Qt::red);
+    get("b", Qt::green);
+    EXPECT_EQ(get("a", Qt::blue).cacheKey(), a.cacheKey());  // kept: not made again
+    EXPECT_EQ(made, 2);
+    get("c", Qt::blue);  // over the budget: "b" goes
+    EXPECT_EQ(cache.count(), 2);
+    EXPECT_EQ(cache.bytes(), 80'000);
+    EXPECT_EQ(get("a", Qt::blue).pixel(0, 0), QColor(Qt::red).rgba());
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(get("b", Qt::yellow).pixel(0, 0), QColor(Qt::yellow).rgba());
+    EXPECT_EQ(made, 4);
+    EXPECT_EQ(cache.count(), 2);
+    // A picture larger than the whole budget is still shown, alone.
+    EXPECT_EQ(cache.get("large", [] { return filled(200, 200, Qt::black); }).width(), 200);
+    EXPECT_EQ(cache.count(), 1);
+}
+
+class PictureItems : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        w.mw().set_current_page(QStringLiteral("Abonnements"));
+    }
+    static const std::vector<PictureLayer>& layers_of(QQuickItem* item) {
+        return static_cast<PictureItem*>(item)->layers();
+    }
+    static std::vector<qint64> picture_keys(QQuickItem* item) {
+        std::vector<qint64> keys;
+        for (const PictureLayer& layer : layers_of(item)) keys.push_back(layer.picture.cacheKey());
+        return keys;
+    }
+};
+
+// Two highlighted thumbnails of one size without an image rasterise their ground, ring and duration badge once,
+// and both draw them; another size makes its own ground and ring, and the same duration badge serves it.
+TEST_F(PictureItems, ThumbnailsShareTheirPartsPerSize) {
+    const QString thumbnail = QStringLiteral(
+        "VideoThumbnail { width: %1; height: %2; image: undefined; progress: 0; live: false; duration: '4:05';"
+        " favorite: false; highlighted: true }");
+    w.grab();  // the window's own pictures
+    const qint64 before = picture_cache().made();
+    QQuickItem* first = w.create(thumbnail.arg(320).arg(180), 100, 300);
+    QQuickItem* second = w.create(thumbnail.arg(320).arg(180), 500, 300);
+    QImage shot = w.grab();
+    ASSERT_EQ(layers_of(first).size(), 3u);
+    EXPECT_EQ(picture_keys(first), picture_keys(second));
+    // None when an earlier test of the program made them.
+    EXPECT_LE(picture_cache().made() - before, 3);
+    for (const int x : {100, 500}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(near(shot.pixel(x + 1, 300 + 90), QColor(0x55, 0xDE, 0xC5), 8));     // the ring
+        EXPECT_TRUE(near(shot.pixel(x + 160, 300 + 90), QColor(0x39, 0x40, 0x4C), 8));   // the play mark
+        EXPECT_TRUE(near(shot.pixel(x + 40, 300 + 90), QColor(0x18, 0x1C, 0x23), 8));    // the placeholder ground
+    }
+    const qint64 shared = picture_cache().made();
+    second->setSize(QSizeF(240, 135));
+    shot = w.grab();
+    EXPECT_EQ(picture_cache().made() - shared, 2);
+    ASSERT_EQ(layers_of(second).size(), 3u);
+    EXPECT_NE(picture_keys(second)[0], picture_keys(first)[0]);
+    EXPECT_EQ(picture_keys(second)[2], picture_keys(first)[2]);
+    EXPECT_TRUE(near(shot.pixel(500 + 1, 300 + 67), QColor(0x55, 0xDE, 0xC5), 8));
+    // Hover goes: the ring layer goes, the rest stays as it was.
+    second->setProperty("highlighted", false);
+    w.grab();
+    ASSERT_EQ(layers_of(second).size(), 2u);
+    EXPECT_EQ(picture_keys(second)[1], picture_keys(first)[2]);
+}
+
+// The list reuses its delegates while it scrolls: every row on screen shows its own image, wherever its delegate
+// came from.
+TEST_F(PictureItems, AReusedRowShowsTheImageOfTheRowItTakes) {
+    VideoItemModel model;
+    QQuickItem* page = w.create(QStringLiteral("VideoListPage { width: 1000; height: 700; thumbnail_max_width: 280 }"));
+    ASSERT_NE(page, nullptr);
+    page->setProperty("videos", QVariant::fromValue(&model));
+    const auto colour = [](int row) { return QColor(0x10 + 4 * row, 0x60, 0xF0 - 4 * row); };
+    std::vector<VideoItem> rows = video_rows(40);
+    for (int i = 0; i < 40; ++i) rows[i].thumbnail = filled(64, 36, colour(i));
+    model.update_rows(rows);
+    QQuickItem* view = first_below(page, QStringLiteral("list_view"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->property("reuseItems").toBool());
+    for (const qreal offset : {0.0, 2600.0, 5400.0, 1300.0, 0.0}) {
+        view->setProperty("contentY", offset);
+        const QImage shot = w.grab();
+        int checked = 0;
+        for (int i = 0; i < 40; ++i) {
+            QQuickItem* row = cell_at(view, i);
+            if (row == nullptr || !row->isVisible()) continue;
+            const QRectF at = WindowUnderTest::scene_rect(*thumbnail_of(row));
+            const QPoint inside = (at.topLeft() + QPointF(60, 40)).toPoint();
+            if (!QRectF(page->mapRectToScene(page->boundingRect())).contains(inside)) continue;
+            SCOPED_TRACE("row " + std::to_string(i) + " at offset " + std::to_string(offset));
+            EXPECT_TRUE(near(shot.pixel(inside), colour(i), 8)) << std::hex << shot.pixel(inside);
+            ++checked;
+        }
+        EXPECT_GE(checked, 3) << offset;
+    }
+}
+
+}  // namespace
+}  // namespace brisquelle::testing
