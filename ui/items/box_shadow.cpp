@@ -2,11 +2,12 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "picture_cache.h"
 
 namespace brisquelle {
 namespace {
@@ -34,43 +35,49 @@ void blur_pass(std::vector<float>& alpha, int w, int h, int reach, bool horizont
 
 }  // namespace
 
-BoxShadow::BoxShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+BoxShadow::BoxShadow(QQuickItem* parent) : PictureItem(parent) {}
 
-void BoxShadow::paint(QPainter* painter) {
-    const qreal ratio = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1.0;
-    const int w = int(std::ceil(width() * ratio)), h = int(std::ceil(height() * ratio));
-    if (w <= 0 || h <= 0) return;
-    QImage shape(w, h, QImage::Format_Alpha8);
-    shape.fill(0);
-    {
-        QPainter p(&shape);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(ratio, ratio);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawRoundedRect(QRectF(blur_, blur_, width() - 2 * blur_, height() - 2 * blur_), radius_, radius_);
-    }
-    std::vector<float> alpha(std::size_t(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const uchar* line = shape.constScanLine(y);
-        for (int x = 0; x < w; ++x) alpha[std::size_t(y) * w + x] = line[x] / 255.f;
-    }
-    // A blur of b reaches b on each side: three boxes of b/3 each.
-    const int reach = std::max(1, int(std::lround(blur_ * ratio / 3)));
-    for (int pass = 0; pass < 3; ++pass) {
-        blur_pass(alpha, w, h, reach, true);
-        blur_pass(alpha, w, h, reach, false);
-    }
-    QImage shadow(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int a = int(std::lround(alpha[std::size_t(y) * w + x] * color_.alpha()));
-            line[x] = qPremultiply(qRgba(color_.red(), color_.green(), color_.blue(), a));
+std::vector<PictureLayer> BoxShadow::make_layers() const {
+    const qreal ratio = pixel_ratio();
+    const QSize pixels = device_pixels(QSizeF(width(), height()), ratio);
+    const int w = pixels.width(), h = pixels.height();
+    if (w <= 0 || h <= 0) return {};
+    PictureKey key("shadow");
+    key << ratio << width() << height() << blur_ << radius_ << qint64(color_.rgba());
+    const QImage shadow = picture_cache().get(key.bytes(), [&] {
+        QImage shape(w, h, QImage::Format_Alpha8);
+        shape.fill(0);
+        {
+            QPainter p(&shape);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(ratio, ratio);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            p.drawRoundedRect(QRectF(blur_, blur_, width() - 2 * blur_, height() - 2 * blur_), radius_, radius_);
         }
-    }
-    shadow.setDevicePixelRatio(ratio);
-    painter->drawImage(QRectF(0, 0, width(), height()), shadow);
+        std::vector<float> alpha(std::size_t(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const uchar* line = shape.constScanLine(y);
+            for (int x = 0; x < w; ++x) alpha[std::size_t(y) * w + x] = line[x] / 255.f;
+        }
+        // A blur of b reaches b on each side: three boxes of b/3 each.
+        const int reach = std::max(1, int(std::lround(blur_ * ratio / 3)));
+        for (int pass = 0; pass < 3; ++pass) {
+            blur_pass(alpha, w, h, reach, true);
+            blur_pass(alpha, w, h, reach, false);
+        }
+        QImage made(w, h, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < h; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(made.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const int a = int(std::lround(alpha[std::size_t(y) * w + x] * color_.alpha()));
+                line[x] = qPremultiply(qRgba(color_.red(), color_.green(), color_.blue(), a));
+            }
+        }
+        made.setDevicePixelRatio(ratio);
+        return made;
+    });
+    return {whole_layer(shadow, ratio)};
 }
 
 }  // namespace brisquelle
