@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "items/picture_cache.h"
-#include "items/picture_node.h"
+#include "items/picture_item.h"
 #include "pages_support.h"
 
 namespace brisquelle::testing {

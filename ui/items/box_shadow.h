@@ -7,7 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "core/main_window/property_macros.h"
-#include "picture_node.h"
+#include "picture_item.h"
 
 namespace brisquelle {
 

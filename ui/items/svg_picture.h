@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "core/main_window/property_macros.h"
-#include "picture_node.h"
+#include "picture_item.h"
 
 namespace brisquelle {
 

@@ -1,4 +1,4 @@
-#include "picture_node.h"
+#include "picture_item.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>
