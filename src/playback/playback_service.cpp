@@ -20,12 +20,21 @@ constexpr std::chrono::seconds kIdleExpiry{300};
 constexpr const char* kBufferOptionsSentOnReuse[] = {"cache-secs", "demuxer-readahead-secs", "demuxer-max-bytes",
                                                       "demuxer-max-back-bytes"};
 
+PlayerReaper start_reaper() {
+    Result<PlayerReaper> reaper = PlayerReaper::start();
+    if (!reaper) {
+        trace_line_fmt("service.reaper.start-failed {}", reaper.error().message);
+        return {};  // players are then dropped on the service's thread
+    }
+    return std::move(reaper).value();
+}
+
 bool start_like(double value) { return value == 0 || (std::isfinite(value) && value > 0); }
 
 }  // namespace
 
 PlaybackService::PlaybackService(PlaybackServiceParts parts)
-    : parts_(std::move(parts)), probe_(parts_.clock->now()) {
+    : parts_(std::move(parts)), reaper_(start_reaper()), probe_(parts_.clock->now()) {
     last_status_ = last_live_trace_ = last_snapshot_ = parts_.clock->now();
 }
 
@@ -36,6 +45,8 @@ void PlaybackService::send(PlaybackEvent event) { parts_.events->send(std::move(
 void PlaybackService::send_error(std::string message) { send(event::Error{session_, std::move(message)}); }
 
 void PlaybackService::destroy_player() { drop_player(std::move(player_)); }
+
+void PlaybackService::release_player() { reaper_.drop(std::move(player_)); }
 
 std::optional<Duration> PlaybackService::idle_wait(Instant now) const {
     if (player_) return kPassSleep;
@@ -64,6 +75,7 @@ void PlaybackService::shut_down() {
     stream_.reset();
     last_video_info_.reset();
     destroy_player();
+    reaper_ = PlayerReaper{};  // every player released before is gone too
 }
 
 bool PlaybackService::pass() {
@@ -173,7 +185,7 @@ Status PlaybackService::reuse_player(const request::Open& open) {
 }
 
 void PlaybackService::open_new_player(const request::Open& open) {
-    destroy_player();
+    release_player();
     stream_ = open.stream;
     trace_line_fmt("perf.player.new session={}", session_);
     stopped_ = false;
@@ -266,7 +278,7 @@ void PlaybackService::handle(const request::Close& close) {
     if (player_ && player_->is_opengl()) {
         (void)apply_player_command(StopPlayback{}, player_->lib(), player_->handle(), session_);
     } else {
-        destroy_player();
+        release_player();
     }
     stream_.reset();
     trace_line_fmt("service.closed session={}", session_);
