@@ -20,21 +20,12 @@ constexpr std::chrono::seconds kIdleExpiry{300};
 constexpr const char* kBufferOptionsSentOnReuse[] = {"cache-secs", "demuxer-readahead-secs", "demuxer-max-bytes",
                                                       "demuxer-max-back-bytes"};
 
-PlayerReaper start_reaper() {
-    Result<PlayerReaper> reaper = PlayerReaper::start();
-    if (!reaper) {
-        trace_line_fmt("service.reaper.start-failed {}", reaper.error().message);
-        return {};  // players are then dropped on the service's thread
-    }
-    return std::move(reaper).value();
-}
-
 bool start_like(double value) { return value == 0 || (std::isfinite(value) && value > 0); }
 
 }  // namespace
 
 PlaybackService::PlaybackService(PlaybackServiceParts parts)
-    : parts_(std::move(parts)), reaper_(start_reaper()), probe_(parts_.clock->now()) {
+    : parts_(std::move(parts)), probe_(parts_.clock->now()) {
     last_status_ = last_live_trace_ = last_snapshot_ = parts_.clock->now();
 }
 

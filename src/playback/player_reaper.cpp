@@ -2,21 +2,9 @@
 
 #include <utility>
 
-namespace brisquelle {
+#include "base/trace.h"
 
-Result<PlayerReaper> PlayerReaper::start() {
-    auto queue = std::make_unique<Queue>();
-    // The thread holds the queue by address: the handle joins it before the queue goes. It ends once the queue is
-    // closed and empty.
-    Result<ThreadHandle> thread = ThreadHandle::spawn("mpv-reaper", [queue = queue.get()](std::stop_token) {
-        while (std::optional<std::unique_ptr<Player>> player = queue->receive()) drop_player(std::move(*player));
-    });
-    if (!thread) return thread.error();
-    PlayerReaper reaper;
-    reaper.queue_ = std::move(queue);
-    reaper.thread_ = std::move(thread).value();
-    return reaper;
-}
+namespace brisquelle {
 
 PlayerReaper& PlayerReaper::operator=(PlayerReaper&& other) noexcept {
     if (this != &other) {
@@ -27,10 +15,26 @@ PlayerReaper& PlayerReaper::operator=(PlayerReaper&& other) noexcept {
     return *this;
 }
 
+bool PlayerReaper::start() {
+    auto queue = std::make_unique<Queue>();
+    // The thread holds the queue by address: the handle joins it before the queue goes. It ends once the queue is
+    // closed and empty.
+    Result<ThreadHandle> thread = ThreadHandle::spawn("mpv-reaper", [queue = queue.get()](std::stop_token) {
+        while (std::optional<std::unique_ptr<Player>> player = queue->receive()) drop_player(std::move(*player));
+    });
+    if (!thread) {
+        trace_line_fmt("player.reaper.start-failed {}", thread.error().message);
+        return false;
+    }
+    queue_ = std::move(queue);
+    thread_ = std::move(thread).value();
+    return true;
+}
+
 void PlayerReaper::drop(std::unique_ptr<Player> player) {
     if (!player) return;
     // Sent only when the queue takes it; otherwise it is still here to drop.
-    if (queue_ && queue_->try_send(player) == SendOutcome::Sent) return;
+    if ((queue_ || start()) && queue_->try_send(player) == SendOutcome::Sent) return;
     drop_player(std::move(player));
 }
 

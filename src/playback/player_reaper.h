@@ -1,14 +1,13 @@
 #pragma once
 // Drops software players on a thread of its own ("mpv-reaper"), so that the service answers a Close, and makes the
-// next player of an Open, while libmpv still stops the old core and joins its threads. Players are dropped in the
-// order given. Releasing the handle, or moving another over it, closes the queue, lets the thread drop what is
-// still in it, and joins it. An empty handle (default, moved-from, or one whose thread could not start) drops on
-// the caller's thread. One owner thread.
+// next player of an Open, while libmpv still stops the old core and joins its threads. The thread starts with the
+// first drop; where it cannot start, players are dropped on the caller's thread. Players are dropped in the order
+// given. Releasing the handle, or moving another over it, closes the queue, lets the thread drop what is still in
+// it, and joins it. One owner thread.
 
 #include <memory>
 
 #include "platform/channel.h"
-#include "platform/result.h"
 #include "platform/threads.h"
 #include "playback/player.h"
 
@@ -16,8 +15,6 @@ namespace brisquelle {
 
 class PlayerReaper {
 public:
-    [[nodiscard]] static Result<PlayerReaper> start();
-
     PlayerReaper() = default;
     PlayerReaper(PlayerReaper&&) noexcept = default;
     PlayerReaper& operator=(PlayerReaper&& other) noexcept;
@@ -29,6 +26,7 @@ public:
 
 private:
     using Queue = Channel<std::unique_ptr<Player>>;
+    bool start();
     void finish();
 
     std::unique_ptr<Queue> queue_;
