@@ -1,7 +1,7 @@
 // Opens the video context menu: the core first resolves (list kind, row) and fills the menu's labels and link,
 // then the menu shows at the anchor, kept 8 px inside the window's sides and 20 px above its bottom. A request
 // that names no video (the core empties the link) opens nothing. One menu at a time. The menu is made from its
-// file on the first request, so that the toolkit's controls load then, not with the window.
+// file on the first request, so that the toolkit's popup templates load then, not with the window.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
@@ -15,7 +15,7 @@ Item {
     required property real window_height
     property real video_menu_x: 0
     property real video_menu_y: 0
-    // The menu shown (untyped: its type comes with the toolkit).
+    // The menu shown (untyped: its type comes with the toolkit's templates).
     property var shown: null
 
     function open(list_kind: int, index: int, at: point) {
