@@ -21,7 +21,12 @@ Item {
         if (host.item !== null || !host.wanted) return
         const initial = {}
         for (const name in host.bindings) initial[name] = host.bindings[name]()
-        const part = Qt.createComponent(host.source).createObject(host, initial)
+        const component = Qt.createComponent(host.source)
+        const part = component.createObject(host, initial)
+        if (part === null) {
+            console.warn(component.errorString())
+            return
+        }
         for (const name in host.bindings) part[name] = Qt.binding(host.bindings[name])
         for (const name in host.handlers) part[name].connect(host.handlers[name])
         host.item = part
