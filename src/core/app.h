@@ -75,6 +75,9 @@ public:
     void search_watchdog_tick();
     // A change for the tick's pace: back to every 16 ms at once.
     void tick_change_seen();
+    // A worker handed the UI something (a result, an event, a video frame): the tick runs at the next turn of the
+    // event loop instead of up to 16 ms later, and its pace resumes from there.
+    void tick_at_once();
 
     // Opening and closing a video, and cinema mode, as the player's own controls do (for the diagnostics).
     void open_video(VideoEntry entry, StreamQuality quality, std::uint32_t auto_limit, double start, bool paused,

@@ -1,5 +1,6 @@
-// The 16 ms UI tick: its entry and pace, and the steps of the run itself (thumbnails, the worker results, the
-// notice's expiry) between the controllers' steps, in the tick's order.
+// The 16 ms UI tick: its entry and pace, the tick at once when a worker hands something over, and the steps of the
+// run itself (thumbnails, the worker results, the notice's expiry) between the controllers' steps, in the tick's
+// order.
 
 #include <QThread>
 
@@ -22,6 +23,8 @@ using Seconds = std::chrono::seconds;
 }  // namespace
 
 void App::tick() {
+    // A tick run at once hands back to the timer's pace.
+    if (ticker_.intervalAsDuration() == std::chrono::milliseconds{0}) ticker_.setInterval(TickPace::kActive);
     if (QThread::currentThread() != ui_thread_ || window_.isNull() || !first_frame_shown_) return;
     engine_section_->begin();
     trace_line("ui.tick.begin");
@@ -67,6 +70,11 @@ void App::tick() {
 void App::tick_change_seen() {
     pace_.note_activity();
     if (ticker_.isActive() && ticker_.intervalAsDuration() != TickPace::kActive) ticker_.start(TickPace::kActive);
+}
+
+void App::tick_at_once() {
+    pace_.note_activity();
+    if (ticker_.isActive() && first_frame_shown_ && !window_.isNull()) ticker_.start(0);
 }
 
 void App::search_watchdog_tick() {

@@ -3,7 +3,8 @@
 // takes several ticks to apply is finished by then), then once a second until the next change, so that an idle
 // window costs nothing but the schedules that count in seconds. A change is a property change of the main window
 // (a callback's handler that does anything changes one or sends a request), an item that one thread hands to
-// another (through a channel or a mailbox), or a caller that keeps the tick busy.
+// another (through a channel or a mailbox), or a caller that keeps the tick busy. What a worker hands over makes
+// the next tick run at once.
 
 #include <QObject>
 
@@ -32,19 +33,22 @@ private:
 };
 
 // Calls `on_change` on the UI thread for every property notification of `source` and, through the event loop's
-// proxy, once for any number of hand-offs between threads made since the last call. One at a time; released
-// before `source`. UI thread.
+// proxy, once for any number of hand-offs between threads made since the last call; `on_worker_hand_off` instead
+// when one of them came from a worker thread. One at a time; released before `source`. UI thread.
 class ChangeWatch : public QObject {
     Q_OBJECT
 public:
-    ChangeWatch(QObject& source, std::function<void()> on_change);
+    ChangeWatch(QObject& source, std::function<void()> on_change, std::function<void()> on_worker_hand_off);
     ~ChangeWatch() override;
+
+    void handed_off(bool from_worker_thread);
 
 public slots:
     void seen();
 
 private:
     std::function<void()> on_change_;
+    std::function<void()> on_worker_hand_off_;
 };
 
 }  // namespace brisquelle
