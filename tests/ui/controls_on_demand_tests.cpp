@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -83,9 +84,10 @@ int pixel_difference(const QImage& a, const QImage& b) {
 // both; `ours` and `basic` are the bars.
 class ScrollBarLikeBasic : public MainWindowTest {
 protected:
-    // `policy` is the name of the toolkit's value: "AsNeeded" or "AlwaysOn".
-    void make(qreal content_height, const char* policy) {
-        scene = w.create(QStringLiteral(
+    // `policy` is the name of the toolkit's value: "AsNeeded" or "AlwaysOn". A page's view takes no drag and
+    // scrolls by the pages' wheel; the navigation list's view is a plain Flickable.
+    void make(qreal content_height, const char* policy, bool page_view = true) {
+        QString qml = QStringLiteral(
             "import QtQuick.Controls.Basic as Basic\n"
             "Rectangle {\n"
             "  width: 500; height: 400; color: '#0E1014'\n"
@@ -97,7 +99,12 @@ protected:
             "    boundsBehavior: Flickable.StopAtBounds; contentHeight: %1\n"
             "    PageWheelHandler { view: b }\n"
             "    Basic.ScrollBar.vertical: Basic.ScrollBar { objectName: 'basic'; width: 14; policy: Basic.ScrollBar.%2 } }\n"
-            "}").arg(content_height).arg(QLatin1String(policy)));
+            "}").arg(content_height).arg(QLatin1String(policy));
+        if (!page_view) {
+            qml.replace(QStringLiteral("interactive: false"), QString())
+                .remove(QRegularExpression(QStringLiteral("PageWheelHandler \\{ view: \\w \\}")));
+        }
+        scene = w.create(qml);
         ASSERT_NE(scene, nullptr);
         w.grab();
     }
@@ -203,12 +210,24 @@ TEST_F(ScrollBarLikeBasic, TheHandleThePressOnTheTrackTheDragAndTheWheelActAsThe
     }
 }
 
-// As needed (the navigation list's bar): hidden at rest, shown while the pointer is over it or it is pressed.
-TEST_F(ScrollBarLikeBasic, AsNeededShowsWhileHoveredOrPressed) {
-    make(2000, "AsNeeded");
+// As needed (the navigation list's bar): hidden at rest, shown while the view moves, the pointer is over the bar
+// or it is pressed.
+TEST_F(ScrollBarLikeBasic, AsNeededShowsWhileTheViewMovesOrTheBarIsHoveredOrPressed) {
+    make(2000, "AsNeeded", false);
     EXPECT_EQ(num(handle("ours"), "opacity"), 0);
     EXPECT_EQ(num(handle("basic"), "opacity"), 0);
     EXPECT_TRUE(item("ours")->isVisible());
+    for (const char* view : {"ours_view", "basic_view"}) QMetaObject::invokeMethod(item(view), "flick", Q_ARG(qreal, 0),
+                                                                                   Q_ARG(qreal, -1500));
+    w.grab();
+    for (const char* bar : {"ours", "basic"}) {
+        SCOPED_TRACE(bar);
+        EXPECT_TRUE(item(bar == std::string("ours") ? "ours_view" : "basic_view")->property("movingVertically").toBool());
+        EXPECT_EQ(num(handle(bar), "opacity"), 0.75);
+    }
+    delete scene;
+
+    make(2000, "AsNeeded", false);
     for (const char* bar : {"ours", "basic"}) {
         SCOPED_TRACE(bar);
         QTest::mouseMove(&w.window(), at(bar, 50));
