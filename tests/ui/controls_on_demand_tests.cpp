@@ -42,7 +42,7 @@ TEST_F(MainWindowTest, TheIdleHomePageLoadsNoControlsAndTheFirstMenuLoadsThemWit
     ASSERT_TRUE(process_until([&] { return w.exists("home_page"); }));
     w.grab();
     process_for(200ms);
-    EXPECT_EQ(controls_libraries(), QStringList());
+    EXPECT_EQ(controls_libraries().join(QLatin1Char(' ')).toStdString(), "");
 
     // The first video menu: its file, and the toolkit's controls with it, load now.
     const QString url = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
