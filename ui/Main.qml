@@ -2,11 +2,10 @@
 // message dialog, in drawing order. The values the window computes go out to MainWindow through Bindings.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Brisquelle
 import Brisquelle.Core
 
-ApplicationWindow {
+Window {
     id: root
 
     required property MainWindow mainWindow
@@ -25,13 +24,12 @@ ApplicationWindow {
     // Shown by the start once its scene-graph error handler is connected.
     visible: false
     color: root.mainWindow.cinema_mode ? "#000000" : "#0E1014"
-    font.family: "Segoe UI"
-    font.pixelSize: 14
 
-    // The toolkit's standard widgets (combo box and its popup, line edit, popup menu, scroll bars) in the
-    // window's own colours: fields as dark as the search box, fills and surfaces of the program's buttons and
-    // menus, light text, a muted placeholder, the mint accent for focus and selection, the selected tint for the
-    // highlighted entry of a list or menu.
+    // The toolkit's standard widgets (combo box and its popup, line edit, popup menu, tool tip) in the window's
+    // own colours, which every control and popup of the window inherits (their font is the application's):
+    // fields as dark as the search box, fills and surfaces of the program's buttons and menus, light text, a
+    // muted placeholder, the mint accent for focus and selection, the selected tint for the highlighted entry of
+    // a list or menu.
     palette.window: "#1C2027"
     palette.windowText: "#F3F5F7"
     palette.base: "#0E1014"

@@ -37,6 +37,8 @@ void PlaybackService::send_error(std::string message) { send(event::Error{sessio
 
 void PlaybackService::destroy_player() { drop_player(std::move(player_)); }
 
+void PlaybackService::release_player() { reaper_.drop(std::move(player_)); }
+
 std::optional<Duration> PlaybackService::idle_wait(Instant now) const {
     if (player_) return kPassSleep;
     if (!stopped_ || !stop_time_) return std::nullopt;
@@ -64,6 +66,7 @@ void PlaybackService::shut_down() {
     stream_.reset();
     last_video_info_.reset();
     destroy_player();
+    reaper_ = PlayerReaper{};  // every player released before is gone too
 }
 
 bool PlaybackService::pass() {
@@ -173,7 +176,7 @@ Status PlaybackService::reuse_player(const request::Open& open) {
 }
 
 void PlaybackService::open_new_player(const request::Open& open) {
-    destroy_player();
+    release_player();
     stream_ = open.stream;
     trace_line_fmt("perf.player.new session={}", session_);
     stopped_ = false;
@@ -266,7 +269,7 @@ void PlaybackService::handle(const request::Close& close) {
     if (player_ && player_->is_opengl()) {
         (void)apply_player_command(StopPlayback{}, player_->lib(), player_->handle(), session_);
     } else {
-        destroy_player();
+        release_player();
     }
     stream_.reset();
     trace_line_fmt("service.closed session={}", session_);

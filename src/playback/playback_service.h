@@ -13,6 +13,7 @@
 #include "platform/channel.h"
 #include "playback/playback_messages.h"
 #include "playback/player.h"
+#include "playback/player_reaper.h"
 #include "playback/player_stats.h"
 #include "playback/render_config.h"
 #include "playback/video_frame.h"
@@ -67,12 +68,16 @@ private:
     void expire_idle(Instant now);
     void shut_down();
     void destroy_player();
+    // A Close or a new player's Open: the old player, a software one (an OpenGL one is kept or detached from the
+    // window here), is dropped by the reaper while the service goes on.
+    void release_player();
     void send(PlaybackEvent event);
     void send_error(std::string message);
 
     PlaybackServiceParts parts_;
     std::uint64_t session_ = 0;
     std::unique_ptr<Player> player_;
+    PlayerReaper reaper_;
     std::optional<StreamInfo> stream_;
     int player_buffer_seconds_ = 30;
     bool stopped_ = false;

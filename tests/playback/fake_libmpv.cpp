@@ -1,6 +1,8 @@
 #include "fake_libmpv.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace fake_mpv {
 namespace {
@@ -124,6 +126,12 @@ mpv_event* wait_event(mpv_handle*, double) {
     return &current;
 }
 void terminate_destroy(mpv_handle*) {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(state().mutex);
+        hook = state().on_terminate;
+    }
+    if (hook) hook();
     std::lock_guard lock(state().mutex);
     --state().cores_alive;
 }
@@ -190,8 +198,22 @@ void reset() {
     s.update_flags = MPV_RENDER_UPDATE_FRAME;
     s.on_render = nullptr;
     s.render_sizes.clear();
+    s.on_terminate = nullptr;
     s.callback = nullptr;
     s.callback_context = nullptr;
+}
+
+bool wait_for_cores_alive(int count) {
+    // No drop takes this long unless the code under test hangs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard lock(state().mutex);
+            if (state().cores_alive == count) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 brisquelle::LibMpvRef binding() {

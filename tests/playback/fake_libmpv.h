@@ -42,6 +42,8 @@ struct State {
     std::uint64_t update_flags = MPV_RENDER_UPDATE_FRAME;
     std::function<int(int width, int height, std::uint8_t* pixels)> on_render;
     std::vector<std::pair<int, int>> render_sizes;
+    // Called by mpv_terminate_destroy, outside the lock, before the core counts as gone.
+    std::function<void()> on_terminate;
     mpv_render_update_fn callback = nullptr;
     void* callback_context = nullptr;
 };
@@ -56,5 +58,7 @@ void push_end_file(int reason, int error);
 void push_command_reply(std::uint64_t reply_id, int error);
 // Calls the installed update callback, as libmpv's threads do.
 void announce_frame();
+// Waits, within a generous bound, until `count` cores are alive; false when the bound passed first.
+bool wait_for_cores_alive(int count);
 
 }  // namespace fake_mpv

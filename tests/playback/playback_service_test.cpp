@@ -1,6 +1,7 @@
 // The playback service on the libmpv stand-in, pass by pass in virtual time: sessions, reuse, stop and close
 // answers, the idle expiry.
 
+#include <future>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -76,9 +77,9 @@ TEST(PlaybackService, ReusesOnlyAStoppedPlayerAndSendsOnlyTheChangedBufferOption
     EXPECT_FALSE(ready.reused);
     EXPECT_EQ(run.take_commands(), (std::vector<Words>{{"loadfile", "https://media.example/clip.mp4", "replace"}}));
 
-    // Same stream while playing: a new player.
+    // Same stream while playing: a new player; the old one is dropped beside the service.
     EXPECT_FALSE(only<event::PlayerReady>(run.pass({open(2)})).reused);
-    EXPECT_EQ(fake_mpv::state().cores_alive, 1);
+    EXPECT_TRUE(fake_mpv::wait_for_cores_alive(1));
     run.take_commands();
 
     EXPECT_EQ(only<event::Stopped>(run.pass({request::Stop{2}})).session, 2u);
@@ -102,6 +103,28 @@ TEST(PlaybackService, ReusesOnlyAStoppedPlayerAndSendsOnlyTheChangedBufferOption
     run.take_commands();
     EXPECT_TRUE(only<event::PlayerReady>(run.pass({open(4, 15)})).reused);
     EXPECT_EQ(run.take_commands().front(), (Words{"set", "volume", "70"}));
+}
+
+// A Close is answered, and the next Open makes its player, while libmpv still destroys the closed core; the
+// service's end waits for that core.
+TEST(PlaybackService, ACloseIsAnsweredWhileItsCoreIsStillBeingDestroyed) {
+    ServiceRun run;
+    EXPECT_FALSE(only<event::PlayerReady>(run.pass({open(1)})).reused);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    fake_mpv::state().on_terminate = [released] { released.wait_for(std::chrono::seconds(20)); };
+
+    EXPECT_EQ(only<event::Closed>(run.pass({request::Close{1}})).session, 1u);
+    EXPECT_FALSE(only<event::PlayerReady>(run.pass({open(2)})).reused);
+    {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        EXPECT_EQ(fake_mpv::state().cores_alive, 2) << "the closed core was destroyed before the service went on";
+    }
+    release.set_value();
+    EXPECT_TRUE(fake_mpv::wait_for_cores_alive(1));
+    EXPECT_TRUE(run.pass({request::Shutdown{}}).empty());
+    std::lock_guard lock(fake_mpv::state().mutex);
+    EXPECT_EQ(fake_mpv::state().cores_alive, 0);
 }
 
 TEST(PlaybackService, InvalidStartOnReuseDropsTheSoftwarePlayer) {

@@ -169,11 +169,15 @@ TEST_F(HomePageTest, NewsBarStates) {
     QQuickItem* status = first_below(bar, QStringLiteral("news_status"));
     EXPECT_TRUE(status->property("truncated").toBool());
     EXPECT_EQ(status->x() + status->width(), bar->width());
-    auto* whole = status->findChild<QObject*>(QStringLiteral("status_whole_text"));
-    ASSERT_NE(whole, nullptr);
-    EXPECT_FALSE(whole->property("visible").toBool());
+    // The tool tip with the whole text is made when the pointer first comes over the cut text.
+    EXPECT_EQ(status->findChild<QObject*>(QStringLiteral("status_whole_text")), nullptr);
     QTest::mouseMove(&w.window(), WindowUnderTest::scene_rect(*status).center().toPoint());
-    EXPECT_TRUE(process_until([&] { return whole->property("visible").toBool(); }));
+    QObject* whole = nullptr;
+    EXPECT_TRUE(process_until([&] {
+        whole = status->findChild<QObject*>(QStringLiteral("status_whole_text"));
+        return whole != nullptr && whole->property("visible").toBool();
+    }));
+    ASSERT_NE(whole, nullptr);
     EXPECT_EQ(whole->property("text").toString(), failure);
     // Only a row narrower than the three buttons shrinks them, evenly and not below 32; the message has no room.
     page->setWidth(320);

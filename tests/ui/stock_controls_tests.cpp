@@ -2,6 +2,7 @@
 // box on "Réglages" with its popup and focus border, and the follow field on "Abonnements" with a placeholder a
 // reader can see, its focus border and its selection.
 
+#include <QFont>
 #include <QImage>
 #include <QQuickItem>
 
@@ -85,6 +86,12 @@ TEST_F(StockControls, TheBufferBoxAndItsPopupTakeTheWindowColours) {
         EXPECT_TRUE(near(brightest(shot, QRect(box.left() + 12, top + i * entry + 6, 180, entry - 12)), kText, 24))
             << "entry " << i;
     }
+    // The box and its popup write in the application font.
+    for (QObject* control : {static_cast<QObject*>(combo), popup}) {
+        const QFont font = control->property("font").value<QFont>();
+        EXPECT_EQ(font.family(), QStringLiteral("Segoe UI"));
+        EXPECT_EQ(font.pixelSize(), 14);
+    }
 }
 
 TEST_F(StockControls, TheFollowFieldIsDarkWithAReadablePlaceholder) {
@@ -92,6 +99,8 @@ TEST_F(StockControls, TheFollowFieldIsDarkWithAReadablePlaceholder) {
     QQuickItem* field = w.find("address_field");
     ASSERT_NE(field, nullptr);
     const QRect box = box_of(field);
+    EXPECT_EQ(field->property("font").value<QFont>().family(), QStringLiteral("Segoe UI"));
+    EXPECT_EQ(field->property("font").value<QFont>().pixelSize(), 14);
     QImage shot = w.grab();
     EXPECT_TRUE(near(shot.pixel(box.left() + 4, box.center().y()), kField));
     EXPECT_TRUE(near(shot.pixel(box.left(), box.center().y()), kBorder));

@@ -2,7 +2,6 @@
 // "Favoris" and "Réglages", and the closing note, at fixed cell positions in a vertical scroll view.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Brisquelle
 import Brisquelle.Core
 
@@ -29,7 +28,7 @@ Flickable {
     flickableDirection: Flickable.VerticalFlick
     boundsBehavior: Flickable.StopAtBounds
     clip: true
-    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+    VerticalScrollBar { objectName: "nav_scroll_bar"; view: menu }
 
     Item {
         objectName: "nav_list"

@@ -1,9 +1,8 @@
 // The search field's French edit menu: the native menu where the window can show one, else the toolkit's popup
-// menu (one at a time, reopened at the new point), made the first time it is needed. Every entry acts on the
-// field through the system clipboard.
+// menu (one at a time, reopened at the new point), made the first time it is needed: the toolkit's controls are
+// loaded then, not with the window. Every entry acts on the field through the system clipboard.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Brisquelle
 
 Item {
@@ -11,7 +10,8 @@ Item {
 
     required property TextInput field
     readonly property var titles: ["Couper", "Copier", "Coller", "Tout sélectionner"]
-    property Menu popup_menu: null
+    // The popup menu once made (untyped: its type comes with the toolkit).
+    property var popup_menu: null
 
     function run(index: int) {
         const input = edit.field
@@ -24,7 +24,10 @@ Item {
     // (x, y) in this item's coordinates.
     function open_at(x: real, y: real) {
         if (native_menu.popup(edit, x, y, edit.titles)) return
-        if (edit.popup_menu === null) edit.popup_menu = popup_component.createObject(edit) as Menu
+        if (edit.popup_menu === null) {
+            edit.popup_menu = Qt.createComponent("SearchBoxPopupMenu.qml").createObject(edit, { titles: edit.titles })
+            edit.popup_menu.chosen.connect(index => edit.run(index))
+        }
         edit.popup_menu.close()
         edit.popup_menu.popup(edit, x, y)
     }
@@ -32,21 +35,5 @@ Item {
     NativeContextMenu {
         id: native_menu
         onChosen: index => edit.run(index)
-    }
-    Component {
-        id: popup_component
-        Menu {
-            objectName: "search_edit_popup"
-            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-            Repeater {
-                model: edit.titles
-                delegate: MenuItem {
-                    required property string modelData
-                    required property int index
-                    text: modelData
-                    onTriggered: edit.run(index)
-                }
-            }
-        }
     }
 }

@@ -1,14 +1,16 @@
 // The action menu of one video, a popup of the window at (menu_x, menu_y): favourite, follow, the channel's
 // videos, copy the link. It acts on the video the core resolved just before it opened, and closes after any
 // row's action, on any other click inside it, on a press outside and on Escape. Modal without a dimmer: the
-// press that closes it reaches nothing under it.
+// press that closes it reaches nothing under it. It draws all of itself, so it is a popup of Qt's templates with
+// no style: made on the first request, the templates alone load within a frame, where the styled controls took
+// more than one.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Brisquelle
 import Brisquelle.Core
 
-Popup {
+T.Popup {
     id: menu
 
     required property MainWindow mainWindow
@@ -27,7 +29,7 @@ Popup {
     padding: 0
     modal: true
     dim: false
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     // The popup's close policy sees Escape only while it holds the keyboard focus; the rows take none.
     focus: true
     onClosed: destroy()

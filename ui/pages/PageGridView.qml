@@ -7,7 +7,6 @@
 // focused row is the view's current item, which the view keeps while it scrolls away.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Brisquelle.Core
 
 GridView {
@@ -113,7 +112,7 @@ GridView {
             view.band_ready = true
         }
     }
-    ScrollBar.vertical: PageScrollBar {
+    PageScrollBar {
         view: view
         parent: view.frame
         x: view.frame.width - width

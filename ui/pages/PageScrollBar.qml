@@ -2,11 +2,11 @@
 // A view not laid out yet (no height) shows none, so that a page made while the window runs does not flash it.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
+import Brisquelle
 
-ScrollBar {
-    required property Flickable view
-
+VerticalScrollBar {
+    objectName: "page_scroll_bar"
     width: 14
-    policy: view.height > 0 && view.contentHeight > view.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    policy: view.height > 0 && view.contentHeight > view.height ? VerticalScrollBar.AlwaysOn
+        : VerticalScrollBar.AlwaysOff
 }

@@ -2,7 +2,6 @@
 // content is as wide as the view and never scrolls sideways.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 
 Flickable {
     id: view
@@ -17,5 +16,5 @@ Flickable {
     }
 
     PageWheelHandler { view: view }
-    ScrollBar.vertical: PageScrollBar { view: view }
+    PageScrollBar { view: view }
 }

@@ -2,7 +2,6 @@
 // elided beyond; while it is cut, the pointer over it shows the whole text.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 
 Text {
     id: status
@@ -29,24 +28,15 @@ Text {
     HoverHandler {
         id: hover
     }
-    ToolTip {
-        id: whole_text
-        objectName: "status_whole_text"
-        visible: hover.hovered && status.truncated
-        delay: 400
-        width: Math.min(implicitWidth, 480)
-        text: status.message
-        contentItem: Text {
-            text: whole_text.text
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: "#F3F5F7"
-            wrapMode: Text.Wrap
-        }
-        background: Rectangle {
-            color: "#21252D"
-            border.color: "#2C313B"
-            radius: 6
-        }
+    // The tool tip is made the first time the pointer comes over a cut text: the toolkit's controls are loaded
+    // then, not with the window.
+    readonly property bool tip_wanted: hover.hovered && status.truncated
+    property var whole_text: null
+    onTip_wantedChanged: {
+        if (!status.tip_wanted || status.whole_text !== null) return
+        const tip = Qt.createComponent("RowStatusToolTip.qml").createObject(status, { text: status.message })
+        tip.text = Qt.binding(() => status.message)
+        tip.visible = Qt.binding(() => status.tip_wanted)
+        status.whole_text = tip
     }
 }

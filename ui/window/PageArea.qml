@@ -65,16 +65,16 @@ Item {
         onVideo_menu: (kind, index, at) => area.video_menu(kind, index, at)
     }
 
-    Repeater {
-        model: area.mainWindow.settings_open ? 1 : 0
+    Loader {
+        id: settings_host
+        active: area.mainWindow.settings_open
         // Drawn over the pages, 12 or 24 px right of the navigation column, up to the window's right edge.
-        SettingsPage {
-            objectName: "settings_page"
-            mainWindow: area.mainWindow
-            x: area.layout.side_inset
-            width: area.width - x
-            height: area.height
-        }
+        x: area.layout.side_inset
+        width: area.width - x
+        height: area.height
+        // Made from its file, which only the page's first opening loads: its buffer box is the toolkit's.
+        Component.onCompleted: settings_host.setSource("../pages/SettingsPage.qml",
+                                                       { objectName: "settings_page", mainWindow: area.mainWindow })
     }
     Repeater {
         // Only under the search results: elsewhere it would replace the list shown with search results.

@@ -16,7 +16,8 @@ Item {
 
     readonly property string page: mainWindow.current_page
     readonly property HomePage home_page: home_host.item as HomePage
-    readonly property SubscriptionsPage subscriptions_page: subscriptions_host.item as SubscriptionsPage
+    // Made from its file: its follow panel's field loads the toolkit's controls.
+    readonly property var subscriptions_page: subscriptions_host.item
     readonly property VideoGridPage grid_page: grid_host.item as VideoGridPage
     readonly property VideoListPage list_page: list_host.item as VideoListPage
     // The rows of the shown page on screen.
@@ -109,36 +110,39 @@ Item {
                 onOpen_subscriptions: stack.mainWindow.navigate("Abonnements")
             }
         }
-        LazyPart {
+        LazyFilePart {
             id: subscriptions_host
             wanted: stack.layout.subscriptions_page_shown
             width: parent.width
             height: parent.height
-            part: SubscriptionsPage {
-                objectName: "subscriptions_page"
-                visible: stack.layout.subscriptions_page_shown
-                width: subscriptions_host.width
-                height: subscriptions_host.height
-                channels: stack.mainWindow.followed_channels
-                follow_busy: stack.mainWindow.follow_busy
-                live_videos: stack.mainWindow.live_videos
-                live_check_busy: stack.mainWindow.live_check_busy
-                live_status_text: stack.mainWindow.live_status_text
-                live_check_incomplete: stack.mainWindow.live_check_incomplete
-                latest_videos: stack.mainWindow.latest_videos
-                refresh_busy: stack.mainWindow.home_refresh_busy
-                refresh_status_text: stack.mainWindow.home_status_text
-                onMark_all_seen: stack.mainWindow.mark_all_seen()
-                onFollow_submitted: address => stack.mainWindow.follow_channel_submitted(address)
-                onItem_channel_clicked: (kind, index) => stack.mainWindow.item_channel_requested(kind, index)
-                onItem_favorite_clicked: (kind, index) => stack.mainWindow.item_favorite_toggled(kind, index)
-                onItem_more: (kind, index, at) => stack.video_menu(kind, index, at)
-                onLive_item_clicked: index => stack.mainWindow.home_list5_item_clicked(index)
-                onLatest_item_clicked: index => stack.mainWindow.home_list4_item_clicked(index)
-                onRefresh: stack.mainWindow.home_refresh()
-                onUnsubscribe: channel_id => stack.mainWindow.unsubscribe_channel(channel_id)
-                onView_videos: channel_id => stack.mainWindow.view_channel_videos(channel_id)
-            }
+            source: "../pages/SubscriptionsPage.qml"
+            bindings: ({
+                objectName: () => "subscriptions_page",
+                visible: () => stack.layout.subscriptions_page_shown,
+                width: () => subscriptions_host.width,
+                height: () => subscriptions_host.height,
+                channels: () => stack.mainWindow.followed_channels,
+                follow_busy: () => stack.mainWindow.follow_busy,
+                live_videos: () => stack.mainWindow.live_videos,
+                live_check_busy: () => stack.mainWindow.live_check_busy,
+                live_status_text: () => stack.mainWindow.live_status_text,
+                live_check_incomplete: () => stack.mainWindow.live_check_incomplete,
+                latest_videos: () => stack.mainWindow.latest_videos,
+                refresh_busy: () => stack.mainWindow.home_refresh_busy,
+                refresh_status_text: () => stack.mainWindow.home_status_text
+            })
+            handlers: ({
+                mark_all_seen: () => stack.mainWindow.mark_all_seen(),
+                follow_submitted: address => stack.mainWindow.follow_channel_submitted(address),
+                item_channel_clicked: (kind, index) => stack.mainWindow.item_channel_requested(kind, index),
+                item_favorite_clicked: (kind, index) => stack.mainWindow.item_favorite_toggled(kind, index),
+                item_more: (kind, index, at) => stack.video_menu(kind, index, at),
+                live_item_clicked: index => stack.mainWindow.home_list5_item_clicked(index),
+                latest_item_clicked: index => stack.mainWindow.home_list4_item_clicked(index),
+                refresh: () => stack.mainWindow.home_refresh(),
+                unsubscribe: channel_id => stack.mainWindow.unsubscribe_channel(channel_id),
+                view_videos: channel_id => stack.mainWindow.view_channel_videos(channel_id)
+            })
         }
     }
 }

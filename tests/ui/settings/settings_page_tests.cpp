@@ -133,7 +133,7 @@ TEST_F(SettingsPageTest, ViewportAndScrollBar) {
     EXPECT_EQ(column, part("page_title")->height() + 940 + 64);
     QQuickItem* bar = nullptr;
     for (QQuickItem* child : view->childItems()) {
-        if (child->inherits("QQuickScrollBar")) bar = child;
+        if (child->objectName() == QLatin1String("page_scroll_bar")) bar = child;
     }
     ASSERT_NE(bar, nullptr);
     w.window().setMinimumHeight(0);
