@@ -16,13 +16,13 @@ namespace {
 std::atomic<bool> wake_posted{false};
 // Set by a hand-off from a thread other than the UI's, until the UI takes the wake-up.
 std::atomic<bool> from_worker{false};
-// Written before the observer is installed, read by the observer.
-std::thread::id ui_thread;
+// The thread of the watch that installed the observer; read by the observer on any thread.
+std::atomic<std::thread::id> ui_thread;
 // UI thread only: the watch that posted wake-ups reach, if one lives.
 ChangeWatch* current_watch = nullptr;
 
 void post_wake_up() {
-    if (std::this_thread::get_id() != ui_thread) from_worker.store(true);
+    if (std::this_thread::get_id() != ui_thread.load()) from_worker.store(true);
     if (wake_posted.exchange(true)) return;
     const Status posted = event_loop_proxy().invoke([] {
         // Cleared before the flag is read: a worker's hand-off made in between posts a wake-up of its own.
@@ -44,7 +44,7 @@ ChangeWatch::ChangeWatch(QObject& source, std::function<void()> on_change, std::
         if (notify.isValid()) QObject::connect(&source, notify, this, slot);
     }
     current_watch = this;
-    ui_thread = std::this_thread::get_id();
+    ui_thread.store(std::this_thread::get_id());
     set_hand_off_observer(post_wake_up);
 }
 
