@@ -26,16 +26,11 @@ Item {
     readonly property real available_height: Math.max(0, height - 4)
     // The handle's place and length in fractions of the track: a handle held at the minimum length moves over
     // what that leaves.
-    readonly property real visual_position: {
-        const start = bar.minimum_size > bar.size && bar.size !== 1
-            ? bar.position / (1 - bar.size) * (1 - bar.minimum_size) : bar.position
-        return Math.max(0, Math.min(start, Math.max(0, 1 - bar.visual_size)))
-    }
-    readonly property real visual_size: {
-        const start = bar.minimum_size > bar.size && bar.size !== 1
-            ? bar.position / (1 - bar.size) * (1 - bar.minimum_size) : bar.position
-        return Math.max(0, Math.min(Math.max(bar.size, bar.minimum_size) + Math.min(0, start), Math.max(0, 1 - start)))
-    }
+    readonly property real handle_start: bar.minimum_size > bar.size && bar.size !== 1
+        ? bar.position / (1 - bar.size) * (1 - bar.minimum_size) : bar.position
+    readonly property real visual_position: Math.max(0, Math.min(bar.handle_start, Math.max(0, 1 - bar.visual_size)))
+    readonly property real visual_size: Math.max(0, Math.min(Math.max(bar.size, bar.minimum_size)
+        + Math.min(0, bar.handle_start), Math.max(0, 1 - bar.handle_start)))
 
     // A point of the track as a position of the view, the minimum length's share taken back out.
     function logical(fraction: real): real {
