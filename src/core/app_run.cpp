@@ -146,7 +146,8 @@ Status App::start_steps() {
     ticker_.setInterval(TickPace::kActive);
     QObject::connect(&ticker_, &QTimer::timeout, &main_window_, [this] { tick(); });
     ticker_.start();
-    change_watch_ = std::make_unique<ChangeWatch>(main_window_, [this] { tick_change_seen(); }, [this] { tick_at_once(); });
+    change_watch_ =
+        std::make_unique<ChangeWatch>(main_window_, [this] { tick_change_seen(); }, [this] { tick_at_once(); });
 
     navigation_->wire_callbacks();
     library_->wire_callbacks();
