@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "items/video_row_texts.h"
 #include "pages_support.h"
 
 namespace brisquelle::testing {
@@ -93,7 +94,7 @@ TEST_F(ListPage, ColumnAndThumbnailFollowTheWidthAndTheBound) {
         EXPECT_EQ(row_at(0)->property("compact").toBool(), c.compact);
         EXPECT_EQ(view()->x(), c.column_x);
         // The normal row's description only from a 150-px thumbnail height.
-        EXPECT_EQ(first_below(row_at(0), QStringLiteral("row_description")) != nullptr,
+        EXPECT_EQ(first_below(row_at(0), QStringLiteral("row_texts"))->property("details_shown").toBool(),
                   !c.compact && c.thumbnail_width * 9 / 16 >= 150);
     }
 }
@@ -156,7 +157,7 @@ TEST_F(ListPage, RefillWithTheSameIdsKeepsRowsFocusAndScroll) {
     EXPECT_TRUE(row6->hasActiveFocus());
     EXPECT_TRUE(item6->property("hovered").toBool());
     EXPECT_EQ(num(view(), "contentY"), 1000);
-    EXPECT_EQ(first_below(row_at(7), QStringLiteral("row_title"))->property("text").toString(),
+    EXPECT_EQ(first_below(row_at(7), QStringLiteral("row_texts"))->property("title").toString(),
               QStringLiteral("Nouveau titre"));
     // A shorter refill drops rows at the end; the rows kept still name their entries.
     model.update_rows(video_rows(10, QStringLiteral(" bis")));
@@ -165,7 +166,7 @@ TEST_F(ListPage, RefillWithTheSameIdsKeepsRowsFocusAndScroll) {
     ASSERT_FALSE(made.isEmpty());
     EXPECT_LT(made.last(), 10);
     for (int i : made)
-        EXPECT_EQ(first_below(row_at(i), QStringLiteral("row_title"))->property("text").toString(),
+        EXPECT_EQ(first_below(row_at(i), QStringLiteral("row_texts"))->property("title").toString(),
                   model.rows()[static_cast<std::size_t>(i)].title);
 }
 
@@ -241,10 +242,11 @@ TEST_F(ListPage, RowPointerKeysAndPlainText) {
 
     // Markup shows as written.
     QQuickItem* row0 = row_at(0);
-    QQuickItem* title0 = first_below(row0, QStringLiteral("row_title"));
-    EXPECT_EQ(title0->property("textFormat").toInt(), 0);  // Text.PlainText
-    EXPECT_EQ(title0->property("text").toString(), list[0].title);
-    EXPECT_EQ(first_below(row0, QStringLiteral("row_channel"))->property("textFormat").toInt(), 0);
+    auto* texts = qobject_cast<VideoRowTexts*>(first_below(row0, QStringLiteral("row_texts")));
+    ASSERT_NE(texts, nullptr);
+    QStringList drawn;
+    for (const VideoRowTexts::Line& line : texts->lines()) drawn << line.text;
+    EXPECT_EQ(drawn.mid(0, 3), QStringList({list[0].title, list[0].views, list[0].channel}));
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(row0);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->text(QAccessible::Name), list[0].title + QStringLiteral(" — ") + list[0].channel);

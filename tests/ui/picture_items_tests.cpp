@@ -7,6 +7,7 @@
 
 #include "items/picture_cache.h"
 #include "items/picture_item.h"
+#include "items/video_row_texts.h"
 #include "pages_support.h"
 
 namespace brisquelle::testing {
@@ -128,6 +129,77 @@ TEST_F(PictureItems, AReusedRowShowsTheImageOfTheRowItTakes) {
         }
         EXPECT_GE(checked, 3) << offset;
     }
+}
+
+// A row's texts keep to their boxes: the title wraps to the lines its box holds and the last one ends in an
+// ellipsis, single lines are elided at the width, the description comes only from a height of 150 in the normal
+// form; what the item reports drawing is what the frame shows.
+TEST_F(PictureItems, RowTextsWrapAndElideWithinTheirBoxes) {
+    const QString long_text = QStringLiteral("Une très longue phrase qui ne tient jamais sur une ligne ni sur deux "
+                                             "lignes de cette largeur, quoi qu’il arrive");
+    const QImage before = w.grab();
+    auto* texts = qobject_cast<VideoRowTexts*>(w.create(
+        QStringLiteral("VideoRowTexts { width: 300; height: 160; views: '1 234 vues' }"), 100, 300));
+    ASSERT_NE(texts, nullptr);
+    texts->set_title(long_text);
+    texts->set_channel(long_text);
+    texts->set_details(long_text);
+    struct Box {
+        qreal top, bottom;
+    };
+    const auto check = [&](const std::vector<Box>& boxes, std::size_t lines_per_wrap) {
+        const std::vector<VideoRowTexts::Line> lines = texts->lines();
+        std::size_t at = 0;
+        for (std::size_t b = 0; b < boxes.size(); ++b) {
+            const bool wrapped = b == 0 || b == 3;
+            const std::size_t count = wrapped ? lines_per_wrap : 1;
+            for (std::size_t k = 0; k < count; ++k, ++at) {
+                SCOPED_TRACE("box " + std::to_string(b) + " line " + std::to_string(k));
+                ASSERT_LT(at, lines.size());
+                const VideoRowTexts::Line& line = lines[at];
+                EXPECT_GT(line.baseline.y(), boxes[b].top);
+                EXPECT_LT(line.baseline.y(), boxes[b].bottom);
+                const bool last = k + 1 == count;
+                EXPECT_EQ(line.text.endsWith(QChar(0x2026)), last && b != 1) << line.text.toStdString();
+            }
+        }
+        EXPECT_EQ(at, lines.size());
+    };
+    w.grab();
+    EXPECT_TRUE(texts->details_shown());
+    // Title, views, channel (right of the avatar's room), description.
+    check({{0, 50}, {52, 70}, {80, 104}, {116, 152}}, 2);
+    EXPECT_EQ(texts->lines()[3].baseline.x(), 32);
+    // Whether `shot` differs from the frame before the item in `box`.
+    const auto changed = [&](const QImage& shot, const QRect& box) {
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (shot.pixel(x, y) != before.pixel(x, y)) return true;
+        return false;
+    };
+    const QImage shot = w.grab();
+    EXPECT_TRUE(changed(shot, QRect(100, 300, 300, 50)));
+    EXPECT_TRUE(changed(shot, QRect(100, 416, 300, 36)));
+    EXPECT_FALSE(changed(shot, QRect(401, 300, 60, 160)));  // nothing drawn past the width
+
+    texts->setHeight(149);
+    w.grab();
+    EXPECT_FALSE(texts->details_shown());
+    check({{0, 50}, {52, 70}, {80, 104}}, 2);
+
+    texts->set_compact(true);
+    w.grab();
+    // The picture reaches the views line, the lowest.
+    ASSERT_EQ(texts->layers().size(), 1u);
+    EXPECT_EQ(texts->layers()[0].rect.bottom(), 78);
+    // Title, views at 60, channel at 42 from the left edge.
+    const std::vector<VideoRowTexts::Line> lines = texts->lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_LT(lines[1].baseline.y(), 40);
+    EXPECT_GT(lines[3].baseline.y(), 42);
+    EXPECT_LT(lines[3].baseline.y(), 60);
+    EXPECT_EQ(lines[3].baseline.x(), 0);
+    EXPECT_GT(lines[2].baseline.y(), 60);
 }
 
 }  // namespace

@@ -78,29 +78,23 @@ FocusScope {
         show_favorite: !row.compact && (row.hovered || row.favorite)
         onFavorite_clicked: row.favorite_clicked()
     }
-    Text {
-        objectName: "row_title"
+    // Title, views, channel (right of the avatar in the normal form) and description, as one picture.
+    VideoRowTexts {
+        id: texts
+        objectName: "row_texts"
         x: row.text_x
         width: row.text_width
-        height: row.compact ? 40 : 50
-        text: row.title
-        textFormat: Text.PlainText
-        font.pixelSize: row.compact ? 14 : 18
-        font.weight: row.compact ? 600 : 400
-        color: "#F3F5F7"
-        wrapMode: Text.WordWrap
-        elide: Text.ElideRight
+        height: row.thumbnail_height
+        compact: row.compact
+        title: row.title
+        views: row.views
+        channel: row.channel
+        details: row.details
         Accessible.role: Accessible.StaticText
         Accessible.name: row.title
-    }
-    // The compact form: channel at 42 and views at 60 under the title; the normal one: views at 52, then the
-    // channel avatar and name at 80, and the description once the thumbnail is at least 150 high.
-    SecondaryLine {
-        objectName: "row_views"
-        x: row.text_x
-        y: row.compact ? 60 : 52
-        width: row.text_width
-        text: row.views
+        // The channel is in the row's name.
+        Accessible.description: texts.details_shown && row.details !== "" ? row.views + ", " + row.details
+                                                                          : row.views
     }
     Avatar {
         objectName: "row_avatar"
@@ -118,27 +112,6 @@ FocusScope {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: row.channel_clicked()
-        }
-    }
-    SecondaryLine {
-        objectName: "row_channel"
-        x: row.compact ? row.text_x : row.text_x + 32
-        y: row.compact ? 42 : 80
-        width: row.compact ? row.text_width : Math.max(row.text_width - 32, 1)
-        height: row.compact ? 18 : 24
-        verticalAlignment: row.compact ? Text.AlignTop : Text.AlignVCenter
-        text: row.channel
-    }
-    Repeater {
-        model: !row.compact && row.thumbnail_height >= 150 ? 1 : 0
-        SecondaryLine {
-            objectName: "row_description"
-            x: row.text_x
-            y: 116
-            width: row.text_width
-            height: Math.min(row.thumbnail_height - 118, 36)
-            wrapMode: Text.WordWrap
-            text: row.details
         }
     }
     IconButton {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "items/video_row_texts.h"
 #include "watch_support.h"
 
 namespace brisquelle::testing {
@@ -189,6 +190,14 @@ TEST_F(WatchDetails, OutsideTextIsPlain) {
     visit(page);
     int shown = 0;
     for (QQuickItem* item : items) {
+        // The row draws its title as written, wrapped where it reaches the end of a line.
+        if (auto* texts = qobject_cast<VideoRowTexts*>(item)) {
+            QString drawn;
+            for (const VideoRowTexts::Line& line : texts->lines()) drawn += line.text;
+            EXPECT_TRUE(drawn.startsWith(marked)) << drawn.toStdString();
+            shown += int(texts->title() == marked) + int(texts->channel() == marked);
+            continue;
+        }
         if (!item->inherits("QQuickText") || !item->property("text").toString().contains(marked)) continue;
         ++shown;
         EXPECT_EQ(item->property("textFormat").toInt(), 0) << item->objectName().toStdString();
