@@ -22,7 +22,8 @@ Rectangle {
     Accessible.name: accessible_label
     Accessible.onPressAction: if (button.enabled) button.clicked()
 
-    Icon {
+    // The button's own name tells what it does; the picture inside needs none.
+    SvgPicture {
         x: (button.width - button.icon_size) / 2
         y: (button.height - button.icon_size) / 2
         width: button.icon_size

@@ -56,13 +56,17 @@ FocusScope {
         id: hover
         enabled: !row.disabled
     }
+    // One pointer area for the row and its avatar, which opens the channel.
     MouseArea {
         anchors.fill: parent
-        enabled: !row.disabled
         cursorShape: Qt.PointingHandCursor
-        onClicked: {
-            row.forceActiveFocus()
-            row.clicked()
+        onClicked: mouse => {
+            if (avatar.visible && avatar.contains(mapToItem(avatar, mouse.x, mouse.y))) {
+                row.channel_clicked()
+            } else if (!row.disabled) {
+                row.forceActiveFocus()
+                row.clicked()
+            }
         }
     }
     VideoThumbnail {
@@ -97,6 +101,7 @@ FocusScope {
                                                                           : row.views
     }
     Avatar {
+        id: avatar
         objectName: "row_avatar"
         visible: !row.compact
         x: row.text_x
@@ -107,12 +112,6 @@ FocusScope {
         initial: row.initial
         has_logo: row.hasLogo
         logo: row.logo
-
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: row.channel_clicked()
-        }
     }
     IconButton {
         objectName: "row_more"
