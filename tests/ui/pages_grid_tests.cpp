@@ -136,8 +136,8 @@ TEST_F(GridPage, CardPartsPointsAndCallbacks) {
     QQuickItem* more_button = first_below(card, QStringLiteral("card_more"));
     EXPECT_EQ(QRectF(more_button->x(), more_button->y(), more_button->width(), more_button->height()),
               QRectF(252, 165.5, 28, 28));
-    EXPECT_EQ(first_below(card, QStringLiteral("card_title"))->width(), 204);
-    EXPECT_EQ(first_below(card, QStringLiteral("card_caption"))->width(), 224);
+    EXPECT_EQ(card_text(card, 0).box.width(), 204);
+    EXPECT_EQ(card_text(card, 2).box.width(), 224);
     // A favourite keeps its heart without hover; the live badge replaces the duration.
     QQuickItem* heart = first_below(card, QStringLiteral("favourite_toggle"));
     ASSERT_NE(heart, nullptr);

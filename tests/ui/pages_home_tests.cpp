@@ -65,8 +65,7 @@ TEST_F(HomePageTest, ResumeThenDiscoverWithTheSpinner) {
     EXPECT_TRUE(tiles[5]->isVisible());
     EXPECT_FALSE(tiles[6]->isVisible());
     EXPECT_FALSE(tiles[7]->isVisible());
-    EXPECT_EQ(first_below(tiles[0], QStringLiteral("card_caption"))->property("text").toString(),
-              QStringLiteral("Reprendre · 3:20"));
+    EXPECT_EQ(card_text(tiles[0], 2).text, QStringLiteral("Reprendre · 3:20"));
     ASSERT_NE(part("resume_heading"), nullptr);
     EXPECT_EQ(part("news_heading"), nullptr);
     ASSERT_NE(part("discover_heading"), nullptr);
@@ -228,8 +227,7 @@ TEST_F(HomePageTest, EachSectionReportsItsListKind) {
     EXPECT_EQ(discovered.count(), 1);
     // The news row's date in mint and its badge; a resume tile never shows the badge.
     QQuickItem* news_tile = part("news_tile");
-    EXPECT_EQ(first_below(news_tile, QStringLiteral("card_caption"))->property("color").value<QColor>(),
-              QColor(0x55, 0xDE, 0xC5));
+    EXPECT_EQ(card_text(news_tile, 2).colour, QColor(0x55, 0xDE, 0xC5));
     EXPECT_TRUE(thumbnail_part(part("resume_tile"), "new_box").isNull());
 }
 

@@ -14,6 +14,7 @@
 #include "core/models/row_models.h"
 #include "core/rows/video_item.h"
 #include "fixtures/gui/gui_session.h"
+#include "items/text_picture.h"
 #include "window_under_test.h"
 
 namespace brisquelle::testing {
@@ -71,6 +72,12 @@ inline QQuickItem* thumbnail_of(QQuickItem* host) {
 inline QRectF thumbnail_part(QQuickItem* host, const char* box) {
     QQuickItem* thumbnail = thumbnail_of(host);
     return thumbnail == nullptr ? QRectF() : thumbnail->property(box).toRectF();
+}
+
+// The text a card draws as `part` (0: title, 1: channel, 2: caption); an empty one when `host` has no card texts.
+inline TextBlock card_text(QQuickItem* host, std::size_t part) {
+    auto* texts = qobject_cast<TextPicture*>(first_below(host, QStringLiteral("card_texts")));
+    return texts == nullptr ? TextBlock{} : texts->blocks().at(part);
 }
 
 // The delegate a page's lazy view holds for row `index`, null when it made none.

@@ -1,19 +1,18 @@
 #pragma once
-// VideoRowTexts: the texts of a video row in one item, as plain text: the title, wrapped and elided to its box,
-// then the views line, the channel line and, in the normal form of a row whose thumbnail is at least 150 high,
-// the wrapped description. The item stands right of the thumbnail, as wide as the texts and as high as the
-// thumbnail; the normal form leaves 32 px left of the channel for the avatar. Every line ends in an ellipsis
-// where it is cut. A row's texts are one picture, kept for the next row that shows the same ones. UI thread.
+// VideoRowTexts: the texts of a video row as one picture: the title, wrapped over its box, then the views line,
+// the channel line and, in the normal form of a row whose thumbnail is at least 150 high, the wrapped
+// description. The item stands right of the thumbnail, as wide as the texts and as high as the thumbnail; the
+// normal form leaves 32 px left of the channel for the avatar. UI thread.
 
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "core/main_window/property_macros.h"
-#include "picture_item.h"
+#include "text_picture.h"
 
 namespace brisquelle {
 
-class VideoRowTexts : public brisquelle::PictureItem {  // qualified for the QML type information
+class VideoRowTexts : public brisquelle::TextPicture {  // qualified for the QML type information
     Q_OBJECT
     QML_ELEMENT
     BRISQUELLE_PROPERTY_CHANGING(QString, title, QString(), refresh())
@@ -25,23 +24,15 @@ class VideoRowTexts : public brisquelle::PictureItem {  // qualified for the QML
     Q_PROPERTY(bool details_shown READ details_shown NOTIFY details_shown_changed FINAL)
 
 public:
-    explicit VideoRowTexts(QQuickItem* parent = nullptr);
+    explicit VideoRowTexts(QQuickItem* parent = nullptr) : TextPicture(parent) {}
 
     bool details_shown() const { return !compact_ && height() >= 150; }
-
-    // One line as drawn: its text (elided where cut) and where its baseline starts, in item pixels.
-    struct Line {
-        QString text;
-        QPointF baseline;
-    };
-    // The lines drawn for the current texts and size, top down (for tests of what is drawn).
-    std::vector<Line> lines() const;
+    std::vector<TextBlock> blocks() const override;
 
 signals:
     void details_shown_changed();
 
 protected:
-    std::vector<PictureLayer> make_layers() const override;
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
 };
 

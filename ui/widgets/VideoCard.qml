@@ -54,13 +54,17 @@ FocusScope {
     Accessible.onPressAction: if (!card.disabled) card.clicked()
 
     HoverHandler { id: hover }
+    // One pointer area for the card and its disc, which opens the channel.
     MouseArea {
         anchors.fill: parent
-        enabled: !card.disabled
         cursorShape: Qt.PointingHandCursor
-        onClicked: {
-            card.forceActiveFocus()
-            card.clicked()
+        onClicked: mouse => {
+            if (avatar.contains(mapToItem(avatar, mouse.x, mouse.y))) {
+                card.channel_clicked()
+            } else if (!card.disabled) {
+                card.forceActiveFocus()
+                card.clicked()
+            }
         }
     }
     VideoThumbnail {
@@ -78,6 +82,7 @@ FocusScope {
         onFavorite_clicked: card.favorite_clicked()
     }
     Avatar {
+        id: avatar
         objectName: "card_avatar"
         y: card.thumbnail_height + 12
         width: 36
@@ -86,58 +91,22 @@ FocusScope {
         initial: card.initial
         has_logo: card.hasLogo
         logo: card.logo
-
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: card.channel_clicked()
-        }
     }
-    Text {
-        objectName: "card_title"
+    // Title, channel and caption right of the disc, as one picture.
+    VideoCardTexts {
+        objectName: "card_texts"
         x: 48
         y: card.thumbnail_height + 12
-        width: card.width - 76
-        height: 42
-        text: card.title
-        textFormat: Text.PlainText
-        font.pixelSize: 15
-        font.weight: 600
-        color: "#F3F5F7"
-        wrapMode: Text.WordWrap
-        elide: Text.ElideRight
+        width: Math.max(card.width - 56, 1)
+        height: 84
+        title: card.title
+        channel: card.channel
+        caption: card.caption
+        accented: card.accented
         Accessible.role: Accessible.StaticText
         Accessible.name: card.title
-    }
-    Text {
-        objectName: "card_channel"
-        x: 48
-        y: card.thumbnail_height + 56
-        width: Math.max(card.width - 56, 1)
-        height: 20
-        text: card.channel
-        textFormat: Text.PlainText
-        font.pixelSize: 13
-        color: "#A6ADB9"
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
-        Accessible.role: Accessible.StaticText
-        Accessible.name: card.channel
-    }
-    Text {
-        objectName: "card_caption"
-        x: 48
-        y: card.thumbnail_height + 76
-        width: Math.max(card.width - 56, 1)
-        height: 20
-        text: card.caption
-        textFormat: Text.PlainText
-        font.pixelSize: 13
-        color: card.accented ? "#55DEC5" : "#A6ADB9"
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
-        Accessible.role: Accessible.StaticText
-        Accessible.name: card.caption
+        // The channel is in the card's name.
+        Accessible.description: card.caption
     }
     IconButton {
         objectName: "card_more"

@@ -75,15 +75,14 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
     EXPECT_TRUE(thumbnail_part(lives[0], "new_box").isNull());
     EXPECT_EQ(part("live_status_line")->property("text").toString(),
               QStringLiteral("1 chaîne(s) non vérifiée(s). Réessayez avec Actualiser."));
-    QQuickItem* caption = first_below(latest[0], QStringLiteral("card_caption"));
-    EXPECT_EQ(caption->property("text").toString(), QStringLiteral("13/11/2023"));
-    EXPECT_EQ(caption->property("color").value<QColor>(), QColor(0x55, 0xDE, 0xC5));
+    const TextBlock caption = card_text(latest[0], 2);
+    EXPECT_EQ(caption.text, QStringLiteral("13/11/2023"));
+    EXPECT_EQ(caption.colour, QColor(0x55, 0xDE, 0xC5));
     EXPECT_FALSE(thumbnail_part(latest[0], "new_box").isNull());
     // The painted badges are read out as the picture's name.
     EXPECT_EQ(accessible_name(thumbnail_of(lives[0])).toStdString(), "EN DIRECT");
     EXPECT_EQ(accessible_name(thumbnail_of(latest[0])).left(8).toStdString(), "Nouveau ");
-    EXPECT_NE(first_below(lives[0], QStringLiteral("card_caption"))->property("color").value<QColor>(),
-              QColor(0x55, 0xDE, 0xC5));
+    EXPECT_NE(card_text(lives[0], 2).colour, QColor(0x55, 0xDE, 0xC5));
 
     QSignalSpy live_clicked(&w.mw(), &MainWindow::home_list5_item_clicked);
     QSignalSpy latest_clicked(&w.mw(), &MainWindow::home_list4_item_clicked);

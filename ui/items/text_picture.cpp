@@ -1,0 +1,99 @@
+#include "text_picture.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+
+#include "picture_cache.h"
+
+namespace brisquelle {
+namespace {
+
+// The lines of `block` as drawn: as many as the box's height holds (one at least), the last one elided where the
+// text goes on past it.
+std::vector<TextPicture::Line> block_lines(const TextBlock& block) {
+    std::vector<TextPicture::Line> lines;
+    if (block.text.isEmpty()) return lines;
+    const QFontMetricsF metrics(block.font);
+    const qreal width = block.box.width();
+    const auto elided = [&](const QString& text) { return metrics.elidedText(text, Qt::ElideRight, width); };
+    if (!block.wrapped) {
+        const qreal top = block.centred ? (block.box.height() - metrics.height()) / 2 : 0;
+        lines.push_back({elided(block.text), QPointF(block.box.x(), block.box.y() + top + metrics.ascent())});
+        return lines;
+    }
+    QTextLayout layout(block.text, block.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    int last_start = 0;
+    bool cut = false;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (!lines.empty() && y + line.height() > block.box.height()) {
+            cut = true;
+            break;
+        }
+        last_start = line.textStart();
+        lines.push_back({block.text.mid(line.textStart(), line.textLength()),
+                         QPointF(block.box.x(), block.box.y() + y + line.ascent())});
+        y += line.height();
+    }
+    layout.endLayout();
+    if (cut) lines.back().text = elided(block.text.mid(last_start));
+    return lines;
+}
+
+}  // namespace
+
+QFont text_font(int pixels, QFont::Weight weight) {
+    QFont font;
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+std::vector<TextPicture::Line> TextPicture::lines() const {
+    std::vector<Line> all;
+    for (const TextBlock& block : blocks()) {
+        std::vector<Line> lines = block_lines(block);
+        all.insert(all.end(), lines.begin(), lines.end());
+    }
+    return all;
+}
+
+std::vector<PictureLayer> TextPicture::make_layers() const {
+    if (width() <= 0 || height() <= 0) return {};
+    const qreal ratio = pixel_ratio();
+    const std::vector<TextBlock> texts = blocks();
+    // The picture reaches down to the lowest box, which may lie below the item's bounds.
+    qreal bottom = 0;
+    PictureKey key("texts");
+    key << ratio << width();
+    for (const TextBlock& block : texts) {
+        bottom = std::max(bottom, block.box.bottom());
+        key << block.text << block.font.pixelSize() << int(block.font.weight()) << qint64(block.colour.rgba())
+            << block.box.x() << block.box.y() << block.box.width() << block.box.height() << block.wrapped
+            << block.centred;
+    }
+    if (bottom <= 0) return {};
+    const QSizeF size(width(), bottom);
+    const QImage picture = picture_cache().get(key.bytes(), [&] {
+        QImage made = transparent_picture(device_pixels(size, ratio), ratio);
+        QPainter painter(&made);
+        prepare_painter(painter);
+        for (const TextBlock& block : texts) {
+            painter.setFont(block.font);
+            painter.setPen(block.colour);
+            for (const Line& line : block_lines(block)) painter.drawText(line.baseline, line.text);
+        }
+        return made;
+    });
+    return {whole_layer(picture, ratio)};
+}
+
+}  // namespace brisquelle
