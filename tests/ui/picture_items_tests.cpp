@@ -3,6 +3,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "items/picture_cache.h"
@@ -189,9 +191,13 @@ TEST_F(PictureItems, RowTextsWrapAndElideWithinTheirBoxes) {
 
     texts->set_compact(true);
     w.grab();
-    // The picture reaches the views line, the lowest.
-    ASSERT_EQ(texts->layers().size(), 1u);
-    EXPECT_EQ(texts->layers()[0].rect.bottom(), 78);
+    // Each line lies inside a picture shown, the views line, the lowest, too.
+    for (const VideoRowTexts::Line& line : texts->lines()) {
+        const QPointF ink = line.baseline + QPointF(1, -1);
+        EXPECT_TRUE(std::any_of(texts->layers().begin(), texts->layers().end(),
+                                [&](const PictureLayer& layer) { return layer.rect.contains(ink); }))
+            << line.text.toStdString();
+    }
     // Title, views at 60, channel at 42 from the left edge.
     const std::vector<VideoRowTexts::Line> lines = texts->lines();
     ASSERT_EQ(lines.size(), 4u);

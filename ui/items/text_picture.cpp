@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "picture_cache.h"
 
@@ -69,31 +70,38 @@ std::vector<TextPicture::Line> TextPicture::lines() const {
 std::vector<PictureLayer> TextPicture::make_layers() const {
     if (width() <= 0 || height() <= 0) return {};
     const qreal ratio = pixel_ratio();
-    const std::vector<TextBlock> texts = blocks();
-    // The picture reaches down to the lowest box, which may lie below the item's bounds.
-    qreal bottom = 0;
-    PictureKey key("texts");
-    key << ratio << width();
-    for (const TextBlock& block : texts) {
-        bottom = std::max(bottom, block.box.bottom());
-        key << block.text << block.font.pixelSize() << int(block.font.weight()) << qint64(block.colour.rgba())
-            << block.box.x() << block.box.y() << block.box.width() << block.box.height() << block.wrapped
-            << block.centred;
-    }
-    if (bottom <= 0) return {};
-    const QSizeF size(width(), bottom);
-    const QImage picture = picture_cache().get(key.bytes(), [&] {
-        QImage made = transparent_picture(device_pixels(size, ratio), ratio);
-        QPainter painter(&made);
-        prepare_painter(painter);
-        for (const TextBlock& block : texts) {
+    // A text's picture covers its lines and a margin for the glyphs' overhang, from a whole device pixel; it is
+    // kept by what it shows, so that rows showing the same channel or views share it.
+    constexpr qreal kMargin = 2;
+    std::vector<PictureLayer> layers;
+    for (const TextBlock& block : blocks()) {
+        if (block.text.isEmpty()) continue;
+        const QFontMetricsF metrics(block.font);
+        const QPointF top_left(block.box.x() - kMargin,
+                               block.box.y() - kMargin +
+                                   (block.centred ? (block.box.height() - metrics.height()) / 2 : 0));
+        const QPointF at(std::floor(top_left.x() * ratio) / ratio, std::floor(top_left.y() * ratio) / ratio);
+        const QPointF shift = top_left - at;  // where the lines start inside the picture's first device pixel
+        PictureKey key("text");
+        key << ratio << block.text << block.font.pixelSize() << int(block.font.weight()) << qint64(block.colour.rgba())
+            << block.box.width() << block.box.height() << block.wrapped << block.centred << shift.x() << shift.y();
+        const QImage picture = picture_cache().get(key.bytes(), [&] {
+            const std::vector<Line> lines = block_lines(block);
+            qreal right = 0;
+            for (const Line& line : lines)
+                right = std::max(right, line.baseline.x() - at.x() + metrics.horizontalAdvance(line.text));
+            const qreal bottom = lines.back().baseline.y() - at.y() + metrics.descent();
+            QImage made = transparent_picture(device_pixels(QSizeF(right + kMargin, bottom + kMargin), ratio), ratio);
+            QPainter painter(&made);
+            prepare_painter(painter);
             painter.setFont(block.font);
             painter.setPen(block.colour);
-            for (const Line& line : block_lines(block)) painter.drawText(line.baseline, line.text);
-        }
-        return made;
-    });
-    return {whole_layer(picture, ratio)};
+            for (const Line& line : lines) painter.drawText(line.baseline - at, line.text);
+            return made;
+        });
+        layers.push_back(PictureLayer{picture, QRectF(at, QSizeF(picture.size()) / ratio), {}});
+    }
+    return layers;
 }
 
 }  // namespace brisquelle

@@ -1,9 +1,10 @@
 #pragma once
-// TextPicture: the base of the items that draw a few plain texts of a video as one picture (a list row's, a
-// card's). Each text has its box, font and colour, and sits at the top of its box or centred on its height; one
-// stays on a line, another wraps at word ends over the lines its box holds (one at least). Where a text goes on
-// past its box, the last line shown ends in an ellipsis. The picture of one set of texts and boxes is kept for
-// every item that shows the same ones. UI thread.
+// TextPicture: the base of the items that draw the few plain texts of a video (a list row's, a card's) without
+// an item per text. Each text has its box, font and colour, and sits at the top of its box or centred on its
+// height; one stays on a line, another wraps at word ends over the lines its box holds (one at least). Where a
+// text goes on past its box, the last line shown ends in an ellipsis. Each text is one picture, only as large as
+// its lines, kept for every item that shows the same text in a box of the same size (the rows of one channel
+// share its name). UI thread.
 
 #include <QColor>
 #include <QFont>
