@@ -29,6 +29,10 @@ struct TextBlock {
     bool centred = false;
 };
 
+// The colours of a video's texts: its title, and the lines under it.
+inline const QColor title_text_colour{0xF3, 0xF5, 0xF7};
+inline const QColor secondary_text_colour{0xA6, 0xAD, 0xB9};
+
 // The application's font at `pixels` and `weight`.
 QFont text_font(int pixels, QFont::Weight weight);
 

@@ -7,12 +7,12 @@ namespace brisquelle {
 std::vector<TextBlock> VideoCardTexts::blocks() const {
     const qreal w = width();
     const QFont secondary = text_font(13, QFont::Normal);
-    const QColor grey(0xA6, 0xAD, 0xB9);
     return {
-        {title_, text_font(15, QFont::DemiBold), QColor(0xF3, 0xF5, 0xF7), QRectF(0, 0, std::max(w - 20, 1.0), 42),
+        {title_, text_font(15, QFont::DemiBold), title_text_colour, QRectF(0, 0, std::max(w - 20, 1.0), 42),
          true, false},
-        {channel_, secondary, grey, QRectF(0, 44, w, 20), false, true},
-        {caption_, secondary, accented_ ? QColor(0x55, 0xDE, 0xC5) : grey, QRectF(0, 64, w, 20), false, true},
+        {channel_, secondary, secondary_text_colour, QRectF(0, 44, w, 20), false, true},
+        {caption_, secondary, accented_ ? QColor(0x55, 0xDE, 0xC5) : secondary_text_colour, QRectF(0, 64, w, 20),
+         false, true},
     };
 }
 

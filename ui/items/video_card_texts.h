@@ -1,5 +1,5 @@
 #pragma once
-// VideoCardTexts: the texts under a video card's thumbnail as one picture, right of the channel disc: the title
+// VideoCardTexts: the texts under a video card's thumbnail, drawn in one item, right of the channel disc: the title
 // in semi-bold on up to two lines, 20 px short of the item's right edge (the more button's room), then the
 // channel name and the caption line, each centred on its 20-px line; an accented caption (a date, a resume
 // label) is mint. UI thread.

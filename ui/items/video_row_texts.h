@@ -1,5 +1,5 @@
 #pragma once
-// VideoRowTexts: the texts of a video row as one picture: the title, wrapped over its box, then the views line,
+// VideoRowTexts: the texts of a video row, drawn in one item: the title, wrapped over its box, then the views line,
 // the channel line and, in the normal form of a row whose thumbnail is at least 150 high, the wrapped
 // description. The item stands right of the thumbnail, as wide as the texts and as high as the thumbnail; the
 // normal form leaves 32 px left of the channel for the avatar. UI thread.

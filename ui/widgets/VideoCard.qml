@@ -92,7 +92,7 @@ FocusScope {
         has_logo: card.hasLogo
         logo: card.logo
     }
-    // Title, channel and caption right of the disc, as one picture.
+    // Title, channel and caption right of the disc, drawn in one item.
     VideoCardTexts {
         objectName: "card_texts"
         x: 48

@@ -82,7 +82,7 @@ FocusScope {
         show_favorite: !row.compact && (row.hovered || row.favorite)
         onFavorite_clicked: row.favorite_clicked()
     }
-    // Title, views, channel (right of the avatar in the normal form) and description, as one picture.
+    // Title, views, channel (right of the avatar in the normal form) and description, drawn in one item.
     VideoRowTexts {
         id: texts
         objectName: "row_texts"
