@@ -94,11 +94,22 @@ TEST_F(PictureItems, ThumbnailsShareTheirPartsPerSize) {
     EXPECT_NE(picture_keys(second)[0], picture_keys(first)[0]);
     EXPECT_EQ(picture_keys(second)[2], picture_keys(first)[2]);
     EXPECT_TRUE(near(shot.pixel(500 + 1, 300 + 67), QColor(0x55, 0xDE, 0xC5), 8));
-    // Hover goes: the ring layer goes, the rest stays as it was.
+    // The duration badge's end: its ground, 0xCC of black, over the placeholder's.
+    const QPoint badge(500 + 240 - 6 - 3, 300 + 135 - 6 - 10);
+    const QColor badge_ground(5, 6, 7);
+    EXPECT_TRUE(near(shot.pixel(badge), badge_ground, 4)) << std::hex << shot.pixel(badge);
+    // Hover goes: the ring layer goes, the rest stays as it was; it comes back, and every layer is drawn where
+    // the item is (the last one is added again).
     second->setProperty("highlighted", false);
-    w.grab();
+    shot = w.grab();
     ASSERT_EQ(layers_of(second).size(), 2u);
     EXPECT_EQ(picture_keys(second)[1], picture_keys(first)[2]);
+    EXPECT_TRUE(near(shot.pixel(500 + 1, 300 + 67), QColor(0x18, 0x1C, 0x23), 8));
+    second->setProperty("highlighted", true);
+    shot = w.grab();
+    ASSERT_EQ(layers_of(second).size(), 3u);
+    EXPECT_TRUE(near(shot.pixel(500 + 1, 300 + 67), QColor(0x55, 0xDE, 0xC5), 8)) << std::hex << shot.pixel(501, 367);
+    EXPECT_TRUE(near(shot.pixel(badge), badge_ground, 4)) << std::hex << shot.pixel(badge);
 }
 
 // The list reuses its delegates while it scrolls: every row on screen shows its own image, wherever its delegate

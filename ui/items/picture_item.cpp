@@ -3,6 +3,7 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGNode>
+#include <QSGTransformNode>
 #include <QSGTexture>
 
 #include <cmath>
@@ -39,8 +40,10 @@ std::shared_ptr<QSGTexture> shared_texture(QQuickWindow& window, const QImage& p
     return texture;
 }
 
-// The node of a picture item: one image node per layer, bottom up.
-class PictureNode : public QSGNode {
+// The node of a picture item: one image node per layer, bottom up. An identity transform node rather than a plain
+// one: the software renderer keeps the placement of transform nodes only, and draws a layer added later under a
+// plain node as if at the window's origin.
+class PictureNode : public QSGTransformNode {
 public:
     ~PictureNode() override {
         // The image nodes go before the textures they show.
