@@ -5,6 +5,8 @@
 // document, size and tint is one rasterisation, shared (a list shows the same icons on every row). UI thread.
 
 #include <QColor>
+#include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <QSvgRenderer>
 #include <QtQml/qqmlregistration.h>
@@ -19,11 +21,14 @@ namespace brisquelle {
 // The renderer of `svg`, parsed once and shared by every picture that shows it: the program's pictures are a
 // fixed set.
 std::shared_ptr<QSvgRenderer> shared_svg_renderer(const QString& svg);
+// The picture of `svg` fitted into `size` (item pixels) at `ratio` device pixels per item pixel, its coverage
+// painted in `tint` when `tinted`, from the shared cache; a null image for an empty or invalid document or size.
+QImage svg_picture(const QString& svg, QSizeF size, qreal ratio, bool tinted, QColor tint);
 
 class SvgPicture : public brisquelle::PictureItem {  // qualified for the QML type information
     Q_OBJECT
     QML_ELEMENT
-    BRISQUELLE_PROPERTY_CHANGING(QString, svg, QString(), renderer_ = shared_svg_renderer(svg_); refresh())
+    BRISQUELLE_PROPERTY_CHANGING(QString, svg, QString(), refresh())
     BRISQUELLE_PROPERTY_CHANGING(QColor, tint, QColor(0xF3, 0xF5, 0xF7), refresh())
     BRISQUELLE_PROPERTY_CHANGING(bool, tinted, true, refresh())
 
@@ -32,9 +37,6 @@ public:
 
 protected:
     std::vector<PictureLayer> make_layers() const override;
-
-private:
-    std::shared_ptr<QSvgRenderer> renderer_ = shared_svg_renderer(QString());
 };
 
 }  // namespace brisquelle
