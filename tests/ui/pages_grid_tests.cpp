@@ -139,21 +139,19 @@ TEST_F(GridPage, CardPartsPointsAndCallbacks) {
     EXPECT_EQ(card_text(card, 0).box.width(), 204);
     EXPECT_EQ(card_text(card, 2).box.width(), 224);
     // A favourite keeps its heart without hover; the live badge replaces the duration.
-    QQuickItem* heart = first_below(card, QStringLiteral("favourite_toggle"));
-    ASSERT_NE(heart, nullptr);
-    EXPECT_EQ(QRectF(heart->x(), heart->y(), heart->width(), heart->height()), QRectF(242, 6, 32, 32));
+    EXPECT_EQ(thumbnail_part(card, "favorite_box"), QRectF(242, 6, 32, 32));
     EXPECT_EQ(thumbnail_part(card, "live_box"), QRectF(198, 131.5, 76, 20));
     EXPECT_TRUE(thumbnail_part(card, "duration_box").isNull());
     EXPECT_EQ(thumbnail_part(card, "progress_box"), QRectF(0, 153.5, 280, 4));
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(heart);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(thumbnail_of(card));
     ASSERT_NE(face, nullptr);
-    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Retirer des favoris"));
+    EXPECT_EQ(face->text(QAccessible::Description), QStringLiteral("Retirer des favoris"));
 
     QSignalSpy clicked(page, SIGNAL(item_clicked(int)));
     QSignalSpy channel(page, SIGNAL(item_channel_clicked(int)));
     QSignalSpy favourite(page, SIGNAL(item_favorite_clicked(int)));
     QSignalSpy more(page, SIGNAL(item_more(int, QPointF)));
-    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, WindowUnderTest::scene_rect(*heart).center().toPoint());
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, favorite_disc(card).center().toPoint());
     QTest::mouseClick(&w.window(), Qt::LeftButton, {},
                       WindowUnderTest::scene_rect(*first_below(card, QStringLiteral("card_avatar"))).center().toPoint());
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, WindowUnderTest::scene_rect(*more_button).center().toPoint());

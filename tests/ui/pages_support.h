@@ -68,10 +68,15 @@ inline QQuickItem* thumbnail_of(QQuickItem* host) {
     return card != nullptr ? card : first_below(host, QStringLiteral("row_thumbnail"));
 }
 // The box where the thumbnail of `host` paints the part `box` ("live_box", "duration_box", "progress_box",
-// "new_box"): a null rectangle while it paints none.
+// "new_box", "favorite_box"): a null rectangle while it paints none.
 inline QRectF thumbnail_part(QQuickItem* host, const char* box) {
     QQuickItem* thumbnail = thumbnail_of(host);
     return thumbnail == nullptr ? QRectF() : thumbnail->property(box).toRectF();
+}
+// The heart's disc on the thumbnail of `host`, in window coordinates: a null rectangle while it shows none.
+inline QRectF favorite_disc(QQuickItem* host) {
+    const QRectF box = thumbnail_part(host, "favorite_box");
+    return box.isNull() ? QRectF() : thumbnail_of(host)->mapRectToScene(box);
 }
 
 // The text a card draws as `part` (0: title, 1: channel, 2: caption); an empty one when `host` has no card texts.

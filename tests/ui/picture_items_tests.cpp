@@ -2,6 +2,7 @@
 // within the cache's bound, and a reused list delegate shows the picture of the row it takes.
 
 #include <QImage>
+#include <QTest>
 
 #include <algorithm>
 
@@ -110,6 +111,97 @@ TEST_F(PictureItems, ThumbnailsShareTheirPartsPerSize) {
     ASSERT_EQ(layers_of(second).size(), 3u);
     EXPECT_TRUE(near(shot.pixel(500 + 1, 300 + 67), QColor(0x55, 0xDE, 0xC5), 8)) << std::hex << shot.pixel(501, 367);
     EXPECT_TRUE(near(shot.pixel(badge), badge_ground, 4)) << std::hex << shot.pixel(badge);
+}
+
+// The heart on its disc, drawn by the thumbnail over a host's pointer area as the rows and cards have it: the disc
+// darkens under the pointer (also when the heart comes under a pointer already there), the heart is mint and
+// filled on a favourite, a white outline otherwise; the host's hover handler keeps the pointer over the picture
+// and the disc; only a click on the disc is the heart's, every other press reaches the host, which keeps the
+// pointing hand over both.
+TEST_F(PictureItems, TheHeartsDiscHoversAndTakesOnlyItsOwnClicks) {
+    QQuickItem* host = w.create(QStringLiteral(
+        "Item { id: host; width: 320; height: 180; property int opened: 0; property int hearts: 0\n"
+        " readonly property bool hovered: hover.hovered; HoverHandler { id: hover }\n"
+        " MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: host.opened++ }\n"
+        " VideoThumbnail { objectName: 'thumb'; width: 320; height: 180; image: undefined; progress: 0;"
+        " live: false; duration: ''; favorite: false; show_favorite: true; onFavorite_clicked: host.hearts++ } }"),
+        100, 300);
+    ASSERT_NE(host, nullptr);
+    QQuickItem* thumb = first_below(host, QStringLiteral("thumb"));
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->property("favorite_box").toRectF(), QRectF(282, 6, 32, 32));
+    const QPoint disc(100 + 298, 300 + 9);     // on the disc, above the heart
+    const QPoint heart(100 + 298, 300 + 22);   // the heart's middle: inside the filled one, within the outline
+    const QPoint beside(100 + 200, 300 + 90);  // the picture, away from the disc
+    // The placeholder's ground under 0xA0 and 0xE0 of black.
+    const QColor resting(9, 10, 13), hovered(3, 3, 4), mint(0x55, 0xDE, 0xC5);
+    // The heart's layer: its mostly covered pixels in `ink`, its middle covered or not.
+    const auto check_heart = [&](QColor ink, bool filled_middle) {
+        const std::vector<PictureLayer>& layers = layers_of(thumb);
+        ASSERT_EQ(layers.size(), 3u);  // the ground, the disc, the heart
+        EXPECT_EQ(layers[1].rect, QRectF(282, 6, 32, 32));
+        EXPECT_EQ(layers[2].rect, QRectF(289, 13, 18, 18));
+        const QImage picture = layers[2].picture.convertToFormat(QImage::Format_ARGB32);
+        int covered = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) >= 128) {
+                    ++covered;
+                    EXPECT_TRUE(near(picture.pixel(x, y), ink, 4)) << x << "," << y;
+                }
+        EXPECT_GT(covered, 40);
+        EXPECT_EQ(qAlpha(picture.pixel(9, 9)) == 255, filled_middle);
+    };
+
+    QTest::mouseMove(&w.window(), beside);
+    QImage shot = w.grab();
+    check_heart(Qt::white, false);
+    EXPECT_TRUE(near(shot.pixel(disc), resting, 3)) << std::hex << shot.pixel(disc);
+    EXPECT_TRUE(near(shot.pixel(heart), resting, 3)) << std::hex << shot.pixel(heart);
+    EXPECT_EQ(w.window().cursor().shape(), Qt::PointingHandCursor);
+    thumb->setProperty("favorite", true);
+    shot = w.grab();
+    check_heart(mint, true);
+    EXPECT_TRUE(near(shot.pixel(heart), mint, 3)) << std::hex << shot.pixel(heart);
+    EXPECT_TRUE(near(shot.pixel(disc), resting, 3)) << std::hex << shot.pixel(disc);
+
+    QTest::mouseMove(&w.window(), disc);
+    shot = w.grab();
+    EXPECT_TRUE(near(shot.pixel(disc), hovered, 3)) << std::hex << shot.pixel(disc);
+    EXPECT_EQ(w.window().cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(host->property("hovered").toBool());
+    QTest::mouseMove(&w.window(), beside);
+    shot = w.grab();
+    EXPECT_TRUE(host->property("hovered").toBool());
+    EXPECT_TRUE(near(shot.pixel(disc), resting, 3)) << std::hex << shot.pixel(disc);
+    // The heart shows under a pointer that is already over its disc.
+    thumb->setProperty("show_favorite", false);
+    w.grab();
+    EXPECT_EQ(layers_of(thumb).size(), 1u);
+    EXPECT_TRUE(thumb->property("favorite_box").toRectF().isNull());
+    QTest::mouseMove(&w.window(), disc);
+    w.grab();
+    thumb->setProperty("show_favorite", true);
+    shot = w.grab();
+    EXPECT_TRUE(near(shot.pixel(disc), hovered, 3)) << std::hex << shot.pixel(disc);
+    EXPECT_TRUE(near(shot.pixel(heart), mint, 3)) << std::hex << shot.pixel(heart);
+
+    // A click on the disc; beside it; a press on the disc released beside it; on the disc's place while hidden.
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, heart);
+    EXPECT_EQ(host->property("hearts").toInt(), 1);
+    EXPECT_EQ(host->property("opened").toInt(), 0);
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, beside);
+    EXPECT_EQ(host->property("opened").toInt(), 1);
+    QTest::mousePress(&w.window(), Qt::LeftButton, {}, disc);
+    QTest::mouseMove(&w.window(), beside);
+    QTest::mouseRelease(&w.window(), Qt::LeftButton, {}, beside);
+    EXPECT_EQ(host->property("hearts").toInt(), 1);
+    EXPECT_EQ(host->property("opened").toInt(), 1);
+    thumb->setProperty("show_favorite", false);
+    w.grab();
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, disc);
+    EXPECT_EQ(host->property("hearts").toInt(), 1);
+    EXPECT_EQ(host->property("opened").toInt(), 2);
 }
 
 // The list reuses its delegates while it scrolls: every row on screen shows its own image, wherever its delegate

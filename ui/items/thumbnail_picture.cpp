@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHoverEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
@@ -10,6 +12,7 @@
 #include <cmath>
 
 #include "picture_cache.h"
+#include "svg_picture.h"
 
 namespace brisquelle {
 namespace {
@@ -47,6 +50,8 @@ constexpr qreal kBarHeight = 4;
 const QColor ground_colour(0x17, 0x1A, 0x20);
 const QColor mint(0x55, 0xDE, 0xC5);
 const QColor track_colour(0xFF, 0xFF, 0xFF, 0x55);
+constexpr qreal kDisc = 32;
+constexpr qreal kHeart = 18;
 
 // The whole device pixels that cover `box` (item pixels).
 QRect device_box(const QRectF& box, qreal ratio) {
@@ -87,13 +92,21 @@ void paint_badge(QPainter& painter, const QRectF& box, QColor ground, const QFon
                      QFontMetricsF(font).elidedText(text, Qt::ElideRight, line.width()));
 }
 
+// The key of a picture of `kind` drawn in `box`, which `covered` holds: it depends on the box's size and where
+// it falls within a device pixel.
+PictureKey placed_key(const char* kind, const QRectF& box, const QRect& covered, qreal ratio) {
+    PictureKey key(kind);
+    key << ratio << box.size().width() << box.size().height() << box.left() * ratio - covered.left()
+        << box.top() * ratio - covered.top();
+    return key;
+}
+
 // A badge's layer: its picture depends on its kind, text, size and where it falls within a device pixel.
 PictureLayer badge_layer(const char* kind, const QRectF& box, qreal ratio, QColor ground, int pixels, QColor ink,
                          const QString& text, bool centred) {
     const QRect covered = device_box(box, ratio);
-    PictureKey key(kind);
-    key << ratio << box.size().width() << box.size().height() << box.left() * ratio - covered.left()
-        << box.top() * ratio - covered.top() << text;
+    PictureKey key = placed_key(kind, box, covered, ratio);
+    key << text;
     return part_layer(key, covered, ratio, [&](QPainter& painter) {
         paint_badge(painter, box, ground, caption_font(pixels), ink, text, centred);
     });
@@ -101,7 +114,11 @@ PictureLayer badge_layer(const char* kind, const QRectF& box, qreal ratio, QColo
 
 }  // namespace
 
-ThumbnailPicture::ThumbnailPicture(QQuickItem* parent) : PictureItem(parent) { setAntialiasing(true); }
+ThumbnailPicture::ThumbnailPicture(QQuickItem* parent) : PictureItem(parent) {
+    setAntialiasing(true);
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+}
 
 void ThumbnailPicture::set_image(const QVariant& value) {
     if (value.metaType() != QMetaType::fromType<QImage>()) return;
@@ -130,9 +147,51 @@ void ThumbnailPicture::layout() {
         duration_box_ = QRectF(w - label - 6, h - kBadgeHeight - (bar ? 10 : 6), label, kBadgeHeight);
     }
     new_box_ = is_new_ ? QRectF(6, 6, 64, kBadgeHeight) : QRectF();
+    favorite_box_ = show_favorite_ ? QRectF(w - kDisc - 6, 6, kDisc, kDisc) : QRectF();
+    hover_at(pointer_);
     refresh();
     emit boxes_changed();
 }
+
+void ThumbnailPicture::hover_at(std::optional<QPointF> pointer) {
+    pointer_ = pointer;
+    const bool over = pointer_ && on_disc(*pointer_);
+    if (over == disc_hovered_) return;
+    disc_hovered_ = over;
+    refresh();
+}
+
+// The item follows the pointer without taking the hover: the host's hover handler and the items beneath keep it.
+void ThumbnailPicture::hoverEnterEvent(QHoverEvent* event) {
+    hover_at(event->position());
+    event->ignore();
+}
+void ThumbnailPicture::hoverMoveEvent(QHoverEvent* event) {
+    hover_at(event->position());
+    event->ignore();
+}
+void ThumbnailPicture::hoverLeaveEvent(QHoverEvent* event) {
+    hover_at(std::nullopt);
+    event->ignore();
+}
+
+void ThumbnailPicture::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton && on_disc(event->position());
+    event->setAccepted(pressed_);
+}
+
+void ThumbnailPicture::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click on the disc stays the heart's, as its first one.
+    event->setAccepted(event->button() == Qt::LeftButton && on_disc(event->position()));
+}
+
+void ThumbnailPicture::mouseReleaseEvent(QMouseEvent* event) {
+    const bool clicked = pressed_ && event->button() == Qt::LeftButton && on_disc(event->position());
+    pressed_ = false;
+    if (clicked) emit favorite_clicked();
+}
+
+void ThumbnailPicture::mouseUngrabEvent() { pressed_ = false; }
 
 std::vector<PictureLayer> ThumbnailPicture::make_layers() const {
     std::vector<PictureLayer> layers;
@@ -192,6 +251,21 @@ std::vector<PictureLayer> ThumbnailPicture::make_layers() const {
     if (!new_box_.isNull())
         layers.push_back(badge_layer("thumbnail.new", new_box_, ratio, mint, 11, QColor(0x06, 0x23, 0x1F), new_text,
                                      true));
+    if (!favorite_box_.isNull()) {
+        // The disc, darker under the pointer, and the heart 7 px in from its corner.
+        const QRect covered = device_box(favorite_box_, ratio);
+        PictureKey disc = placed_key("thumbnail.disc", favorite_box_, covered, ratio);
+        disc << disc_hovered_;
+        layers.push_back(part_layer(disc, covered, ratio, [&](QPainter& painter) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, disc_hovered_ ? 0xE0 : 0xA0));
+            painter.drawEllipse(favorite_box_);
+        }));
+        const QImage heart = svg_picture(favorite_icon_, QSizeF(kHeart, kHeart), ratio, true,
+                                         favorite_ ? mint : QColor(Qt::white));
+        layers.push_back(PictureLayer{heart, QRectF(favorite_box_.topLeft() + QPointF(7, 7),
+                                                    QSizeF(heart.size()) / ratio), {}});
+    }
     return layers;
 }
 

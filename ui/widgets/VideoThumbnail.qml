@@ -1,6 +1,6 @@
 // The picture of one video: its image, painted with the overlay parts that come and go with the row and the host
-// (ring, progress, live badge or duration, "Nouveau"), and the heart over them. Only the heart takes clicks; every
-// other click falls through to the host beneath.
+// (ring, progress, live badge or duration, "Nouveau", the heart on its disc). Only the heart's disc takes clicks;
+// every other click falls through to the host beneath.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
@@ -13,20 +13,13 @@ ThumbnailPicture {
     required progress
     required live
     required duration
-    required property bool favorite
-    property bool show_favorite: false
-    signal favorite_clicked()
+    required favorite
 
-    // The painted badges are read as the picture's name, in their reading order.
+    favorite_icon: thumb.favorite ? Icons.heart_filled : Icons.heart_outline
+    // The painted badges are read as the picture's name, in their reading order; the heart, which has no action of
+    // its own, as its description.
     Accessible.role: Accessible.Graphic
     Accessible.name: (thumb.is_new ? "Nouveau " : "") + (thumb.live ? "EN DIRECT" : thumb.duration)
-
-    Repeater {
-        model: thumb.show_favorite ? 1 : 0
-        FavouriteToggle {
-            thumb_width: thumb.width
-            favorite: thumb.favorite
-            onClicked: thumb.favorite_clicked()
-        }
-    }
+    Accessible.description: thumb.show_favorite ? (thumb.favorite ? "Retirer des favoris" : "Ajouter aux favoris")
+                                                : ""
 }

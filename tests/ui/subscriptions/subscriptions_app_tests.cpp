@@ -62,19 +62,20 @@ TEST_F(SubscriptionTilesInTheRun, TheHeartOfALiveAndOfALatestTileShowsTheFavouri
         SCOPED_TRACE(c.tile);
         QQuickItem* tile = find_item(window.contentItem(), QString::fromLatin1(c.tile));
         ASSERT_NE(tile, nullptr);
-        const auto heart = [&] { return find_item(tile, QStringLiteral("favourite_toggle")); };
+        // The heart's disc on the tile's thumbnail (a null box while it is not shown).
+        QQuickItem* thumbnail = find_item(tile, QStringLiteral("card_thumbnail"));
+        ASSERT_NE(thumbnail, nullptr);
+        const auto disc = [&] { return thumbnail->property("favorite_box").toRectF(); };
         const auto favourite = [&] {
             return query_text(library_file(), std::string("SELECT COUNT(*) FROM favorites WHERE id='") + c.id + "'");
         };
         QTest::mouseMove(&window, tile->mapToScene(QPointF(tile->width() / 2, 60)).toPoint());
-        ASSERT_TRUE(process_until([&] { return heart() != nullptr; })) << "the heart shows under the pointer";
+        ASSERT_TRUE(process_until([&] { return !disc().isNull(); })) << "the heart shows under the pointer";
         for (const bool added : {true, false}) {
             SCOPED_TRACE(added ? "added" : "taken back");
             mw.set_notice_text({});
-            QQuickItem* shown = heart();
-            ASSERT_NE(shown, nullptr);
-            QTest::mouseClick(&window, Qt::LeftButton, {},
-                              shown->mapToScene(QPointF(shown->width() / 2, shown->height() / 2)).toPoint());
+            ASSERT_FALSE(disc().isNull());
+            QTest::mouseClick(&window, Qt::LeftButton, {}, thumbnail->mapToScene(disc().center()).toPoint());
             EXPECT_TRUE(process_until([&] {
                 return mw.notice_text() == (added ? QStringLiteral("Ajoutée aux favoris")
                                                   : QStringLiteral("Retirée des favoris"));
@@ -83,12 +84,11 @@ TEST_F(SubscriptionTilesInTheRun, TheHeartOfALiveAndOfALatestTileShowsTheFavouri
             // What the tile shows once the run has answered, the pointer away from it.
             QTest::mouseMove(&window, away);
             EXPECT_TRUE(process_until([&] {
-                QQuickItem* now = heart();
-                return added ? now != nullptr && now->property("favorite").toBool() : now == nullptr;
+                return added ? !disc().isNull() && thumbnail->property("favorite").toBool() : disc().isNull();
             })) << (added ? "the tile does not show the favourite" : "the tile still shows the favourite");
             QTest::mouseMove(&window, tile->mapToScene(QPointF(tile->width() / 2, 60)).toPoint());
-            ASSERT_TRUE(process_until([&] { return heart() != nullptr; }));
-            EXPECT_EQ(heart()->property("favorite").toBool(), added);
+            ASSERT_TRUE(process_until([&] { return !disc().isNull(); }));
+            EXPECT_EQ(thumbnail->property("favorite").toBool(), added);
         }
     }
     app.shutdown();

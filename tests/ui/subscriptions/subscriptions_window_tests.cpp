@@ -107,9 +107,8 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
         // The heart shows under the pointer.
         QTest::mouseMove(&w.window(), WindowUnderTest::scene_rect(*c.tile).center().toPoint());
         w.grab();
-        QQuickItem* heart = first_below(c.tile, QStringLiteral("favourite_toggle"));
-        ASSERT_NE(heart, nullptr);
-        click(heart);
+        ASSERT_FALSE(favorite_disc(c.tile).isNull());
+        click(c.tile, favorite_disc(c.tile).center() - WindowUnderTest::scene_rect(*c.tile).topLeft());
         ASSERT_FALSE(favorite.isEmpty());
         EXPECT_EQ(favorite.last(), (QList<QVariant>{QVariant::fromValue(c.kind), 0}));
         // The run answers by writing the favourite (subscriptions_app_tests); the controller's next look at the
@@ -119,9 +118,8 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
         update_home_page(home());
         QTest::mouseMove(&w.window(), QPoint(4, 4));
         w.grab();
-        heart = first_below(c.tile, QStringLiteral("favourite_toggle"));
-        ASSERT_NE(heart, nullptr) << "the heart of a favourite shows without the pointer";
-        EXPECT_TRUE(heart->property("favorite").toBool());
+        EXPECT_FALSE(favorite_disc(c.tile).isNull()) << "the heart of a favourite shows without the pointer";
+        EXPECT_TRUE(thumbnail_of(c.tile)->property("favorite").toBool());
         QTest::mouseMove(&w.window(), WindowUnderTest::scene_rect(*c.tile).center().toPoint());
         w.grab();
         click(first_below(c.tile, QStringLiteral("card_more")));
@@ -169,7 +167,7 @@ TEST_F(SubscriptionsTiles, TilesShowTheLibrarysFavouritesAndPositions) {
     w.grab();
     ASSERT_EQ(parts("live_tile").size(), 1);
     ASSERT_EQ(parts("latest_tile").size(), 1);
-    EXPECT_EQ(first_below(parts("latest_tile")[0], QStringLiteral("favourite_toggle")), nullptr);
+    EXPECT_TRUE(favorite_disc(parts("latest_tile")[0]).isNull());
 
     // "Ajoutée aux favoris" for both, and a position for the latest one; the next library check reloads.
     testing_library::exec(library_,
@@ -181,9 +179,8 @@ TEST_F(SubscriptionsTiles, TilesShowTheLibrarysFavouritesAndPositions) {
     w.grab();
     for (const char* name : {"live_tile", "latest_tile"}) {
         SCOPED_TRACE(name);
-        QQuickItem* heart = first_below(parts(name)[0], QStringLiteral("favourite_toggle"));
-        ASSERT_NE(heart, nullptr);
-        EXPECT_TRUE(heart->property("favorite").toBool());
+        EXPECT_FALSE(favorite_disc(parts(name)[0]).isNull());
+        EXPECT_TRUE(thumbnail_of(parts(name)[0])->property("favorite").toBool());
     }
     EXPECT_FALSE(thumbnail_part(parts("latest_tile")[0], "progress_box").isNull());
     EXPECT_FLOAT_EQ(thumbnail_of(parts("latest_tile")[0])->property("progress").toFloat(), 0.25f);
