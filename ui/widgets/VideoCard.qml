@@ -59,7 +59,7 @@ FocusScope {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onClicked: mouse => {
-            if (avatar.contains(mapToItem(avatar, mouse.x, mouse.y))) {
+            if (texts.on_disc(mapToItem(texts, mouse.x, mouse.y))) {
                 card.channel_clicked()
             } else if (!card.disabled) {
                 card.forceActiveFocus()
@@ -81,28 +81,21 @@ FocusScope {
         show_favorite: card.hovered || card.favorite
         onFavorite_clicked: card.favorite_clicked()
     }
-    Avatar {
-        id: avatar
-        objectName: "card_avatar"
-        y: card.thumbnail_height + 12
-        width: 36
-        height: 36
-        color: card.avatarColor
-        initial: card.initial
-        has_logo: card.hasLogo
-        logo: card.logo
-    }
-    // Title, channel and caption right of the disc, drawn in one item.
+    // The channel's disc, and the title, channel and caption right of it, drawn in one item.
     VideoCardTexts {
+        id: texts
         objectName: "card_texts"
-        x: 48
         y: card.thumbnail_height + 12
-        width: Math.max(card.width - 56, 1)
+        width: Math.max(card.width - 8, 1)
         height: 84
         title: card.title
         channel: card.channel
         caption: card.caption
         accented: card.accented
+        disc_color: card.avatarColor
+        initial: card.initial
+        has_logo: card.hasLogo
+        logo: card.logo
         Accessible.role: Accessible.StaticText
         Accessible.name: card.title
         // The channel is in the card's name.

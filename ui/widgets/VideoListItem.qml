@@ -61,7 +61,7 @@ FocusScope {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onClicked: mouse => {
-            if (avatar.visible && avatar.contains(mapToItem(avatar, mouse.x, mouse.y))) {
+            if (texts.on_disc(mapToItem(texts, mouse.x, mouse.y))) {
                 row.channel_clicked()
             } else if (!row.disabled) {
                 row.forceActiveFocus()
@@ -82,7 +82,7 @@ FocusScope {
         show_favorite: !row.compact && (row.hovered || row.favorite)
         onFavorite_clicked: row.favorite_clicked()
     }
-    // Title, views, channel (right of the avatar in the normal form) and description, drawn in one item.
+    // Title, views, channel (right of its avatar in the normal form) and description, drawn in one item.
     VideoRowTexts {
         id: texts
         objectName: "row_texts"
@@ -94,24 +94,15 @@ FocusScope {
         views: row.views
         channel: row.channel
         details: row.details
+        disc_color: row.avatarColor
+        initial: row.initial
+        has_logo: row.hasLogo
+        logo: row.logo
         Accessible.role: Accessible.StaticText
         Accessible.name: row.title
         // The channel is in the row's name.
         Accessible.description: texts.details_shown && row.details !== "" ? row.views + ", " + row.details
                                                                           : row.views
-    }
-    Avatar {
-        id: avatar
-        objectName: "row_avatar"
-        visible: !row.compact
-        x: row.text_x
-        y: 80
-        width: 24
-        height: 24
-        color: row.avatarColor
-        initial: row.initial
-        has_logo: row.hasLogo
-        logo: row.logo
     }
     IconButton {
         objectName: "row_more"
