@@ -5,7 +5,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
-FocusScope {
+VideoTileItem {
     id: card
 
     required property string title
@@ -23,7 +23,6 @@ FocusScope {
     property string date_text: ""
     property string resume_text: ""
     property bool is_new: false
-    property bool disabled: false
     signal clicked()
     signal channel_clicked()
     signal favorite_clicked()
@@ -32,39 +31,19 @@ FocusScope {
     readonly property real thumbnail_height: width * 9 / 16
     readonly property bool accented: date_text !== "" || resume_text !== ""
     readonly property string caption: date_text !== "" ? date_text : resume_text !== "" ? resume_text : views
-    // Set while the pointer is anywhere over the card, its disc, heart and more button included.
-    readonly property bool hovered: hover.hovered
-
-    // Enter, Return and Space by key code; a held key activates once.
-    function activate_by_key(event: KeyEvent) {
-        if (card.disabled || (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter
-                              && event.key !== Qt.Key_Space)) {
-            event.accepted = false
-            return
-        }
-        event.accepted = true
-        if (!event.isAutoRepeat) card.clicked()
-    }
-
     height: thumbnail_height + 104
-    activeFocusOnTab: true
-    Keys.onPressed: event => card.activate_by_key(event)
     Accessible.role: Accessible.Button
     Accessible.name: card.title + " — " + card.channel
     Accessible.onPressAction: if (!card.disabled) card.clicked()
 
-    HoverHandler { id: hover }
-    // One pointer area for the card and its disc, which opens the channel.
-    MouseArea {
-        anchors.fill: parent
-        cursorShape: Qt.PointingHandCursor
-        onClicked: mouse => {
-            if (texts.on_disc(mapToItem(texts, mouse.x, mouse.y))) {
-                card.channel_clicked()
-            } else if (!card.disabled) {
-                card.forceActiveFocus()
-                card.clicked()
-            }
+    onKey_activated: card.clicked()
+    // A click on the disc opens the channel.
+    onPointer_clicked: at => {
+        if (texts.on_disc(card.mapToItem(texts, at))) {
+            card.channel_clicked()
+        } else if (!card.disabled) {
+            card.forceActiveFocus()
+            card.clicked()
         }
     }
     VideoThumbnail {
