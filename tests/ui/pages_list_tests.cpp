@@ -208,16 +208,15 @@ TEST_F(ListPage, RowPointerKeysAndPlainText) {
     // Heart (top right of the hovered thumbnail), avatar, more button: each raises only its own callback.
     QTest::mouseMove(&w.window(), (row1_rect.topLeft() + QPointF(100, 100)).toPoint());
     w.grab();
-    const QRectF heart = favorite_disc(row1);
+    const QRectF heart = heart_rect(row1);
     ASSERT_FALSE(heart.isNull());
     // The pointer on the heart keeps the row hovered, and so its heart and ring.
     QTest::mouseMove(&w.window(), heart.center().toPoint());
     w.grab();
-    EXPECT_EQ(favorite_disc(row1), heart);
+    EXPECT_EQ(heart_rect(row1), heart);
     EXPECT_TRUE(thumbnail_of(row1)->property("highlighted").toBool());
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, heart.center().toPoint());
-    QTest::mouseClick(&w.window(), Qt::LeftButton, {},
-                      WindowUnderTest::scene_rect(*first_below(row1, QStringLiteral("row_avatar"))).center().toPoint());
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, disc_rect(row1).center().toPoint());
     QTest::mouseClick(&w.window(), Qt::LeftButton, {},
                       WindowUnderTest::scene_rect(*first_below(row1, QStringLiteral("row_more"))).center().toPoint());
     EXPECT_EQ(favourite.count(), 1);

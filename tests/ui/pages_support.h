@@ -73,8 +73,8 @@ inline QRectF thumbnail_part(QQuickItem* host, const char* box) {
     QQuickItem* thumbnail = thumbnail_of(host);
     return thumbnail == nullptr ? QRectF() : thumbnail->property(box).toRectF();
 }
-// The heart's disc on the thumbnail of `host`, in window coordinates: a null rectangle while it shows none.
-inline QRectF favorite_disc(QQuickItem* host) {
+// Where the thumbnail of the card or row `host` draws the heart's disc, in window pixels (null while it draws none).
+inline QRectF heart_rect(QQuickItem* host) {
     const QRectF box = thumbnail_part(host, "favorite_box");
     return box.isNull() ? QRectF() : thumbnail_of(host)->mapRectToScene(box);
 }
@@ -83,6 +83,13 @@ inline QRectF favorite_disc(QQuickItem* host) {
 inline TextBlock card_text(QQuickItem* host, std::size_t part) {
     auto* texts = qobject_cast<TextPicture*>(first_below(host, QStringLiteral("card_texts")));
     return texts == nullptr ? TextBlock{} : texts->blocks().at(part);
+}
+
+// Where the card or row `host` draws its channel's disc, in window pixels (null without one).
+inline QRectF disc_rect(QQuickItem* host) {
+    auto* texts = qobject_cast<TextPicture*>(first_below(host, QStringLiteral("card_texts")));
+    if (texts == nullptr) texts = qobject_cast<TextPicture*>(first_below(host, QStringLiteral("row_texts")));
+    return texts == nullptr || texts->disc_box().isNull() ? QRectF() : texts->mapRectToScene(texts->disc_box());
 }
 
 // The delegate a page's lazy view holds for row `index`, null when it made none.

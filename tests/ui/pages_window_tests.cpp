@@ -260,7 +260,7 @@ TEST_F(PagesInWindow, HistoryFromTheLibraryWithDecodedThumbnails) {
         QQuickItem* thumbnail = first_below(rows[i], QStringLiteral("row_thumbnail"));
         const QColor expected = colours[id.back() - '0'];
         EXPECT_TRUE(near(frame.pixel(WindowUnderTest::scene_rect(*thumbnail).center().toPoint()), expected, 12));
-        EXPECT_EQ(!favorite_disc(rows[i]).isNull(), id == "abcdefghij1");
+        EXPECT_EQ(!heart_rect(rows[i]).isNull(), id == "abcdefghij1");
         EXPECT_EQ(!thumbnail_part(rows[i], "progress_box").isNull(), id == "abcdefghij2");
     }
 }

@@ -113,16 +113,14 @@ TEST_F(PictureItems, ThumbnailsShareTheirPartsPerSize) {
     EXPECT_TRUE(near(shot.pixel(badge), badge_ground, 4)) << std::hex << shot.pixel(badge);
 }
 
-// The heart on its disc, drawn by the thumbnail over a host's pointer area as the rows and cards have it: the disc
-// darkens under the pointer (also when the heart comes under a pointer already there), the heart is mint and
-// filled on a favourite, a white outline otherwise; the host's hover handler keeps the pointer over the picture
-// and the disc; only a click on the disc is the heart's, every other press reaches the host, which keeps the
-// pointing hand over both.
+// The heart on its disc, drawn by the thumbnail in a tile as the rows and cards have it: the disc darkens under
+// the pointer (also when the heart comes under a pointer already there), the heart is mint and filled on a
+// favourite, a white outline otherwise; the tile stays hovered over the picture and the disc; only a click on the
+// disc is the heart's, every other press reaches the tile, which keeps the pointing hand over both.
 TEST_F(PictureItems, TheHeartsDiscHoversAndTakesOnlyItsOwnClicks) {
     QQuickItem* host = w.create(QStringLiteral(
-        "Item { id: host; width: 320; height: 180; property int opened: 0; property int hearts: 0\n"
-        " readonly property bool hovered: hover.hovered; HoverHandler { id: hover }\n"
-        " MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: host.opened++ }\n"
+        "VideoTileItem { id: host; width: 320; height: 180; property int opened: 0; property int hearts: 0\n"
+        " onPointer_clicked: host.opened++\n"
         " VideoThumbnail { objectName: 'thumb'; width: 320; height: 180; image: undefined; progress: 0;"
         " live: false; duration: ''; favorite: false; show_favorite: true; onFavorite_clicked: host.hearts++ } }"),
         100, 300);
@@ -309,6 +307,45 @@ TEST_F(PictureItems, RowTextsWrapAndElideWithinTheirBoxes) {
     EXPECT_LT(lines[3].baseline.y(), 60);
     EXPECT_EQ(lines[3].baseline.x(), 0);
     EXPECT_GT(lines[2].baseline.y(), 60);
+}
+
+// The row's and the card's texts draw the channel's disc in the box they report, with the picture an avatar of its
+// size shows (the logo covering it once there is one); the compact row has none, and its disc's place takes no
+// click.
+TEST_F(PictureItems, TextsDrawTheChannelDiscTheyReport) {
+    const QColor blue(0x3F, 0x6D, 0xB3);
+    const QColor orange(0xFF, 0x80, 0x00);
+    auto* row = qobject_cast<TextPicture*>(w.create(
+        QStringLiteral("VideoRowTexts { width: 300; height: 160; initial: 'É'; disc_color: '#3F6DB3' }"), 100, 300));
+    auto* card = qobject_cast<TextPicture*>(w.create(
+        QStringLiteral("VideoCardTexts { width: 232; height: 84; title: 'Titre'; initial: 'C'; disc_color: '#3F6DB3' }"),
+        500, 300));
+    QQuickItem* avatar = w.create(QStringLiteral("Avatar { width: 24; height: 24; initial: 'É'; color: '#3F6DB3' }"),
+                                  900, 300);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(card, nullptr);
+    QImage shot = w.grab();
+    EXPECT_EQ(row->disc_box(), QRectF(0, 80, 24, 24));
+    EXPECT_EQ(card->disc_box(), QRectF(0, 0, 36, 36));
+    EXPECT_EQ(card->blocks().front().box.x(), 48);  // the texts stand right of the disc
+    ASSERT_FALSE(row->layers().empty());
+    EXPECT_EQ(row->layers().back().rect, row->disc_box());
+    EXPECT_EQ(row->layers().back().picture.cacheKey(), layers_of(avatar).front().picture.cacheKey());
+    EXPECT_TRUE(near(shot.pixel(100 + 12, 300 + 80 + 3), blue));
+    EXPECT_TRUE(near(shot.pixel(500 + 18, 300 + 3), blue));
+    EXPECT_TRUE(near(shot.pixel(500 + 1, 300 + 1), QColor(0x0E, 0x10, 0x14)));  // outside the disc
+
+    row->set_logo(filled(10, 20, orange));
+    row->set_has_logo(true);
+    shot = w.grab();
+    EXPECT_TRUE(near(shot.pixel(100 + 12, 300 + 80 + 12), orange));
+    EXPECT_TRUE(row->on_disc(QPointF(12, 92)));
+
+    row->setProperty("compact", true);
+    w.grab();
+    EXPECT_TRUE(row->disc_box().isNull());
+    EXPECT_FALSE(row->on_disc(QPointF(12, 92)));
+    for (const PictureLayer& layer : row->layers()) EXPECT_FALSE(layer.rect.contains(QPointF(12, 92)));
 }
 
 }  // namespace

@@ -101,14 +101,14 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
         click(c.tile, QPointF(100, 60));
         ASSERT_EQ(c.clicked.count(), 1);
         EXPECT_EQ(c.clicked.last(), QList<QVariant>{0});
-        click(first_below(c.tile, QStringLiteral("card_avatar")));
+        click(c.tile, disc_rect(c.tile).center() - WindowUnderTest::scene_rect(*c.tile).topLeft());
         ASSERT_FALSE(channel.isEmpty());
         EXPECT_EQ(channel.last(), (QList<QVariant>{QVariant::fromValue(c.kind), 0}));
         // The heart shows under the pointer.
         QTest::mouseMove(&w.window(), WindowUnderTest::scene_rect(*c.tile).center().toPoint());
         w.grab();
-        ASSERT_FALSE(favorite_disc(c.tile).isNull());
-        click(c.tile, favorite_disc(c.tile).center() - WindowUnderTest::scene_rect(*c.tile).topLeft());
+        ASSERT_FALSE(heart_rect(c.tile).isNull());
+        click(c.tile, heart_rect(c.tile).center() - WindowUnderTest::scene_rect(*c.tile).topLeft());
         ASSERT_FALSE(favorite.isEmpty());
         EXPECT_EQ(favorite.last(), (QList<QVariant>{QVariant::fromValue(c.kind), 0}));
         // The run answers by writing the favourite (subscriptions_app_tests); the controller's next look at the
@@ -118,7 +118,7 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
         update_home_page(home());
         QTest::mouseMove(&w.window(), QPoint(4, 4));
         w.grab();
-        EXPECT_FALSE(favorite_disc(c.tile).isNull()) << "the heart of a favourite shows without the pointer";
+        EXPECT_FALSE(heart_rect(c.tile).isNull()) << "the heart of a favourite shows without the pointer";
         EXPECT_TRUE(thumbnail_of(c.tile)->property("favorite").toBool());
         QTest::mouseMove(&w.window(), WindowUnderTest::scene_rect(*c.tile).center().toPoint());
         w.grab();
@@ -167,7 +167,7 @@ TEST_F(SubscriptionsTiles, TilesShowTheLibrarysFavouritesAndPositions) {
     w.grab();
     ASSERT_EQ(parts("live_tile").size(), 1);
     ASSERT_EQ(parts("latest_tile").size(), 1);
-    EXPECT_TRUE(favorite_disc(parts("latest_tile")[0]).isNull());
+    EXPECT_TRUE(heart_rect(parts("latest_tile")[0]).isNull());
 
     // "Ajoutée aux favoris" for both, and a position for the latest one; the next library check reloads.
     testing_library::exec(library_,
@@ -179,7 +179,7 @@ TEST_F(SubscriptionsTiles, TilesShowTheLibrarysFavouritesAndPositions) {
     w.grab();
     for (const char* name : {"live_tile", "latest_tile"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(favorite_disc(parts(name)[0]).isNull());
+        EXPECT_FALSE(heart_rect(parts(name)[0]).isNull());
         EXPECT_TRUE(thumbnail_of(parts(name)[0])->property("favorite").toBool());
     }
     EXPECT_FALSE(thumbnail_part(parts("latest_tile")[0], "progress_box").isNull());
