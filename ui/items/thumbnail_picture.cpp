@@ -161,7 +161,7 @@ void ThumbnailPicture::hover_at(std::optional<QPointF> pointer) {
     refresh();
 }
 
-// The item follows the pointer without taking the hover: the host's hover handler and the items beneath keep it.
+// The item follows the pointer without taking the hover, which the row or card it sits in keeps.
 void ThumbnailPicture::hoverEnterEvent(QHoverEvent* event) {
     hover_at(event->position());
     event->ignore();

@@ -8,7 +8,7 @@
 // size, one picture per badge, text, disc and heart), so a list of one size rasterises them once; the boxes each
 // part is drawn in are exposed (a null rectangle while the part is not drawn). Painted text is plain text. The item
 // takes only the left presses on the heart's disc (a press and release there is `favorite_clicked()`): every other
-// press falls through to the host's pointer area beneath, which also gives the pointer its shape. UI thread.
+// press, and the hover, go on to the row or card it sits in, which also gives the pointer its shape. UI thread.
 
 #include <QImage>
 #include <QRectF>

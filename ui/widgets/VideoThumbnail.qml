@@ -1,6 +1,6 @@
 // The picture of one video: its image, painted with the overlay parts that come and go with the row and the host
 // (ring, progress, live badge or duration, "Nouveau", the heart on its disc). Only the heart's disc takes clicks;
-// every other click falls through to the host beneath.
+// every other click goes on to the host.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
