@@ -99,7 +99,10 @@ void click_loop(benchmark::State& state, int rows) {
     seconds_until_presented(*r.app->window(), [&] { r.click_history(); });
     for (auto _ : state) {
         state.PauseTiming();
+        // The program's event loop deletes what a page change lets go; the bench's event pumping does not.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         seconds_until_presented(*r.app->window(), [&] { emit mw.navigate(QStringLiteral("Accueil")); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
         state.SetIterationTime(seconds_until_presented(*r.app->window(), [&] { r.click_history(); }));
         if (mw.current_page() != QStringLiteral("Historique") || mw.video_list()->count() != rows)

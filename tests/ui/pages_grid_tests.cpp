@@ -154,8 +154,7 @@ TEST_F(GridPage, CardPartsPointsAndCallbacks) {
     QSignalSpy favourite(page, SIGNAL(item_favorite_clicked(int)));
     QSignalSpy more(page, SIGNAL(item_more(int, QPointF)));
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, WindowUnderTest::scene_rect(*heart).center().toPoint());
-    QTest::mouseClick(&w.window(), Qt::LeftButton, {},
-                      WindowUnderTest::scene_rect(*first_below(card, QStringLiteral("card_avatar"))).center().toPoint());
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, disc_rect(card).center().toPoint());
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, WindowUnderTest::scene_rect(*more_button).center().toPoint());
     EXPECT_EQ(clicked.count(), 0);
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(100, 60));

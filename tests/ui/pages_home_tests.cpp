@@ -210,9 +210,7 @@ TEST_F(HomePageTest, EachSectionReportsItsListKind) {
         scroll_to(std::min(tile->y(), num(part("home_view"), "contentHeight") - 700));
         const QRectF at = WindowUnderTest::scene_rect(*tile);
         QTest::mouseClick(&w.window(), Qt::LeftButton, {}, (at.topLeft() + QPointF(100, 80)).toPoint());
-        QTest::mouseClick(&w.window(), Qt::LeftButton, {},
-                          WindowUnderTest::scene_rect(*first_below(tile, QStringLiteral("card_avatar")))
-                              .center().toPoint());
+        QTest::mouseClick(&w.window(), Qt::LeftButton, {}, disc_rect(tile).center().toPoint());
         QTest::mouseClick(&w.window(), Qt::LeftButton, {},
                           WindowUnderTest::scene_rect(*first_below(tile, QStringLiteral("card_more")))
                               .center().toPoint());

@@ -211,8 +211,7 @@ TEST_F(ListPage, RowPointerKeysAndPlainText) {
     QQuickItem* heart = first_below(row1, QStringLiteral("favourite_toggle"));
     ASSERT_NE(heart, nullptr);
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, WindowUnderTest::scene_rect(*heart).center().toPoint());
-    QTest::mouseClick(&w.window(), Qt::LeftButton, {},
-                      WindowUnderTest::scene_rect(*first_below(row1, QStringLiteral("row_avatar"))).center().toPoint());
+    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, disc_rect(row1).center().toPoint());
     QTest::mouseClick(&w.window(), Qt::LeftButton, {},
                       WindowUnderTest::scene_rect(*first_below(row1, QStringLiteral("row_more"))).center().toPoint());
     EXPECT_EQ(favourite.count(), 1);

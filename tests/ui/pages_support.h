@@ -80,6 +80,13 @@ inline TextBlock card_text(QQuickItem* host, std::size_t part) {
     return texts == nullptr ? TextBlock{} : texts->blocks().at(part);
 }
 
+// Where the card or row `host` draws its channel's disc, in window pixels (null without one).
+inline QRectF disc_rect(QQuickItem* host) {
+    auto* texts = qobject_cast<TextPicture*>(first_below(host, QStringLiteral("card_texts")));
+    if (texts == nullptr) texts = qobject_cast<TextPicture*>(first_below(host, QStringLiteral("row_texts")));
+    return texts == nullptr || texts->disc_box().isNull() ? QRectF() : texts->mapRectToScene(texts->disc_box());
+}
+
 // The delegate a page's lazy view holds for row `index`, null when it made none.
 inline QQuickItem* cell_at(QQuickItem* view, int index) { return view_delegate(view, index); }
 

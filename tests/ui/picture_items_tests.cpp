@@ -208,5 +208,44 @@ TEST_F(PictureItems, RowTextsWrapAndElideWithinTheirBoxes) {
     EXPECT_GT(lines[2].baseline.y(), 60);
 }
 
+// The row's and the card's texts draw the channel's disc in the box they report, with the picture an avatar of its
+// size shows (the logo covering it once there is one); the compact row has none, and its disc's place takes no
+// click.
+TEST_F(PictureItems, TextsDrawTheChannelDiscTheyReport) {
+    const QColor blue(0x3F, 0x6D, 0xB3);
+    const QColor orange(0xFF, 0x80, 0x00);
+    auto* row = qobject_cast<TextPicture*>(w.create(
+        QStringLiteral("VideoRowTexts { width: 300; height: 160; initial: 'É'; disc_color: '#3F6DB3' }"), 100, 300));
+    auto* card = qobject_cast<TextPicture*>(w.create(
+        QStringLiteral("VideoCardTexts { width: 232; height: 84; title: 'Titre'; initial: 'C'; disc_color: '#3F6DB3' }"),
+        500, 300));
+    QQuickItem* avatar = w.create(QStringLiteral("Avatar { width: 24; height: 24; initial: 'É'; color: '#3F6DB3' }"),
+                                  900, 300);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(card, nullptr);
+    QImage shot = w.grab();
+    EXPECT_EQ(row->disc_box(), QRectF(0, 80, 24, 24));
+    EXPECT_EQ(card->disc_box(), QRectF(0, 0, 36, 36));
+    EXPECT_EQ(card->blocks().front().box.x(), 48);  // the texts stand right of the disc
+    ASSERT_FALSE(row->layers().empty());
+    EXPECT_EQ(row->layers().back().rect, row->disc_box());
+    EXPECT_EQ(row->layers().back().picture.cacheKey(), layers_of(avatar).front().picture.cacheKey());
+    EXPECT_TRUE(near(shot.pixel(100 + 12, 300 + 80 + 3), blue));
+    EXPECT_TRUE(near(shot.pixel(500 + 18, 300 + 3), blue));
+    EXPECT_TRUE(near(shot.pixel(500 + 1, 300 + 1), QColor(0x0E, 0x10, 0x14)));  // outside the disc
+
+    row->set_logo(filled(10, 20, orange));
+    row->set_has_logo(true);
+    shot = w.grab();
+    EXPECT_TRUE(near(shot.pixel(100 + 12, 300 + 80 + 12), orange));
+    EXPECT_TRUE(row->on_disc(QPointF(12, 92)));
+
+    row->setProperty("compact", true);
+    w.grab();
+    EXPECT_TRUE(row->disc_box().isNull());
+    EXPECT_FALSE(row->on_disc(QPointF(12, 92)));
+    for (const PictureLayer& layer : row->layers()) EXPECT_FALSE(layer.rect.contains(QPointF(12, 92)));
+}
+
 }  // namespace
 }  // namespace brisquelle::testing

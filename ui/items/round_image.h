@@ -15,6 +15,12 @@
 
 namespace brisquelle {
 
+// The picture of a channel disc of `size` (item pixels) at `ratio`, as RoundImage draws it, from the shared cache.
+QImage channel_disc_picture(QSizeF size, qreal ratio, const QColor& color, bool has_logo, const QImage& logo,
+                            const QString& initial);
+// The logo a property holds: a QImage; anything else (null without a logo) is no image.
+QImage logo_image(const QVariant& value);
+
 class RoundImage : public brisquelle::PictureItem {  // qualified for the QML type information
     Q_OBJECT
     QML_ELEMENT

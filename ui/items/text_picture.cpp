@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "picture_cache.h"
+#include "round_image.h"
 
 namespace brisquelle {
 namespace {
@@ -67,6 +68,15 @@ std::vector<TextPicture::Line> TextPicture::lines() const {
     return all;
 }
 
+void TextPicture::set_logo(const QVariant& value) {
+    const QImage picture = logo_image(value);
+    logo_ = value;
+    if (same_property_value(logo_image_, picture)) return;
+    logo_image_ = picture;
+    refresh();
+    emit logo_changed();
+}
+
 std::vector<PictureLayer> TextPicture::make_layers() const {
     if (width() <= 0 || height() <= 0) return {};
     const qreal ratio = pixel_ratio();
@@ -101,6 +111,9 @@ std::vector<PictureLayer> TextPicture::make_layers() const {
         });
         layers.push_back(PictureLayer{picture, QRectF(at, QSizeF(picture.size()) / ratio), {}});
     }
+    if (const QRectF disc = disc_box(); !disc.isEmpty())
+        layers.push_back(PictureLayer{
+            channel_disc_picture(disc.size(), ratio, disc_color_, has_logo_, logo_image_, initial_), disc, {}});
     return layers;
 }
 

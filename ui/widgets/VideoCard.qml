@@ -5,7 +5,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
-FocusScope {
+VideoTileItem {
     id: card
 
     required property string title
@@ -23,7 +23,6 @@ FocusScope {
     property string date_text: ""
     property string resume_text: ""
     property bool is_new: false
-    property bool disabled: false
     signal clicked()
     signal channel_clicked()
     signal favorite_clicked()
@@ -32,39 +31,19 @@ FocusScope {
     readonly property real thumbnail_height: width * 9 / 16
     readonly property bool accented: date_text !== "" || resume_text !== ""
     readonly property string caption: date_text !== "" ? date_text : resume_text !== "" ? resume_text : views
-    // Set while the pointer is anywhere over the card, its disc, heart and more button included.
-    readonly property bool hovered: hover.hovered
-
-    // Enter, Return and Space by key code; a held key activates once.
-    function activate_by_key(event: KeyEvent) {
-        if (card.disabled || (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter
-                              && event.key !== Qt.Key_Space)) {
-            event.accepted = false
-            return
-        }
-        event.accepted = true
-        if (!event.isAutoRepeat) card.clicked()
-    }
-
     height: thumbnail_height + 104
-    activeFocusOnTab: true
-    Keys.onPressed: event => card.activate_by_key(event)
     Accessible.role: Accessible.Button
     Accessible.name: card.title + " — " + card.channel
     Accessible.onPressAction: if (!card.disabled) card.clicked()
 
-    HoverHandler { id: hover }
-    // One pointer area for the card and its disc, which opens the channel.
-    MouseArea {
-        anchors.fill: parent
-        cursorShape: Qt.PointingHandCursor
-        onClicked: mouse => {
-            if (avatar.contains(mapToItem(avatar, mouse.x, mouse.y))) {
-                card.channel_clicked()
-            } else if (!card.disabled) {
-                card.forceActiveFocus()
-                card.clicked()
-            }
+    onKey_activated: card.clicked()
+    // A click on the disc opens the channel.
+    onPointer_clicked: at => {
+        if (texts.on_disc(card.mapToItem(texts, at))) {
+            card.channel_clicked()
+        } else if (!card.disabled) {
+            card.forceActiveFocus()
+            card.clicked()
         }
     }
     VideoThumbnail {
@@ -81,28 +60,21 @@ FocusScope {
         show_favorite: card.hovered || card.favorite
         onFavorite_clicked: card.favorite_clicked()
     }
-    Avatar {
-        id: avatar
-        objectName: "card_avatar"
-        y: card.thumbnail_height + 12
-        width: 36
-        height: 36
-        color: card.avatarColor
-        initial: card.initial
-        has_logo: card.hasLogo
-        logo: card.logo
-    }
-    // Title, channel and caption right of the disc, drawn in one item.
+    // The channel's disc, and the title, channel and caption right of it, drawn in one item.
     VideoCardTexts {
+        id: texts
         objectName: "card_texts"
-        x: 48
         y: card.thumbnail_height + 12
-        width: Math.max(card.width - 56, 1)
+        width: Math.max(card.width - 8, 1)
         height: 84
         title: card.title
         channel: card.channel
         caption: card.caption
         accented: card.accented
+        disc_color: card.avatarColor
+        initial: card.initial
+        has_logo: card.hasLogo
+        logo: card.logo
         Accessible.role: Accessible.StaticText
         Accessible.name: card.title
         // The channel is in the card's name.

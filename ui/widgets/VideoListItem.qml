@@ -6,7 +6,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
 
-FocusScope {
+VideoTileItem {
     id: row
 
     required property string title
@@ -24,7 +24,6 @@ FocusScope {
     required property bool favorite
     property bool compact: false
     property real thumbnail_width: 0
-    property bool disabled: false
     signal clicked()
     signal channel_clicked()
     signal favorite_clicked()
@@ -33,42 +32,22 @@ FocusScope {
     readonly property real thumbnail_height: thumbnail_width * 9 / 16
     readonly property real text_x: thumbnail_width + (compact ? 8 : 16)
     readonly property real text_width: Math.max(width - text_x - 32, 1)
-    // Set while the pointer is anywhere over the row, its avatar, heart and more button included.
-    readonly property bool hovered: hover.hovered
 
-    // Enter, Return and Space by key code; a held key activates once.
-    function activate_by_key(event: KeyEvent) {
-        if (row.disabled || (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)) {
-            event.accepted = false
-            return
-        }
-        event.accepted = true
-        if (!event.isAutoRepeat) row.clicked()
-    }
-
-    activeFocusOnTab: true
-    Keys.onPressed: event => row.activate_by_key(event)
     Accessible.role: Accessible.Button
     Accessible.name: row.title + " — " + row.channel
     Accessible.onPressAction: if (!row.disabled) row.clicked()
 
-    HoverHandler {
-        id: hover
-        enabled: !row.disabled
-    }
-    // One pointer area for the row and its avatar, which opens the channel.
-    MouseArea {
-        anchors.fill: parent
-        cursorShape: Qt.PointingHandCursor
-        onClicked: mouse => {
-            if (avatar.visible && avatar.contains(mapToItem(avatar, mouse.x, mouse.y))) {
-                row.channel_clicked()
-            } else if (!row.disabled) {
-                row.forceActiveFocus()
-                row.clicked()
-            }
+    onKey_activated: row.clicked()
+    // A click on the avatar opens the channel.
+    onPointer_clicked: at => {
+        if (texts.on_disc(row.mapToItem(texts, at))) {
+            row.channel_clicked()
+        } else if (!row.disabled) {
+            row.forceActiveFocus()
+            row.clicked()
         }
     }
+
     VideoThumbnail {
         objectName: "row_thumbnail"
         width: row.thumbnail_width
@@ -82,7 +61,7 @@ FocusScope {
         show_favorite: !row.compact && (row.hovered || row.favorite)
         onFavorite_clicked: row.favorite_clicked()
     }
-    // Title, views, channel (right of the avatar in the normal form) and description, drawn in one item.
+    // Title, views, channel (right of its avatar in the normal form) and description, drawn in one item.
     VideoRowTexts {
         id: texts
         objectName: "row_texts"
@@ -94,24 +73,15 @@ FocusScope {
         views: row.views
         channel: row.channel
         details: row.details
+        disc_color: row.avatarColor
+        initial: row.initial
+        has_logo: row.hasLogo
+        logo: row.logo
         Accessible.role: Accessible.StaticText
         Accessible.name: row.title
         // The channel is in the row's name.
         Accessible.description: texts.details_shown && row.details !== "" ? row.views + ", " + row.details
                                                                           : row.views
-    }
-    Avatar {
-        id: avatar
-        objectName: "row_avatar"
-        visible: !row.compact
-        x: row.text_x
-        y: 80
-        width: 24
-        height: 24
-        color: row.avatarColor
-        initial: row.initial
-        has_logo: row.hasLogo
-        logo: row.logo
     }
     IconButton {
         objectName: "row_more"

@@ -129,8 +129,9 @@ TEST_F(AppChannels, ArrivingLogoReachesTheShownTilesOfItsChannel) {
     const auto avatar_logo_shown = [&](const char* tile) {
         const QList<QQuickItem*> tiles = items_named(window.contentItem(), QString::fromLatin1(tile));
         if (tiles.size() != 1) return false;
-        const QList<QQuickItem*> avatar = items_named(tiles.front(), QStringLiteral("card_avatar"));
-        return avatar.size() == 1 && avatar.front()->property("has_logo").toBool();
+        // The card draws its channel's disc with its texts.
+        const QList<QQuickItem*> texts = items_named(tiles.front(), QStringLiteral("card_texts"));
+        return texts.size() == 1 && texts.front()->property("has_logo").toBool();
     };
     ASSERT_TRUE(process_until([&] {
         return mw.home_resume_list()->count() == 1 && mw.home_news_list()->count() == 1 &&

@@ -101,7 +101,7 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
         click(c.tile, QPointF(100, 60));
         ASSERT_EQ(c.clicked.count(), 1);
         EXPECT_EQ(c.clicked.last(), QList<QVariant>{0});
-        click(first_below(c.tile, QStringLiteral("card_avatar")));
+        click(c.tile, disc_rect(c.tile).center() - WindowUnderTest::scene_rect(*c.tile).topLeft());
         ASSERT_FALSE(channel.isEmpty());
         EXPECT_EQ(channel.last(), (QList<QVariant>{QVariant::fromValue(c.kind), 0}));
         // The heart shows under the pointer.
