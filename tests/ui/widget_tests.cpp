@@ -122,6 +122,7 @@ TEST_F(Widgets, IconButtonHoverClicksAndDisabledState) {
     QQuickItem* button = holder->childItems().at(1);
     EXPECT_EQ(button->size(), QSizeF(40, 40));
     EXPECT_TRUE(button->childItems().isEmpty());
+    EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
     QSignalSpy clicked(button, SIGNAL(clicked()));
     const QColor ground(0x0E, 0x10, 0x14);
     const QColor veil(0x2B, 0x2D, 0x31);  // "#1FFFFFFF" over the ground
