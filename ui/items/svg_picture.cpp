@@ -15,22 +15,21 @@ std::shared_ptr<QSvgRenderer> shared_svg_renderer(const QString& svg) {
     return renderer;
 }
 
-QImage svg_picture(const QString& svg, QSizeF size, qreal ratio, bool tinted, QColor tint) {
-    if (svg.isEmpty() || size.isEmpty()) return {};
+QImage svg_picture(QSvgRenderer& renderer, const QString& svg, QSizeF size, qreal ratio, bool tinted,
+                   const QColor& tint) {
+    if (svg.isEmpty() || !renderer.isValid() || size.isEmpty()) return {};
     PictureKey key("svg");
     key << ratio << size.width() << size.height() << tinted << (tinted ? qint64(tint.rgba()) : qint64(0)) << svg;
     return picture_cache().get(key.bytes(), [&] {
-        const std::shared_ptr<QSvgRenderer> renderer = shared_svg_renderer(svg);
-        if (!renderer->isValid()) return QImage();
-        QSizeF drawn = renderer->viewBoxF().size();
-        if (drawn.isEmpty()) drawn = QSizeF(renderer->defaultSize());
+        QSizeF drawn = renderer.viewBoxF().size();
+        if (drawn.isEmpty()) drawn = QSizeF(renderer.defaultSize());
         drawn.scale(size, Qt::KeepAspectRatio);
         // Drawn at device pixels, so the tint covers exactly the rendered coverage and nothing is resampled.
         QImage made = transparent_picture(device_pixels(size, ratio), ratio);
         QPainter painter(&made);
         painter.setRenderHint(QPainter::Antialiasing);
-        renderer->render(&painter, QRectF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2,
-                                          drawn.width(), drawn.height()));
+        renderer.render(&painter, QRectF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2,
+                                         drawn.width(), drawn.height()));
         if (tinted) {
             painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
             painter.fillRect(QRectF(QPointF(0, 0), size), tint);
@@ -42,9 +41,10 @@ QImage svg_picture(const QString& svg, QSizeF size, qreal ratio, bool tinted, QC
 SvgPicture::SvgPicture(QQuickItem* parent) : PictureItem(parent) {}
 
 std::vector<PictureLayer> SvgPicture::make_layers() const {
-    const QImage picture = svg_picture(svg_, QSizeF(width(), height()), pixel_ratio(), tinted_, tint_);
+    const qreal ratio = pixel_ratio();
+    const QImage picture = svg_picture(*renderer_, svg_, QSizeF(width(), height()), ratio, tinted_, tint_);
     if (picture.isNull()) return {};
-    return {whole_layer(picture, pixel_ratio())};
+    return {whole_layer(picture, ratio)};
 }
 
 }  // namespace brisquelle

@@ -21,14 +21,16 @@ namespace brisquelle {
 // The renderer of `svg`, parsed once and shared by every picture that shows it: the program's pictures are a
 // fixed set.
 std::shared_ptr<QSvgRenderer> shared_svg_renderer(const QString& svg);
-// The picture of `svg` fitted into `size` (item pixels) at `ratio` device pixels per item pixel, its coverage
-// painted in `tint` when `tinted`, from the shared cache; a null image for an empty or invalid document or size.
-QImage svg_picture(const QString& svg, QSizeF size, qreal ratio, bool tinted, QColor tint);
+
+// The picture of `svg` (drawn by its `renderer`) fitted into `size` item pixels at `ratio`, tinted or in its own
+// colours, from the shared PictureCache; null when the document is empty or invalid or the size is empty.
+QImage svg_picture(QSvgRenderer& renderer, const QString& svg, QSizeF size, qreal ratio, bool tinted,
+                   const QColor& tint);
 
 class SvgPicture : public brisquelle::PictureItem {  // qualified for the QML type information
     Q_OBJECT
     QML_ELEMENT
-    BRISQUELLE_PROPERTY_CHANGING(QString, svg, QString(), refresh())
+    BRISQUELLE_PROPERTY_CHANGING(QString, svg, QString(), renderer_ = shared_svg_renderer(svg_); refresh())
     BRISQUELLE_PROPERTY_CHANGING(QColor, tint, QColor(0xF3, 0xF5, 0xF7), refresh())
     BRISQUELLE_PROPERTY_CHANGING(bool, tinted, true, refresh())
 
@@ -37,6 +39,9 @@ public:
 
 protected:
     std::vector<PictureLayer> make_layers() const override;
+
+private:
+    std::shared_ptr<QSvgRenderer> renderer_ = shared_svg_renderer(QString());
 };
 
 }  // namespace brisquelle

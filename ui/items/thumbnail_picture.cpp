@@ -261,8 +261,8 @@ std::vector<PictureLayer> ThumbnailPicture::make_layers() const {
             painter.setBrush(QColor(0, 0, 0, disc_hovered_ ? 0xE0 : 0xA0));
             painter.drawEllipse(favorite_box_);
         }));
-        const QImage heart = svg_picture(favorite_icon_, QSizeF(kHeart, kHeart), ratio, true,
-                                         favorite_ ? mint : QColor(Qt::white));
+        const QImage heart = svg_picture(*shared_svg_renderer(favorite_icon_), favorite_icon_, QSizeF(kHeart, kHeart),
+                                         ratio, true, favorite_ ? mint : QColor(Qt::white));
         layers.push_back(PictureLayer{heart, QRectF(favorite_box_.topLeft() + QPointF(7, 7),
                                                     QSizeF(heart.size()) / ratio), {}});
     }
