@@ -1,6 +1,7 @@
 // The picture items (thumbnail, avatar, icon) draw shared pictures: one rasterisation per distinct content, kept
 // within the cache's bound, and a reused list delegate shows the picture of the row it takes.
 
+#include <QAccessible>
 #include <QImage>
 #include <QTest>
 
@@ -116,7 +117,8 @@ TEST_F(PictureItems, ThumbnailsShareTheirPartsPerSize) {
 // The heart on its disc, drawn by the thumbnail in a tile as the rows and cards have it: the disc darkens under
 // the pointer (also when the heart comes under a pointer already there), the heart is mint and filled on a
 // favourite, a white outline otherwise; the tile stays hovered over the picture and the disc; only a click on the
-// disc is the heart's, every other press reaches the tile, which keeps the pointing hand over both.
+// disc is the heart's, every other press reaches the tile, which keeps the pointing hand over both; the heart's
+// name is the picture's description while it shows.
 TEST_F(PictureItems, TheHeartsDiscHoversAndTakesOnlyItsOwnClicks) {
     QQuickItem* host = w.create(QStringLiteral(
         "VideoTileItem { id: host; width: 320; height: 180; property int opened: 0; property int hearts: 0\n"
@@ -151,15 +153,23 @@ TEST_F(PictureItems, TheHeartsDiscHoversAndTakesOnlyItsOwnClicks) {
         EXPECT_EQ(qAlpha(picture.pixel(9, 9)) == 255, filled_middle);
     };
 
+    // The heart has no action: a screen reader reads it as the picture's description.
+    const auto description = [&] {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(thumb);
+        return face == nullptr ? QStringLiteral("?") : face->text(QAccessible::Description);
+    };
+
     QTest::mouseMove(&w.window(), beside);
     QImage shot = w.grab();
     check_heart(Qt::white, false);
+    EXPECT_EQ(description(), QStringLiteral("Ajouter aux favoris"));
     EXPECT_TRUE(near(shot.pixel(disc), resting, 3)) << std::hex << shot.pixel(disc);
     EXPECT_TRUE(near(shot.pixel(heart), resting, 3)) << std::hex << shot.pixel(heart);
     EXPECT_EQ(w.window().cursor().shape(), Qt::PointingHandCursor);
     thumb->setProperty("favorite", true);
     shot = w.grab();
     check_heart(mint, true);
+    EXPECT_EQ(description(), QStringLiteral("Retirer des favoris"));
     EXPECT_TRUE(near(shot.pixel(heart), mint, 3)) << std::hex << shot.pixel(heart);
     EXPECT_TRUE(near(shot.pixel(disc), resting, 3)) << std::hex << shot.pixel(disc);
 
@@ -177,6 +187,7 @@ TEST_F(PictureItems, TheHeartsDiscHoversAndTakesOnlyItsOwnClicks) {
     w.grab();
     EXPECT_EQ(layers_of(thumb).size(), 1u);
     EXPECT_TRUE(thumb->property("favorite_box").toRectF().isNull());
+    EXPECT_EQ(description(), QString());
     QTest::mouseMove(&w.window(), disc);
     w.grab();
     thumb->setProperty("show_favorite", true);
