@@ -74,7 +74,9 @@ TEST_F(ListPage, HistoryGeometryAndDrawnRowsWhileScrolling) {
 }
 
 TEST_F(ListPage, ColumnAndThumbnailFollowTheWidthAndTheBound) {
-    model.update_rows(video_rows(3));
+    std::vector<VideoItem> list = video_rows(3);
+    list[0].favorite = true;
+    model.update_rows(list);
     struct Case {
         int width;
         qreal max_width;
@@ -96,6 +98,8 @@ TEST_F(ListPage, ColumnAndThumbnailFollowTheWidthAndTheBound) {
         // The normal row's description only from a 150-px thumbnail height.
         EXPECT_EQ(first_below(row_at(0), QStringLiteral("row_texts"))->property("details_shown").toBool(),
                   !c.compact && c.thumbnail_width * 9 / 16 >= 150);
+        // A favourite's heart, in the normal form only.
+        EXPECT_EQ(heart_rect(row_at(0)).isNull(), c.compact);
     }
 }
 
