@@ -51,24 +51,32 @@ private:
 // shared part.
 PictureCache& picture_cache();
 
-// A key from its parts, each written in full and separated (numbers in the shortest exact form).
+// A key from its kind and its parts: each number in its own bytes and each text after its length, every part after
+// a mark of its type, so that two different lists of parts never make the same key. Numbers are not formatted: a
+// list draws a few pictures per row and makes their keys on every row.
 class PictureKey {
 public:
-    explicit PictureKey(const char* kind) : bytes_(kind) {}
-    PictureKey& operator<<(qreal value) { return add(QByteArray::number(value, 'g', 17)); }
-    PictureKey& operator<<(int value) { return add(QByteArray::number(value)); }
-    PictureKey& operator<<(qint64 value) { return add(QByteArray::number(value)); }
-    PictureKey& operator<<(bool value) { return add(value ? "1" : "0"); }
+    explicit PictureKey(const char* kind) : bytes_(kind) {
+        bytes_.reserve(96);
+        bytes_ += '\0';
+    }
+    PictureKey& operator<<(qreal value) { return fixed('d', value); }
+    PictureKey& operator<<(int value) { return fixed('i', qint64(value)); }
+    PictureKey& operator<<(qint64 value) { return fixed('i', value); }
+    PictureKey& operator<<(bool value) { return fixed('b', char(value)); }
     PictureKey& operator<<(QSize value) { return *this << value.width() << value.height(); }
-    PictureKey& operator<<(const QString& value) { return add(value.toUtf8()); }
+    PictureKey& operator<<(const QString& value) {
+        fixed('s', qint64(value.size()));
+        bytes_.append(reinterpret_cast<const char*>(value.constData()), value.size() * qsizetype(sizeof(QChar)));
+        return *this;
+    }
     const QByteArray& bytes() const { return bytes_; }
 
 private:
-    PictureKey& add(const QByteArray& part) {
-        bytes_ += '\x1f';
-        bytes_ += QByteArray::number(part.size());
-        bytes_ += ':';
-        bytes_ += part;
+    template <class T>
+    PictureKey& fixed(char mark, T value) {
+        bytes_ += mark;
+        bytes_.append(reinterpret_cast<const char*>(&value), qsizetype(sizeof value));
         return *this;
     }
     QByteArray bytes_;
