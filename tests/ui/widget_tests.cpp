@@ -1,4 +1,4 @@
-// The shared widgets inside the real window: Button, IconButton with its badge, Icon's tint, Avatar and
+// The shared widgets inside the real window: Button, IconButton and the bell's badge, Icon's tint, Avatar and
 // ToggleSwitch, through pointer, keys, accessibility actions and the pixels they draw.
 
 #include <QAccessible>
@@ -112,12 +112,109 @@ TEST_F(Widgets, ButtonLooksAndPreferredWidths) {
     }
 }
 
-TEST_F(Widgets, IconButtonBadgeAndDisabledState) {
-    QQuickItem* button = w.create(QStringLiteral("IconButton { icon: Icons.bell; accessible_label: 'Cloche' }"), 400,
-                                  400);
+// The icon button is one item: it lights a disc under the pointer, takes a left press released inside its box,
+// and, disabled, greys its icon and lets every click reach the item beneath.
+TEST_F(Widgets, IconButtonHoverClicksAndDisabledState) {
+    QQuickItem* holder = w.create(QStringLiteral(
+        "Item { property int beneath: 0; width: 100; height: 100\n"
+        "  MouseArea { anchors.fill: parent; onClicked: parent.beneath++ }\n"
+        "  IconButton { x: 30; y: 30; icon: Icons.bell; accessible_label: 'Cloche' } }"), 400, 400);
+    QQuickItem* button = holder->childItems().at(1);
+    EXPECT_EQ(button->size(), QSizeF(40, 40));
+    EXPECT_TRUE(button->childItems().isEmpty());
+    EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
     QSignalSpy clicked(button, SIGNAL(clicked()));
+    const QColor ground(0x0E, 0x10, 0x14);
+    const QColor veil(0x2B, 0x2D, 0x31);  // "#1FFFFFFF" over the ground
+
+    EXPECT_EQ(button->property("color").value<QColor>(), QColor(Qt::transparent));
+    QTest::mouseMove(&w.window(), QPoint(450, 450));
+    EXPECT_EQ(button->property("color").value<QColor>(), QColor(0xFF, 0xFF, 0xFF, 0x1F));
+    QImage shot = w.grab();
+    EXPECT_TRUE(near(shot.pixel(433, 450), veil, 8));
+    EXPECT_TRUE(near(shot.pixel(431, 431), ground)) << "a disc, not its box";
+    EXPECT_TRUE(near(shot.pixel(426, 450), ground));
+    QTest::mouseMove(&w.window(), QPoint(600, 600));
+    EXPECT_EQ(button->property("color").value<QColor>(), QColor(Qt::transparent));
+    EXPECT_TRUE(near(w.grab().pixel(433, 450), ground));
+
+    struct Gesture {
+        const char* name;
+        Qt::MouseButton button;
+        QPoint press;
+        QPoint release;
+        int clicks;
+        int beneath;
+    };
+    const Gesture gestures[] = {
+        {"inside", Qt::LeftButton, {450, 450}, {450, 450}, 1, 0},
+        {"corner of the box", Qt::LeftButton, {431, 468}, {431, 468}, 1, 0},
+        {"released outside", Qt::LeftButton, {450, 450}, {475, 450}, 0, 0},
+        {"pressed beneath", Qt::LeftButton, {475, 450}, {450, 450}, 0, 1},
+        {"right button", Qt::RightButton, {450, 450}, {450, 450}, 0, 0},
+    };
+    for (const bool enabled : {true, false}) {
+        button->setEnabled(enabled);
+        for (const Gesture& g : gestures) {
+            SCOPED_TRACE(std::string(g.name) + (enabled ? "" : ", disabled"));
+            clicked.clear();
+            holder->setProperty("beneath", 0);
+            QTest::mousePress(&w.window(), g.button, {}, g.press);
+            QTest::mouseRelease(&w.window(), g.button, {}, g.release);
+            EXPECT_EQ(clicked.count(), enabled ? g.clicks : 0);
+            EXPECT_EQ(holder->property("beneath").toInt(), enabled ? g.beneath : int(g.button == Qt::LeftButton));
+        }
+    }
+
+    // Disabled under the pointer: no veil, the grey icon, and the accessibility action does nothing.
+    QTest::mouseMove(&w.window(), QPoint(450, 450));
+    EXPECT_EQ(button->property("color").value<QColor>(), QColor(Qt::transparent));
+    EXPECT_EQ(button->property("tint").value<QColor>(), QColor(0x6F, 0x76, 0x83));
+    clicked.clear();
+    press_action(button);
+    EXPECT_EQ(clicked.count(), 0);
+    button->setEnabled(true);
+    EXPECT_EQ(button->property("tint").value<QColor>(), QColor(0xF3, 0xF5, 0xF7));
+    EXPECT_TRUE(press_action(button));
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+// A controls-bar button shows the keyboard focus as a 2 px mint ring inside its edge, around the light icon.
+TEST_F(Widgets, ControlsBarButtonRingsItsFocus) {
+    QQuickItem* button =
+        w.create(QStringLiteral("ControlsBarButton { icon: Icons.menu; accessible_label: 'Menu' }"), 600, 400);
+    const QColor ground(0x0E, 0x10, 0x14);
+    const QColor mint(0x55, 0xDE, 0xC5);
+    const QColor light(0xF3, 0xF5, 0xF7);
+    struct Probe {
+        QPoint at;
+        QColor focused;
+        QColor unfocused;
+    };
+    const Probe probes[] = {
+        {{1, 20}, mint, ground}, {{38, 20}, mint, ground}, {{20, 1}, mint, ground}, {{20, 38}, mint, ground},
+        {{4, 20}, ground, ground}, {{1, 1}, ground, ground}, {{20, 20}, light, light},
+    };
+    button->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasActiveFocus());
+    const QImage focused = w.grab();
+    EXPECT_TRUE(keep_screenshot(focused.copy(590, 390, 60, 60),
+                                QString::fromStdString("icon_button_ring_" + renderer_name())));
+    button->setFocus(false);
+    ASSERT_FALSE(button->hasActiveFocus());
+    const QImage unfocused = w.grab();
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(::testing::Message() << p.at.x() << "," << p.at.y());
+        EXPECT_TRUE(near(focused.pixel(QPoint(600, 400) + p.at), p.focused, 12));
+        EXPECT_TRUE(near(unfocused.pixel(QPoint(600, 400) + p.at), p.unfocused, 12));
+    }
+}
+
+// The header's bell carries the news badge in its upper right corner ("99+" above 99); no other button has one.
+TEST_F(Widgets, BellShowsTheNewsCount) {
+    QQuickItem* bell = w.find("news_button");
     auto badge = [&]() -> QQuickItem* {
-        for (QQuickItem* child : button->childItems()) {
+        for (QQuickItem* child : bell->childItems()) {
             if (child->objectName() == QLatin1String("icon_button_badge")) return child;
         }
         return nullptr;
@@ -128,7 +225,7 @@ TEST_F(Widgets, IconButtonBadgeAndDisabledState) {
     };
     for (const Case& c : {Case{0, nullptr}, Case{-2, nullptr}, Case{7, "7"}, Case{99, "99"}, Case{100, "99+"}}) {
         SCOPED_TRACE(c.count);
-        button->setProperty("badge_count", c.count);
+        w.mw().set_news_count(c.count);
         QQuickItem* pill = badge();
         ASSERT_EQ(pill != nullptr, c.text != nullptr);
         if (pill == nullptr) continue;
@@ -138,16 +235,7 @@ TEST_F(Widgets, IconButtonBadgeAndDisabledState) {
         EXPECT_EQ(pill->x(), 40 - pill->width() - 2);
         EXPECT_EQ(pill->y(), 2);
     }
-
-    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(420, 420));
-    EXPECT_TRUE(press_action(button));
-    EXPECT_EQ(clicked.count(), 2);
-    button->setEnabled(false);
-    QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(420, 420));
-    press_action(button);
-    EXPECT_EQ(clicked.count(), 2);
-    EXPECT_EQ(button->childItems().first()->property("tint").value<QColor>(), QColor(0x6F, 0x76, 0x83));
-    EXPECT_EQ(button->property("color").value<QColor>().alpha(), 0);
+    for (const char* name : {"menu_button", "settings_button"}) EXPECT_TRUE(w.find(name)->childItems().isEmpty());
 }
 
 // The picture's coverage in the tint, nothing around it: the menu strokes at y 7, 12 and 17 of the view box.

@@ -15,30 +15,35 @@ std::shared_ptr<QSvgRenderer> shared_svg_renderer(const QString& svg) {
     return renderer;
 }
 
-SvgPicture::SvgPicture(QQuickItem* parent) : PictureItem(parent) {}
-
-std::vector<PictureLayer> SvgPicture::make_layers() const {
-    if (svg_.isEmpty() || !renderer_->isValid() || width() <= 0 || height() <= 0) return {};
-    const qreal ratio = pixel_ratio();
-    const QSizeF size(width(), height());
+QImage svg_picture(QSvgRenderer& renderer, const QString& svg, QSizeF size, qreal ratio, bool tinted,
+                   const QColor& tint) {
+    if (svg.isEmpty() || !renderer.isValid() || size.isEmpty()) return {};
     PictureKey key("svg");
-    key << ratio << size.width() << size.height() << tinted_ << (tinted_ ? qint64(tint_.rgba()) : qint64(0)) << svg_;
-    const QImage picture = picture_cache().get(key.bytes(), [&] {
-        QSizeF drawn = renderer_->viewBoxF().size();
-        if (drawn.isEmpty()) drawn = QSizeF(renderer_->defaultSize());
+    key << ratio << size.width() << size.height() << tinted << (tinted ? qint64(tint.rgba()) : qint64(0)) << svg;
+    return picture_cache().get(key.bytes(), [&] {
+        QSizeF drawn = renderer.viewBoxF().size();
+        if (drawn.isEmpty()) drawn = QSizeF(renderer.defaultSize());
         drawn.scale(size, Qt::KeepAspectRatio);
         // Drawn at device pixels, so the tint covers exactly the rendered coverage and nothing is resampled.
         QImage made = transparent_picture(device_pixels(size, ratio), ratio);
         QPainter painter(&made);
         painter.setRenderHint(QPainter::Antialiasing);
-        renderer_->render(&painter, QRectF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2,
-                                           drawn.width(), drawn.height()));
-        if (tinted_) {
+        renderer.render(&painter, QRectF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2,
+                                         drawn.width(), drawn.height()));
+        if (tinted) {
             painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            painter.fillRect(QRectF(QPointF(0, 0), size), tint_);
+            painter.fillRect(QRectF(QPointF(0, 0), size), tint);
         }
         return made;
     });
+}
+
+SvgPicture::SvgPicture(QQuickItem* parent) : PictureItem(parent) {}
+
+std::vector<PictureLayer> SvgPicture::make_layers() const {
+    const qreal ratio = pixel_ratio();
+    const QImage picture = svg_picture(*renderer_, svg_, QSizeF(width(), height()), ratio, tinted_, tint_);
+    if (picture.isNull()) return {};
     return {whole_layer(picture, ratio)};
 }
 

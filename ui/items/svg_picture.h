@@ -5,6 +5,8 @@
 // document, size and tint is one rasterisation, shared (a list shows the same icons on every row). UI thread.
 
 #include <QColor>
+#include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <QSvgRenderer>
 #include <QtQml/qqmlregistration.h>
@@ -19,6 +21,11 @@ namespace brisquelle {
 // The renderer of `svg`, parsed once and shared by every picture that shows it: the program's pictures are a
 // fixed set.
 std::shared_ptr<QSvgRenderer> shared_svg_renderer(const QString& svg);
+
+// The picture of `svg` (drawn by its `renderer`) fitted into `size` item pixels at `ratio`, tinted or in its own
+// colours, from the shared PictureCache; null when the document is empty or invalid or the size is empty.
+QImage svg_picture(QSvgRenderer& renderer, const QString& svg, QSizeF size, qreal ratio, bool tinted,
+                   const QColor& tint);
 
 class SvgPicture : public brisquelle::PictureItem {  // qualified for the QML type information
     Q_OBJECT

@@ -1,4 +1,4 @@
-// The mint count pill in the upper-right corner of an icon button ("99+" above 99).
+// The mint count pill in the upper-right corner of the header's bell ("99+" above 99).
 pragma ComponentBehavior: Bound
 import QtQuick
 

@@ -111,13 +111,21 @@ Rectangle {
     }
 
     IconButton {
+        id: bell
         objectName: "news_button"
+
+        property int badge_count: header.mainWindow.news_count
+
         x: header.layout.window_width - 96
         y: 8
         icon: Icons.bell
         accessible_label: "Nouveautés de vos abonnements"
-        badge_count: header.mainWindow.news_count
         onClicked: header.mainWindow.navigate("Abonnements")
+
+        Repeater {
+            model: bell.badge_count > 0 ? 1 : 0
+            IconButtonBadge { objectName: "icon_button_badge"; count: bell.badge_count; button_width: bell.width }
+        }
     }
     IconButton {
         objectName: "settings_button"
