@@ -131,14 +131,15 @@ void BM_History500_BareSqlite(benchmark::State& state) {
     sqlite3_close_v2(db);
 }
 
-// The list query and the window's rows built from it, as the history page shows them (no thumbnails).
+// The list read with its facts and the window's rows built from it, as the history page shows them (no
+// thumbnails).
 void BM_History500_Rows(benchmark::State& state) {
     Library library;
     LibraryConnection db = std::move(open_library(library.path)).value();
     for (auto _ : state) {
-        Result<std::vector<VideoEntry>> entries = list_library_videos(db, LibraryList::History);
-        if (!entries || entries->size() != 500) state.SkipWithError("history");
-        std::vector<VideoItem> rows = video_items_from_entries(*entries, {}, &db);
+        Result<LibraryVideos> list = read_library_videos(db, LibraryList::History);
+        if (!list || list->entries.size() != 500) state.SkipWithError("history");
+        std::vector<VideoItem> rows = video_items_with_facts(list->entries, list->facts, {});
         if (rows.size() != 500 || !rows.back().favorite || rows.back().progress != 0.05f || !rows.back().subscribed)
             state.SkipWithError("rows");
         benchmark::DoNotOptimize(rows);

@@ -41,6 +41,19 @@ constexpr const char* kFavoriteVideos =
     "SELECT v.id,v.title,v.channel,v.thumbnail,COALESCE((SELECT channel_id FROM video_channels WHERE "
     "video_id=v.id),'') FROM videos v JOIN favorites f ON v.id=f.id ORDER BY f.saved DESC,f.rowid DESC";
 
+// The list queries with each video's facts: its channel (the stored one, as the entry's own channel id is),
+// whether a progress is stored and its columns, and the favourite and followed flags (columns 5 to 10).
+constexpr const char* kHistoryVideosWithFacts =
+    "SELECT v.id,v.title,v.channel,v.thumbnail,COALESCE(c.channel_id,''),p.video_id IS NOT NULL,p.position,"
+    "p.duration,p.completed,EXISTS(SELECT 1 FROM favorites WHERE id=v.id),EXISTS(SELECT 1 FROM subscriptions "
+    "WHERE id=COALESCE(c.channel_id,'')) FROM videos v JOIN history h ON v.id=h.id LEFT JOIN video_channels c ON "
+    "c.video_id=v.id LEFT JOIN playback_progress p ON p.video_id=v.id ORDER BY h.viewed DESC,h.rowid DESC";
+constexpr const char* kFavoriteVideosWithFacts =
+    "SELECT v.id,v.title,v.channel,v.thumbnail,COALESCE(c.channel_id,''),p.video_id IS NOT NULL,p.position,"
+    "p.duration,p.completed,EXISTS(SELECT 1 FROM favorites WHERE id=v.id),EXISTS(SELECT 1 FROM subscriptions "
+    "WHERE id=COALESCE(c.channel_id,'')) FROM videos v JOIN favorites f ON v.id=f.id LEFT JOIN video_channels c ON "
+    "c.video_id=v.id LEFT JOIN playback_progress p ON p.video_id=v.id ORDER BY f.saved DESC,f.rowid DESC";
+
 // ?1: a JSON array of [video id, the entry's own channel id or ""]; one row per element, its index first.
 constexpr const char* kVideoFacts =
     "WITH e(k,id,own) AS (SELECT key,json_extract(value,'$[0]'),json_extract(value,'$[1]') FROM json_each(?1)),"
@@ -78,6 +91,29 @@ Status read_facts_rows(Statement& query, std::vector<VideoFacts>& facts) {
         if (*has_progress != 0) fact.progress = read_progress_columns(query, 3);
         fact.favorite = *favorite != 0;
         fact.subscribed = *subscribed != 0;
+    }
+}
+
+Status read_library_rows_with_facts(Statement& query, LibraryVideos& list) {
+    for (;;) {
+        Result<bool> more = query.step();
+        if (!more) return std::move(more).error();
+        if (!*more) return {};
+        Result<VideoEntry> entry = read_library_row(query);
+        if (!entry) return std::move(entry).error();
+        Result<std::int64_t> has_progress = query.column_int(5);
+        if (!has_progress) return std::move(has_progress).error();
+        Result<std::int64_t> favorite = query.column_int(9);
+        if (!favorite) return std::move(favorite).error();
+        Result<std::int64_t> subscribed = query.column_int(10);
+        if (!subscribed) return std::move(subscribed).error();
+        VideoFacts fact;
+        fact.channel_id = entry->channel_id;
+        if (*has_progress != 0) fact.progress = read_progress_columns(query, 6);
+        fact.favorite = *favorite != 0;
+        fact.subscribed = *subscribed != 0;
+        list.entries.push_back(std::move(entry).value());
+        list.facts.push_back(std::move(fact));
     }
 }
 
@@ -128,6 +164,21 @@ Result<std::vector<VideoEntry>> list_library_videos(const LibraryConnection& db,
     Result<Statement> query = Statement::prepare(db, list == LibraryList::History ? kHistoryVideos : kFavoriteVideos);
     if (!query) return std::move(query).error();
     return map_library_rows(*query);
+}
+
+Result<LibraryVideos> read_library_videos(const LibraryConnection& db, LibraryList list) {
+    Result<Statement> query =
+        Statement::prepare(db, list == LibraryList::History ? kHistoryVideosWithFacts : kFavoriteVideosWithFacts);
+    if (query) {
+        LibraryVideos videos;
+        if (read_library_rows_with_facts(*query, videos)) return videos;
+    }
+    // A table of the facts that cannot be read takes the list with it in the joined query: the list is then read
+    // alone, and its facts as for any other list.
+    Result<std::vector<VideoEntry>> entries = list_library_videos(db, list);
+    if (!entries) return std::move(entries).error();
+    std::vector<VideoFacts> facts = read_video_facts(db, *entries);
+    return LibraryVideos{std::move(entries).value(), std::move(facts)};
 }
 
 Status prune_orphan_videos(const LibraryConnection& db) {

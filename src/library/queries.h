@@ -45,6 +45,14 @@ struct VideoFacts {
     PlaybackProgress progress;  // (0, 0, false) when none is stored or it does not read
     bool favorite = false;
     bool subscribed = false;    // its channel is followed
+
+    friend bool operator==(const VideoFacts&, const VideoFacts&) = default;
+};
+
+// The videos of a library list, in order, with their facts (one for each entry).
+struct LibraryVideos {
+    std::vector<VideoEntry> entries;
+    std::vector<VideoFacts> facts;
 };
 
 // The counter of rows changed through this connection, and SQLite's data version (0 when the pragma fails).
@@ -63,6 +71,9 @@ std::string video_channel_id(const LibraryConnection& db, const VideoEntry& entr
 // query.
 bool follows_channel_of(const LibraryConnection& db, const VideoEntry& entry);
 Result<std::vector<VideoEntry>> list_library_videos(const LibraryConnection& db, LibraryList list);
+// The list with the facts that read_video_facts would give its entries, from one query; when that query fails, the
+// list alone and then read_video_facts (the list's error when the list itself cannot be read).
+Result<LibraryVideos> read_library_videos(const LibraryConnection& db, LibraryList list);
 Status prune_orphan_videos(const LibraryConnection& db);
 Result<PlaybackProgress> read_playback_progress(const LibraryConnection& db, std::string_view video_id);
 // The facts of every entry, in order, from one query over the whole list. When that query fails, each fact is

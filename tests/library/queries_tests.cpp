@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <map>
+
 #include "library/history.h"
 #include "library/queries.h"
 #include "library/settings.h"
@@ -173,6 +175,75 @@ TEST_F(LibraryQueries, ARowReaderStopsAtTheFirstBadColumn) {
     Result<std::vector<VideoEntry>> history = list_library_videos(db, LibraryList::History);
     ASSERT_FALSE(history.ok());
     EXPECT_EQ(history.error().message, "Valeur inattendue dans la bibliothèque : colonne 4 de type entier");
+    // The list read with its facts stops there too.
+    Result<LibraryVideos> with_facts = read_library_videos(db, LibraryList::History);
+    ASSERT_FALSE(with_facts.ok());
+    EXPECT_EQ(with_facts.error().message, "Valeur inattendue dans la bibliothèque : colonne 4 de type entier");
+}
+
+// The library lists read their facts in the list query: the same entries, and for each the facts that
+// read_video_facts gives them, however the channel, the progress and the flags are stored.
+TEST_F(LibraryQueries, LibraryListsReadTheSameFactsAsTheirEntriesWould) {
+    const std::string other = "UCbbbbbbbbbbbbbbbbbbbbbb";
+    for (const char* id : {"aaaaaaaaaaa", "bbbbbbbbbbb", "ccccccccccc", "ddddddddddd", "eeeeeeeeeee"})
+        ASSERT_TRUE(upsert_video(db, entry(id)).ok());
+    exec(db, fmt::format("INSERT INTO subscriptions VALUES('{0}','Un','',10),('junk','Deux','',10);"
+                         "INSERT INTO video_channels VALUES('aaaaaaaaaaa','{0}'),('ccccccccccc','{1}'),"
+                         "('ddddddddddd','junk');"
+                         "INSERT INTO playback_progress VALUES('aaaaaaaaaaa',30,600,0,1),('ccccccccccc',10,600,1,1),"
+                         "('ddddddddddd','x',600,0,1),('eeeeeeeeeee',5,0,0,1);"
+                         "INSERT INTO favorites VALUES('aaaaaaaaaaa',5),('eeeeeeeeeee',4),('ccccccccccc',3);"
+                         "INSERT INTO history VALUES('aaaaaaaaaaa',1),('bbbbbbbbbbb',2),('ccccccccccc',3),"
+                         "('ddddddddddd',4),('eeeeeeeeeee',5)",
+                         kChannel, other));
+    // A stored channel is the entry's own, valid or not; a position that does not read as a number is none.
+    const std::map<std::string, VideoFacts> expected = {
+        {"aaaaaaaaaaa", {kChannel, {30, 600, false}, true, true}},
+        {"bbbbbbbbbbb", {"", {}, false, false}},
+        {"ccccccccccc", {other, {10, 600, true}, true, false}},
+        {"ddddddddddd", {"junk", {}, false, true}},
+        {"eeeeeeeeeee", {"", {5, 0, false}, true, false}},
+    };
+    // The facts of a list, once its entries are the list query's and its facts those of read_video_facts.
+    const auto same_as_entries = [&](LibraryList list, const std::vector<std::string>& order) {
+        SCOPED_TRACE(list == LibraryList::History ? "history" : "favourites");
+        Result<LibraryVideos> read = read_library_videos(db, list);
+        Result<std::vector<VideoEntry>> entries = list_library_videos(db, list);
+        if (!read.ok() || !entries.ok()) {
+            ADD_FAILURE() << "the list does not read";
+            return std::vector<VideoFacts>{};
+        }
+        EXPECT_EQ(read->entries, *entries);
+        EXPECT_EQ(read->facts, read_video_facts(db, *entries));
+        std::vector<std::string> ids;
+        for (const VideoEntry& listed : read->entries) ids.push_back(listed.id);
+        EXPECT_EQ(ids, order);
+        return read->facts;
+    };
+    const auto expected_facts = [&](const std::vector<std::string>& order) {
+        std::vector<VideoFacts> facts;
+        for (const std::string& id : order) facts.push_back(expected.at(id));
+        return facts;
+    };
+    const std::vector<std::string> history = {"eeeeeeeeeee", "ddddddddddd", "ccccccccccc", "bbbbbbbbbbb", "aaaaaaaaaaa"};
+    const std::vector<std::string> favourites = {"aaaaaaaaaaa", "eeeeeeeeeee", "ccccccccccc"};
+    EXPECT_EQ(same_as_entries(LibraryList::History, history), expected_facts(history));
+    EXPECT_EQ(same_as_entries(LibraryList::Favorites, favourites), expected_facts(favourites));
+
+    // A table of the facts that cannot be read leaves the list whole, and only its fact neutral.
+    exec(db, "DROP TABLE playback_progress");
+    std::vector<VideoFacts> without_progress = expected_facts(history);
+    for (VideoFacts& facts : without_progress) facts.progress = {};
+    EXPECT_EQ(same_as_entries(LibraryList::History, history), without_progress);
+
+    // A list that cannot be read fails as the list query does.
+    exec(db, "DROP TABLE favorites");
+    Result<LibraryVideos> unreadable = read_library_videos(db, LibraryList::Favorites);
+    ASSERT_FALSE(unreadable.ok());
+    EXPECT_EQ(unreadable.error().message, "no such table: favorites");
+    std::vector<VideoFacts> without_favourites = without_progress;
+    for (VideoFacts& facts : without_favourites) facts.favorite = false;
+    EXPECT_EQ(same_as_entries(LibraryList::History, history), without_favourites);
 }
 
 TEST_F(LibraryQueries, FeedRowsAndUnseenCount) {

@@ -29,7 +29,7 @@ void LibraryController::wire_callbacks() {
 }
 
 void LibraryController::show_list(LibraryList list, VideoGrid::RowsRead read) {
-    auto listed = list_library_videos(run_.library, list);
+    auto listed = read_library_videos(run_.library, list);
     if (!listed) {
         run_.window.set_status_text(q(listed.error().message));
         return;
@@ -80,7 +80,7 @@ void LibraryController::toggle_favourite(const VideoEntry& entry) {
     const QString id = q(entry.id);
     bool reloaded = false;
     if (window.current_page() == QStringLiteral("Favoris")) {
-        if (auto listed = list_library_videos(db, LibraryList::Favorites)) {
+        if (auto listed = read_library_videos(db, LibraryList::Favorites)) {
             grid_.show(std::move(*listed), VideoGrid::RowsRead::SameListAgain);
             reloaded = true;
         }

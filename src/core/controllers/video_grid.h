@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/video_entry.h"
+#include "core/rows/video_item.h"
+#include "library/queries.h"
 
 namespace brisquelle {
 
@@ -22,6 +24,8 @@ public:
     enum class RowsRead { AnotherList, SameListAgain };
     // `entries` as the grid's rows, their thumbnails asked for.
     void show(std::vector<VideoEntry> entries, RowsRead read = RowsRead::AnotherList);
+    // A library list as the grid's rows, from the facts read with it.
+    void show(LibraryVideos list, RowsRead read);
     // `more` after the entries shown, as rows added at the end (the next page of a channel's videos); the thumbnails
     // of the whole list asked for.
     void append(std::vector<VideoEntry> more);
@@ -29,6 +33,8 @@ public:
     void forget() { entries_.clear(); }
 
 private:
+    void show_rows(std::vector<VideoItem> rows, RowsRead read);
+
     const RunContext& run_;
     std::vector<VideoEntry> entries_;
 };

@@ -70,7 +70,11 @@ VideoItem video_item_from_entry(const VideoEntry& entry, const ThumbnailLookup& 
 
 std::vector<VideoItem> video_items_from_entries(const std::vector<VideoEntry>& entries,
                                                 const ThumbnailLookup& thumbnails, const LibraryConnection* db) {
-    const std::vector<VideoFacts> facts = facts_of(entries, db);
+    return video_items_with_facts(entries, facts_of(entries, db), thumbnails);
+}
+
+std::vector<VideoItem> video_items_with_facts(const std::vector<VideoEntry>& entries,
+                                              const std::vector<VideoFacts>& facts, const ThumbnailLookup& thumbnails) {
     std::vector<VideoItem> rows;
     rows.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) rows.push_back(video_item(entries[i], facts[i], thumbnails));

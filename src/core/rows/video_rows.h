@@ -23,6 +23,9 @@ VideoItem video_item_from_entry(const VideoEntry& entry, const ThumbnailLookup& 
                                 const LibraryConnection* db);
 std::vector<VideoItem> video_items_from_entries(const std::vector<VideoEntry>& entries,
                                                 const ThumbnailLookup& thumbnails, const LibraryConnection* db);
+// The rows of entries whose facts were read with them (a library list): facts[i] for entries[i].
+std::vector<VideoItem> video_items_with_facts(const std::vector<VideoEntry>& entries,
+                                              const std::vector<VideoFacts>& facts, const ThumbnailLookup& thumbnails);
 
 // Resume-list rows, one per history entry, in order.
 std::vector<ResumeItem> resume_label(const std::vector<HistoryEntry>& history, const ThumbnailLookup& thumbnails,
