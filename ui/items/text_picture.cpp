@@ -1,6 +1,9 @@
 #include "text_picture.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -53,10 +56,29 @@ std::vector<TextPicture::Line> block_lines(const TextBlock& block) {
 }  // namespace
 
 QFont text_font(int pixels, QFont::Weight weight) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
+    // One font per size and weight, made again when the application's font changes: a kept font keeps the engine
+    // it found, which every row's metrics and drawing then reuse instead of looking it up again. The application
+    // owns them, so that they go while its font machinery is still whole.
+    struct KeptFonts : QObject {
+        using QObject::QObject;
+        QFont application;
+        QHash<int, QFont> fonts;
+    };
+    static QPointer<KeptFonts> kept;
+    if (kept == nullptr) kept = new KeptFonts(QCoreApplication::instance());
+    if (const QFont now = QGuiApplication::font(); !(now == kept->application)) {
+        kept->application = now;
+        kept->fonts.clear();
+    }
+    const int key = pixels * 1000 + int(weight);
+    auto found = kept->fonts.constFind(key);
+    if (found == kept->fonts.cend()) {
+        QFont font;
+        font.setPixelSize(pixels);
+        font.setWeight(weight);
+        found = kept->fonts.insert(key, font);
+    }
+    return *found;
 }
 
 std::vector<TextPicture::Line> TextPicture::lines() const {

@@ -36,7 +36,7 @@ struct TextBlock {
 inline const QColor title_text_colour{0xF3, 0xF5, 0xF7};
 inline const QColor secondary_text_colour{0xA6, 0xAD, 0xB9};
 
-// The application's font at `pixels` and `weight`.
+// The application's font at `pixels` and `weight`, shared by every text drawn in it.
 QFont text_font(int pixels, QFont::Weight weight);
 
 class TextPicture : public brisquelle::PictureItem {  // qualified for the QML type information

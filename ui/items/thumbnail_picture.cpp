@@ -13,6 +13,7 @@
 
 #include "picture_cache.h"
 #include "svg_picture.h"
+#include "text_picture.h"
 
 namespace brisquelle {
 namespace {
@@ -33,14 +34,6 @@ QRectF covering(QSizeF size, const QRectF& box) {
     size.scale(box.size(), Qt::KeepAspectRatioByExpanding);
     return QRectF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
                   size.height());
-}
-
-// The captions' font: the application's family, semi-bold, at `pixels`.
-QFont caption_font(int pixels) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setWeight(QFont::DemiBold);
-    return font;
 }
 
 const QString live_text = QStringLiteral("EN DIRECT");
@@ -108,7 +101,7 @@ PictureLayer badge_layer(const char* kind, const QRectF& box, qreal ratio, QColo
     PictureKey key = placed_key(kind, box, covered, ratio);
     key << text;
     return part_layer(key, covered, ratio, [&](QPainter& painter) {
-        paint_badge(painter, box, ground, caption_font(pixels), ink, text, centred);
+        paint_badge(painter, box, ground, text_font(pixels, QFont::DemiBold), ink, text, centred);
     });
 }
 
@@ -143,7 +136,7 @@ void ThumbnailPicture::layout() {
     duration_box_ = QRectF();
     if (!live_ && !duration_.isEmpty()) {
         // Hugs its text, keeps 6 px from either side, and sits clear of the bar.
-        const qreal label = std::min(w - 12, QFontMetricsF(caption_font(12)).horizontalAdvance(duration_) + 10);
+        const qreal label = std::min(w - 12, QFontMetricsF(text_font(12, QFont::DemiBold)).horizontalAdvance(duration_) + 10);
         duration_box_ = QRectF(w - label - 6, h - kBadgeHeight - (bar ? 10 : 6), label, kBadgeHeight);
     }
     new_box_ = is_new_ ? QRectF(6, 6, 64, kBadgeHeight) : QRectF();
