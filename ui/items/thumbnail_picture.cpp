@@ -136,7 +136,7 @@ void ThumbnailPicture::layout() {
     duration_box_ = QRectF();
     if (!live_ && !duration_.isEmpty()) {
         // Hugs its text, keeps 6 px from either side, and sits clear of the bar.
-        const qreal label = std::min(w - 12, QFontMetricsF(text_font(12, QFont::DemiBold)).horizontalAdvance(duration_) + 10);
+        const qreal label = std::min(w - 12, duration_advance_ + 10);
         duration_box_ = QRectF(w - label - 6, h - kBadgeHeight - (bar ? 10 : 6), label, kBadgeHeight);
     }
     new_box_ = is_new_ ? QRectF(6, 6, 64, kBadgeHeight) : QRectF();
@@ -144,6 +144,10 @@ void ThumbnailPicture::layout() {
     hover_at(pointer_);
     refresh();
     emit boxes_changed();
+}
+
+void ThumbnailPicture::measure_duration() {
+    duration_advance_ = QFontMetricsF(text_font(12, QFont::DemiBold)).horizontalAdvance(duration_);
 }
 
 void ThumbnailPicture::hover_at(std::optional<QPointF> pointer) {

@@ -31,7 +31,7 @@ class ThumbnailPicture : public brisquelle::PictureItem {  // qualified for the 
     BRISQUELLE_PROPERTY_CHANGING(qreal, radius, 12, refresh())
     BRISQUELLE_PROPERTY_CHANGING(qreal, progress, 0, layout())
     BRISQUELLE_PROPERTY_CHANGING(bool, live, false, layout())
-    BRISQUELLE_PROPERTY_CHANGING(QString, duration, QString(), layout())
+    BRISQUELLE_PROPERTY_CHANGING(QString, duration, QString(), measure_duration(); layout())
     BRISQUELLE_PROPERTY_CHANGING(bool, is_new, false, layout())
     BRISQUELLE_PROPERTY_CHANGING(bool, highlighted, false, refresh())
     BRISQUELLE_PROPERTY_CHANGING(bool, show_favorite, false, layout())
@@ -75,6 +75,8 @@ protected:
 private:
     // Places the overlay parts for the current size and roles, and refreshes the picture.
     void layout();
+    // Measures the duration's text once per text: the roles of a new row arrive one by one, each placing the parts.
+    void measure_duration();
     // Follows the pointer (null: not over the item) onto and off the heart's disc.
     void hover_at(std::optional<QPointF> pointer);
     bool on_disc(QPointF point) const { return !favorite_box_.isNull() && favorite_box_.contains(point); }
@@ -83,6 +85,7 @@ private:
     QRectF progress_box_;
     QRectF live_box_;
     QRectF duration_box_;
+    qreal duration_advance_ = 0;
     QRectF new_box_;
     QRectF favorite_box_;
     std::optional<QPointF> pointer_;  // where the pointer hovers over the item
