@@ -34,25 +34,38 @@ Result<VideoEntry> read_library_row(const Statement& statement) {
     return entry;
 }
 
-constexpr const char* kHistoryVideos =
-    "SELECT v.id,v.title,v.channel,v.thumbnail,COALESCE((SELECT channel_id FROM video_channels WHERE "
-    "video_id=v.id),'') FROM videos v JOIN history h ON v.id=h.id ORDER BY h.viewed DESC,h.rowid DESC";
-constexpr const char* kFavoriteVideos =
-    "SELECT v.id,v.title,v.channel,v.thumbnail,COALESCE((SELECT channel_id FROM video_channels WHERE "
-    "video_id=v.id),'') FROM videos v JOIN favorites f ON v.id=f.id ORDER BY f.saved DESC,f.rowid DESC";
+// The library lists: each video's own columns, read from the list's table newest first; with its facts, also its
+// stored channel, whether a progress is stored and its columns, and the favourite and followed flags (columns 5 to
+// 10).
+#define BRISQUELLE_VIDEO_COLUMNS "SELECT v.id,v.title,v.channel,v.thumbnail,"
+#define BRISQUELLE_STORED_CHANNEL "COALESCE((SELECT channel_id FROM video_channels WHERE video_id=v.id),'')"
+#define BRISQUELLE_FACT_COLUMNS                                                                                   \
+    "COALESCE(c.channel_id,''),p.video_id IS NOT NULL,p.position,p.duration,p.completed,EXISTS(SELECT 1 FROM "   \
+    "favorites WHERE id=v.id),EXISTS(SELECT 1 FROM subscriptions WHERE id=COALESCE(c.channel_id,''))"
+#define BRISQUELLE_FACT_JOINS \
+    " LEFT JOIN video_channels c ON c.video_id=v.id LEFT JOIN playback_progress p ON p.video_id=v.id"
+#define BRISQUELLE_HISTORY_ROWS " FROM videos v JOIN history h ON v.id=h.id"
+#define BRISQUELLE_HISTORY_ORDER " ORDER BY h.viewed DESC,h.rowid DESC"
+#define BRISQUELLE_FAVORITE_ROWS " FROM videos v JOIN favorites f ON v.id=f.id"
+#define BRISQUELLE_FAVORITE_ORDER " ORDER BY f.saved DESC,f.rowid DESC"
 
-// The list queries with each video's facts: its channel (the stored one, as the entry's own channel id is),
-// whether a progress is stored and its columns, and the favourite and followed flags (columns 5 to 10).
-constexpr const char* kHistoryVideosWithFacts =
-    "SELECT v.id,v.title,v.channel,v.thumbnail,COALESCE(c.channel_id,''),p.video_id IS NOT NULL,p.position,"
-    "p.duration,p.completed,EXISTS(SELECT 1 FROM favorites WHERE id=v.id),EXISTS(SELECT 1 FROM subscriptions "
-    "WHERE id=COALESCE(c.channel_id,'')) FROM videos v JOIN history h ON v.id=h.id LEFT JOIN video_channels c ON "
-    "c.video_id=v.id LEFT JOIN playback_progress p ON p.video_id=v.id ORDER BY h.viewed DESC,h.rowid DESC";
-constexpr const char* kFavoriteVideosWithFacts =
-    "SELECT v.id,v.title,v.channel,v.thumbnail,COALESCE(c.channel_id,''),p.video_id IS NOT NULL,p.position,"
-    "p.duration,p.completed,EXISTS(SELECT 1 FROM favorites WHERE id=v.id),EXISTS(SELECT 1 FROM subscriptions "
-    "WHERE id=COALESCE(c.channel_id,'')) FROM videos v JOIN favorites f ON v.id=f.id LEFT JOIN video_channels c ON "
-    "c.video_id=v.id LEFT JOIN playback_progress p ON p.video_id=v.id ORDER BY f.saved DESC,f.rowid DESC";
+constexpr const char* kHistoryVideos =
+    BRISQUELLE_VIDEO_COLUMNS BRISQUELLE_STORED_CHANNEL BRISQUELLE_HISTORY_ROWS BRISQUELLE_HISTORY_ORDER;
+constexpr const char* kFavoriteVideos =
+    BRISQUELLE_VIDEO_COLUMNS BRISQUELLE_STORED_CHANNEL BRISQUELLE_FAVORITE_ROWS BRISQUELLE_FAVORITE_ORDER;
+constexpr const char* kHistoryVideosWithFacts = BRISQUELLE_VIDEO_COLUMNS BRISQUELLE_FACT_COLUMNS
+    BRISQUELLE_HISTORY_ROWS BRISQUELLE_FACT_JOINS BRISQUELLE_HISTORY_ORDER;
+constexpr const char* kFavoriteVideosWithFacts = BRISQUELLE_VIDEO_COLUMNS BRISQUELLE_FACT_COLUMNS
+    BRISQUELLE_FAVORITE_ROWS BRISQUELLE_FACT_JOINS BRISQUELLE_FAVORITE_ORDER;
+
+#undef BRISQUELLE_VIDEO_COLUMNS
+#undef BRISQUELLE_STORED_CHANNEL
+#undef BRISQUELLE_FACT_COLUMNS
+#undef BRISQUELLE_FACT_JOINS
+#undef BRISQUELLE_HISTORY_ROWS
+#undef BRISQUELLE_HISTORY_ORDER
+#undef BRISQUELLE_FAVORITE_ROWS
+#undef BRISQUELLE_FAVORITE_ORDER
 
 // ?1: a JSON array of [video id, the entry's own channel id or ""]; one row per element, its index first.
 constexpr const char* kVideoFacts =
