@@ -62,10 +62,20 @@ Status create_tables(const LibraryConnection& db) {
     return db.execute(kBaselines);
 }
 
+// Migration 2: the history and the favourites are read newest first, in full for their pages and eight rows at
+// a time for the home page; walked in their date's index, a read needs no sort of the whole table and the home
+// page's stops after its eighth row. A table's rowid ends each of its index's keys, so the walk also follows the
+// lists' second order key.
+Status create_date_indexes(const LibraryConnection& db) {
+    return db.execute(
+        "CREATE INDEX IF NOT EXISTS history_viewed ON history(viewed);"
+        "CREATE INDEX IF NOT EXISTS favorites_saved ON favorites(saved);");
+}
+
 using Migration = Status (*)(const LibraryConnection&);
 
 // Migration n is kMigrations[n - 1]; a new one goes at the end, with kLibrarySchemaVersion raised to match.
-constexpr std::array<Migration, kLibrarySchemaVersion> kMigrations{create_tables};
+constexpr std::array<Migration, kLibrarySchemaVersion> kMigrations{create_tables, create_date_indexes};
 
 Result<int> read_user_version(const LibraryConnection& db) {
     Result<Statement> query = Statement::prepare(db, "PRAGMA user_version");

@@ -7,7 +7,7 @@
 namespace brisquelle {
 
 // The user_version of a file that has been through every migration of this build.
-inline constexpr int kLibrarySchemaVersion = 1;
+inline constexpr int kLibrarySchemaVersion = 2;
 
 // Runs on a freshly opened connection, before anyone else uses it: configures the connection, then brings the
 // file to kLibrarySchemaVersion. A failed migration leaves the file at the version before it.

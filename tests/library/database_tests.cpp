@@ -81,6 +81,8 @@ const std::vector<std::string> kExpectedForeignKeys = {
 const std::vector<std::string> kExpectedIndexes = {
     "subscription_items_date|subscription_items|CREATE INDEX subscription_items_date ON "
     "subscription_items(published DESC)",
+    "history_viewed|history|CREATE INDEX history_viewed ON history(viewed)",
+    "favorites_saved|favorites|CREATE INDEX favorites_saved ON favorites(saved)",
 };
 
 TEST(LibraryOpen, NewFileGetsTheWholeSchemaAndItsMissingFolders) {
@@ -95,7 +97,7 @@ TEST(LibraryOpen, NewFileGetsTheWholeSchemaAndItsMissingFolders) {
     EXPECT_EQ(rows(db, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
     EXPECT_EQ(rows(db, "PRAGMA foreign_keys"), std::vector<std::string>{"1"});
     EXPECT_EQ(rows(db, "PRAGMA busy_timeout"), std::vector<std::string>{"3000"});
-    EXPECT_EQ(rows(db, "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(rows(db, "PRAGMA user_version"), std::vector<std::string>{"2"});
     EXPECT_TRUE(rows(db, "SELECT * FROM subscription_baselines").empty());
 }
 
@@ -166,7 +168,7 @@ TEST(LibraryOpen, LegacyFileIsMigratedOnceAndKeptAsItIs) {
     make_legacy_library(path);
     {
         brisquelle::LibraryConnection db = testing_library::open_or_fail(path);
-        EXPECT_EQ(rows(db, "PRAGMA user_version"), std::vector<std::string>{"1"});
+        EXPECT_EQ(rows(db, "PRAGMA user_version"), std::vector<std::string>{"2"});
         EXPECT_EQ(feed_state(db), (std::vector<std::string>{
                                       "base|UCaaaaaaaaaaaaaaaaaaaaaa|100",
                                       "base|UCbbbbbbbbbbbbbbbbbbbbbb|1000",
@@ -199,9 +201,9 @@ TEST(LibraryOpen, LegacyFileIsMigratedOnceAndKeptAsItIs) {
               std::vector<std::string>{"0"});
 }
 
-// A file written before versions were numbered has today's tables and user_version 0: it takes version 1 without
-// the baseline pass, which would announce entries that its own baselines leave new.
-TEST(LibraryOpen, UnversionedFileWithBaselinesTakesVersionOneAndKeepsItsRows) {
+// A file written before versions were numbered has the first version's tables and user_version 0: it takes the
+// first migration without the baseline pass, which would announce entries that its own baselines leave new.
+TEST(LibraryOpen, UnversionedFileWithBaselinesSkipsTheBaselinePassAndKeepsItsRows) {
     fx::TempDir dir;
     const auto path = dir / "library.sqlite";
     { brisquelle::LibraryConnection made = testing_library::open_or_fail(path); }
@@ -216,7 +218,7 @@ TEST(LibraryOpen, UnversionedFileWithBaselinesTakesVersionOneAndKeepsItsRows) {
                  "INSERT INTO subscription_marks(video_id,channel_id) VALUES('a1000000000','UCaaaaaaaaaaaaaaaaaaaaaa');");
     }
     brisquelle::LibraryConnection db = testing_library::open_or_fail(path);
-    EXPECT_EQ(rows(db, "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(rows(db, "PRAGMA user_version"), std::vector<std::string>{"2"});
     EXPECT_EQ(feed_state(db), (std::vector<std::string>{"base|UCaaaaaaaaaaaaaaaaaaaaaa|100", "item|a1000000000|0",
                                                         "mark|a1000000000|0"}));
     EXPECT_EQ(rows(db, kColumns), kExpectedColumns);
@@ -244,8 +246,33 @@ TEST(LibraryOpen, AFailedMigrationLeavesTheFileAtItsVersion) {
         raw.exec("DROP TRIGGER refuse");
     }
     brisquelle::LibraryConnection db = testing_library::open_or_fail(path);
-    EXPECT_EQ(rows(db, "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(rows(db, "PRAGMA user_version"), std::vector<std::string>{"2"});
     EXPECT_EQ(rows(db, "SELECT count(*) FROM subscription_baselines"), std::vector<std::string>{"2"});
+}
+
+// A file of the first version takes the date indexes and keeps its rows; the lists' newest-first reads then walk
+// an index instead of sorting their table.
+TEST(LibraryOpen, VersionOneFileTakesTheDateIndexesThatTheListsWalk) {
+    fx::TempDir dir;
+    const auto path = dir / "library.sqlite";
+    { brisquelle::LibraryConnection made = testing_library::open_or_fail(path); }
+    {
+        RawConnection raw(path);
+        raw.exec("DROP INDEX history_viewed; DROP INDEX favorites_saved; PRAGMA user_version=1;"
+                 "INSERT INTO videos VALUES('a1000000000','t','A',''),('a2000000000','t','A','');"
+                 "INSERT INTO history VALUES('a1000000000',20),('a2000000000',10);"
+                 "INSERT INTO favorites VALUES('a2000000000',30);");
+    }
+    brisquelle::LibraryConnection db = testing_library::open_or_fail(path);
+    EXPECT_EQ(rows(db, "PRAGMA user_version"), std::vector<std::string>{"2"});
+    EXPECT_EQ(rows(db, kIndexes), kExpectedIndexes);
+    EXPECT_EQ(rows(db, "SELECT id FROM history ORDER BY viewed DESC,rowid DESC"),
+              (std::vector<std::string>{"a1000000000", "a2000000000"}));
+    for (const char* list : {"history ORDER BY viewed DESC,rowid DESC", "favorites ORDER BY saved DESC,rowid DESC"}) {
+        const std::vector<std::string> plan = rows(db, std::string("EXPLAIN QUERY PLAN SELECT id FROM ") + list);
+        ASSERT_EQ(plan.size(), 1u) << list;
+        EXPECT_NE(plan[0].find("USING INDEX"), std::string::npos) << plan[0];
+    }
 }
 
 // Makes `dir` the working folder for one test, so that a relative library path lands inside it.
