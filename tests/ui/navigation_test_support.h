@@ -42,10 +42,12 @@ inline bool press_action(QObject* item) {
     return true;
 }
 
-inline QString accessible_name(QObject* item) {
+inline QString accessible_text(QObject* item, QAccessible::Text text) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
+    return face != nullptr ? face->text(text) : QString();
 }
+
+inline QString accessible_name(QObject* item) { return accessible_text(item, QAccessible::Name); }
 
 inline QAccessible::Role accessible_role(QObject* item) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);

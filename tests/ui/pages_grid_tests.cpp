@@ -143,9 +143,10 @@ TEST_F(GridPage, CardPartsPointsAndCallbacks) {
     EXPECT_EQ(thumbnail_part(card, "live_box"), QRectF(198, 131.5, 76, 20));
     EXPECT_TRUE(thumbnail_part(card, "duration_box").isNull());
     EXPECT_EQ(thumbnail_part(card, "progress_box"), QRectF(0, 153.5, 280, 4));
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(thumbnail_of(card));
+    // The card reads as one button: its badge, its caption and the heart's action describe it.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(card);
     ASSERT_NE(face, nullptr);
-    EXPECT_EQ(face->text(QAccessible::Description), QStringLiteral("Retirer des favoris"));
+    EXPECT_EQ(face->text(QAccessible::Description).toStdString(), "EN DIRECT, 10 vues, Retirer des favoris");
 
     QSignalSpy clicked(page, SIGNAL(item_clicked(int)));
     QSignalSpy channel(page, SIGNAL(item_channel_clicked(int)));

@@ -96,8 +96,15 @@ TEST_F(ListPage, ColumnAndThumbnailFollowTheWidthAndTheBound) {
         EXPECT_EQ(row_at(0)->property("compact").toBool(), c.compact);
         EXPECT_EQ(view()->x(), c.column_x);
         // The normal row's description only from a 150-px thumbnail height.
+        const bool details_shown = !c.compact && c.thumbnail_width * 9 / 16 >= 150;
         EXPECT_EQ(first_below(row_at(0), QStringLiteral("row_texts"))->property("details_shown").toBool(),
-                  !c.compact && c.thumbnail_width * 9 / 16 >= 150);
+                  details_shown);
+        // The row reads as one button; its description says what its thumbnail and lines show.
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(row_at(0));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(QAccessible::Description).toStdString(),
+                  std::string("12:34, 0 vues") + (details_shown ? ", Une description." : "") +
+                      (c.compact ? "" : ", Retirer des favoris"));
         // A favourite's heart, in the normal form only.
         EXPECT_EQ(heart_rect(row_at(0)).isNull(), c.compact);
     }

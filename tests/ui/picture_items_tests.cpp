@@ -1,7 +1,6 @@
 // The picture items (thumbnail, avatar, icon) draw shared pictures: one rasterisation per distinct content, kept
 // within the cache's bound, and a reused list delegate shows the picture of the row it takes.
 
-#include <QAccessible>
 #include <QImage>
 #include <QTest>
 
@@ -71,8 +70,7 @@ protected:
 // and both draw them; another size makes its own ground and ring, and the same duration badge serves it.
 TEST_F(PictureItems, ThumbnailsShareTheirPartsPerSize) {
     const QString thumbnail = QStringLiteral(
-        "VideoThumbnail { width: %1; height: %2; image: undefined; progress: 0; live: false; duration: '4:05';"
-        " favorite: false; highlighted: true }");
+        "ThumbnailPicture { width: %1; height: %2; duration: '4:05'; highlighted: true }");
     w.grab();  // the window's own pictures
     const qint64 before = picture_cache().made();
     QQuickItem* first = w.create(thumbnail.arg(320).arg(180), 100, 300);
@@ -117,14 +115,14 @@ TEST_F(PictureItems, ThumbnailsShareTheirPartsPerSize) {
 // The heart on its disc, drawn by the thumbnail in a tile as the rows and cards have it: the disc darkens under
 // the pointer (also when the heart comes under a pointer already there), the heart is mint and filled on a
 // favourite, a white outline otherwise; the tile stays hovered over the picture and the disc; only a click on the
-// disc is the heart's, every other press reaches the tile, which keeps the pointing hand over both; the heart's
-// name is the picture's description while it shows.
+// disc is the heart's, every other press reaches the tile, which keeps the pointing hand over both.
 TEST_F(PictureItems, TheHeartsDiscHoversAndTakesOnlyItsOwnClicks) {
     QQuickItem* host = w.create(QStringLiteral(
         "VideoTileItem { id: host; width: 320; height: 180; property int opened: 0; property int hearts: 0\n"
         " onPointer_clicked: host.opened++\n"
-        " VideoThumbnail { objectName: 'thumb'; width: 320; height: 180; image: undefined; progress: 0;"
-        " live: false; duration: ''; favorite: false; show_favorite: true; onFavorite_clicked: host.hearts++ } }"),
+        " ThumbnailPicture { id: thumb; objectName: 'thumb'; width: 320; height: 180; show_favorite: true;"
+        " favorite_icon: thumb.favorite ? Icons.heart_filled : Icons.heart_outline;"
+        " onFavorite_clicked: host.hearts++ } }"),
         100, 300);
     ASSERT_NE(host, nullptr);
     QQuickItem* thumb = first_below(host, QStringLiteral("thumb"));
@@ -153,23 +151,15 @@ TEST_F(PictureItems, TheHeartsDiscHoversAndTakesOnlyItsOwnClicks) {
         EXPECT_EQ(qAlpha(picture.pixel(9, 9)) == 255, filled_middle);
     };
 
-    // The heart has no action: a screen reader reads it as the picture's description.
-    const auto description = [&] {
-        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(thumb);
-        return face == nullptr ? QStringLiteral("?") : face->text(QAccessible::Description);
-    };
-
     QTest::mouseMove(&w.window(), beside);
     QImage shot = w.grab();
     check_heart(Qt::white, false);
-    EXPECT_EQ(description(), QStringLiteral("Ajouter aux favoris"));
     EXPECT_TRUE(near(shot.pixel(disc), resting, 3)) << std::hex << shot.pixel(disc);
     EXPECT_TRUE(near(shot.pixel(heart), resting, 3)) << std::hex << shot.pixel(heart);
     EXPECT_EQ(w.window().cursor().shape(), Qt::PointingHandCursor);
     thumb->setProperty("favorite", true);
     shot = w.grab();
     check_heart(mint, true);
-    EXPECT_EQ(description(), QStringLiteral("Retirer des favoris"));
     EXPECT_TRUE(near(shot.pixel(heart), mint, 3)) << std::hex << shot.pixel(heart);
     EXPECT_TRUE(near(shot.pixel(disc), resting, 3)) << std::hex << shot.pixel(disc);
 
@@ -187,7 +177,6 @@ TEST_F(PictureItems, TheHeartsDiscHoversAndTakesOnlyItsOwnClicks) {
     w.grab();
     EXPECT_EQ(layers_of(thumb).size(), 1u);
     EXPECT_TRUE(thumb->property("favorite_box").toRectF().isNull());
-    EXPECT_EQ(description(), QString());
     QTest::mouseMove(&w.window(), disc);
     w.grab();
     thumb->setProperty("show_favorite", true);

@@ -42,6 +42,9 @@ QFont text_font(int pixels, QFont::Weight weight);
 class TextPicture : public brisquelle::PictureItem {  // qualified for the QML type information
     Q_OBJECT
     QML_ANONYMOUS
+    // The video's title and its channel's name, which every such item shows.
+    BRISQUELLE_PROPERTY_CHANGING(QString, title, QString(), refresh())
+    BRISQUELLE_PROPERTY_CHANGING(QString, channel, QString(), refresh())
     // The channel's disc: its colour, and the logo covering it while `has_logo`, else the initial on it.
     BRISQUELLE_PROPERTY_CHANGING(QColor, disc_color, QColor(0x21, 0x25, 0x2D), refresh())
     BRISQUELLE_PROPERTY_CHANGING(QString, initial, QString(), refresh())

@@ -15,8 +15,6 @@ namespace brisquelle {
 class VideoCardTexts : public brisquelle::TextPicture {  // qualified for the QML type information
     Q_OBJECT
     QML_ELEMENT
-    BRISQUELLE_PROPERTY_CHANGING(QString, title, QString(), refresh())
-    BRISQUELLE_PROPERTY_CHANGING(QString, channel, QString(), refresh())
     BRISQUELLE_PROPERTY_CHANGING(QString, caption, QString(), refresh())
     BRISQUELLE_PROPERTY_CHANGING(bool, accented, false, refresh())
 

@@ -8,13 +8,13 @@ std::vector<TextBlock> VideoRowTexts::blocks() const {
     const qreal w = width();
     const QFont secondary = text_font(12, QFont::Normal);
     std::vector<TextBlock> blocks;
-    blocks.push_back({title_, compact_ ? text_font(14, QFont::DemiBold) : text_font(18, QFont::Normal),
+    blocks.push_back({title(), compact_ ? text_font(14, QFont::DemiBold) : text_font(18, QFont::Normal),
                       title_text_colour, QRectF(0, 0, w, compact_ ? 40 : 50), true, false});
     blocks.push_back({views_, secondary, secondary_text_colour, QRectF(0, compact_ ? 60 : 52, w, 18)});
     if (compact_)
-        blocks.push_back({channel_, secondary, secondary_text_colour, QRectF(0, 42, w, 18)});
+        blocks.push_back({channel(), secondary, secondary_text_colour, QRectF(0, 42, w, 18)});
     else
-        blocks.push_back({channel_, secondary, secondary_text_colour, QRectF(32, 80, std::max(w - 32, 1.0), 24), false,
+        blocks.push_back({channel(), secondary, secondary_text_colour, QRectF(32, 80, std::max(w - 32, 1.0), 24), false,
                           true});
     if (details_shown())
         blocks.push_back({details_, secondary, secondary_text_colour,

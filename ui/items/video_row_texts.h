@@ -15,9 +15,7 @@ namespace brisquelle {
 class VideoRowTexts : public brisquelle::TextPicture {  // qualified for the QML type information
     Q_OBJECT
     QML_ELEMENT
-    BRISQUELLE_PROPERTY_CHANGING(QString, title, QString(), refresh())
     BRISQUELLE_PROPERTY_CHANGING(QString, views, QString(), refresh())
-    BRISQUELLE_PROPERTY_CHANGING(QString, channel, QString(), refresh())
     BRISQUELLE_PROPERTY_CHANGING(QString, details, QString(), refresh())
     BRISQUELLE_PROPERTY_CHANGING(bool, compact, false, refresh(); emit details_shown_changed();
                                  emit disc_box_changed())

@@ -79,9 +79,9 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
     EXPECT_EQ(caption.text, QStringLiteral("13/11/2023"));
     EXPECT_EQ(caption.colour, QColor(0x55, 0xDE, 0xC5));
     EXPECT_FALSE(thumbnail_part(latest[0], "new_box").isNull());
-    // The painted badges are read out as the picture's name.
-    EXPECT_EQ(accessible_name(thumbnail_of(lives[0])).toStdString(), "EN DIRECT");
-    EXPECT_EQ(accessible_name(thumbnail_of(latest[0])).left(8).toStdString(), "Nouveau ");
+    // The painted badges are read out first in the tile's description.
+    EXPECT_EQ(accessible_text(lives[0], QAccessible::Description).section(", ", 0, 0).toStdString(), "EN DIRECT");
+    EXPECT_EQ(accessible_text(latest[0], QAccessible::Description).section(", ", 0, 0).toStdString(), "Nouveau");
     EXPECT_NE(card_text(lives[0], 2).colour, QColor(0x55, 0xDE, 0xC5));
 
     QSignalSpy live_clicked(&w.mw(), &MainWindow::home_list5_item_clicked);
