@@ -2,7 +2,8 @@
 // the library in a temporary data folder, the workers started, the window shown under a private X server on the
 // program's OpenGL path (BRISQUELLE_BENCH_RENDERER=software: the software renderer). The history holds 500 rows,
 // then a screenful, then none, in the same run; between two clicks the home page is shown (untimed), which empties
-// the list.
+// the list. The program reads a list again only after a write to the library: the 500 rows are also clicked with
+// a view of one of them written between two clicks, as after watching it.
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +73,12 @@ struct HistoryRun {
         }
         return true;
     }
+    // A second view of the newest video, written through a second connection.
+    bool view_again() const {
+        auto db = open_library(library());
+        return db && record_history_view(*db, VideoEntry{.id = "vid00000000", .title = "Vidéo 0", .channel = "Chaîne 0",
+                                                          .duration = "4:05", .views = "1 234 vues"});
+    }
     // A press and a release at the middle of the "Historique" entry.
     void click_history() const {
         const QPointF at = history_button->mapToScene(history_button->boundingRect().center());
@@ -90,7 +97,7 @@ HistoryRun& run() {
     return *the_run;
 }
 
-void click_loop(benchmark::State& state, int rows) {
+void click_loop(benchmark::State& state, int rows, bool viewed_between = false) {
     HistoryRun& r = run();
     if (r.history_button == nullptr) return state.SkipWithError("no \"Historique\" entry");
     if (!r.set_history(rows)) return state.SkipWithError("the history could not be written");
@@ -103,6 +110,7 @@ void click_loop(benchmark::State& state, int rows) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         seconds_until_presented(*r.app->window(), [&] { emit mw.navigate(QStringLiteral("Accueil")); });
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (viewed_between && !r.view_again()) return state.SkipWithError("the view could not be written");
         state.ResumeTiming();
         state.SetIterationTime(seconds_until_presented(*r.app->window(), [&] { r.click_history(); }));
         if (mw.current_page() != QStringLiteral("Historique") || mw.video_list()->count() != rows)
@@ -111,11 +119,13 @@ void click_loop(benchmark::State& state, int rows) {
 }
 
 void BM_ClickHistory500Rows(benchmark::State& state) { click_loop(state, kRows); }
+void BM_ClickHistory500RowsAfterAView(benchmark::State& state) { click_loop(state, kRows, true); }
 // A screenful: what the page costs beyond it grows with the number of rows.
 void BM_ClickHistory5Rows(benchmark::State& state) { click_loop(state, 5); }
 void BM_ClickHistoryEmpty(benchmark::State& state) { click_loop(state, 0); }
 
 BENCHMARK(BM_ClickHistory500Rows)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickHistory500RowsAfterAView)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickHistory5Rows)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickHistoryEmpty)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 

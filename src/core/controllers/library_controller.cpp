@@ -28,8 +28,19 @@ void LibraryController::wire_callbacks() {
     QObject::connect(w, &MainWindow::history_clear_requested, w, [this] { on_clear_history(); });
 }
 
+Result<LibraryVideos> LibraryController::read_list(LibraryList list) {
+    std::optional<ListRead>& last = list == LibraryList::History ? history_read_ : favorites_read_;
+    const DataVersion version = read_data_version(run_.library);
+    // A version whose pragma failed tells nothing of the other connections' writes.
+    if (last && last->version == version && version.data_version != 0) return last->videos;
+    last.reset();
+    Result<LibraryVideos> listed = read_library_videos(run_.library, list);
+    if (listed) last = ListRead{version, *listed};
+    return listed;
+}
+
 void LibraryController::show_list(LibraryList list, VideoGrid::RowsRead read) {
-    auto listed = read_library_videos(run_.library, list);
+    auto listed = read_list(list);
     if (!listed) {
         run_.window.set_status_text(q(listed.error().message));
         return;
@@ -80,7 +91,7 @@ void LibraryController::toggle_favourite(const VideoEntry& entry) {
     const QString id = q(entry.id);
     bool reloaded = false;
     if (window.current_page() == QStringLiteral("Favoris")) {
-        if (auto listed = read_library_videos(db, LibraryList::Favorites)) {
+        if (auto listed = read_list(LibraryList::Favorites)) {
             grid_.show(std::move(*listed), VideoGrid::RowsRead::SameListAgain);
             reloaded = true;
         }

@@ -32,12 +32,23 @@ public:
 private:
     void on_clear_history();
     void on_tile_favorite(int index);
+    // The list as the library holds it now: the last read of it while no connection has written the library
+    // since, else a new read.
+    Result<LibraryVideos> read_list(LibraryList list);
+
+    // A list's last read, and the library's version when it was made.
+    struct ListRead {
+        DataVersion version;
+        LibraryVideos videos;
+    };
 
     const RunContext& run_;
     VideoGrid& grid_;
     ChannelPages& channel_pages_;
     const std::optional<VideoEntry>& current_video_;
     PositionSaverHandle& saver_;
+    std::optional<ListRead> history_read_;
+    std::optional<ListRead> favorites_read_;
 };
 
 }  // namespace brisquelle

@@ -193,5 +193,49 @@ TEST_F(AppLists, HistoryShownAgainGetsItsScrollBackAndHiddenPagesMakeNoRow) {
     EXPECT_EQ(rows_of("grid_view"), 0);
 }
 
+// A list shown again is read again after any connection's write, and only then: the history and its favourite
+// flags as another connection left them, the same rows while nothing was written.
+TEST_F(AppLists, HistoryShownAgainFollowsTheOtherConnectionsWrites) {
+    if (!enter_with_stub({})) return;
+    bring_up(false);
+    ASSERT_NO_FATAL_FAILURE(write_videos(3, [](const LibraryConnection& db, const VideoEntry& video, int) {
+        return record_history_view(db, video);
+    }));
+    App app(config());
+    ASSERT_TRUE(app.start());
+    ASSERT_NO_FATAL_FAILURE(show(app));
+    MainWindow& mw = app.main_window();
+    const auto shown = [&] {
+        std::vector<std::string> rows;
+        for (const VideoItem& row : mw.video_list()->rows())
+            rows.push_back(row.id.toStdString() + (row.favorite ? " ♥" : ""));
+        return rows;
+    };
+    const auto show_history_again = [&] {
+        emit mw.navigate(QStringLiteral("Accueil"));
+        draw();
+        emit mw.navigate(QStringLiteral("Historique"));
+        draw();
+    };
+    emit mw.navigate(QStringLiteral("Historique"));
+    draw();
+    const std::vector<std::string> first = shown();
+    ASSERT_EQ(first.size(), 3u);
+
+    show_history_again();
+    EXPECT_EQ(shown(), first);
+
+    {
+        auto db = open_library(library_file());
+        ASSERT_TRUE(db) << db.error().message;
+        ASSERT_TRUE(record_history_view(*db, VideoEntry{.id = "video000099", .title = "Titre", .channel = "Chaîne"}));
+        ASSERT_TRUE(db->execute("INSERT INTO favorites(id) VALUES('video000001')"));
+    }
+    show_history_again();
+    std::vector<std::string> expected{"video000099"};
+    for (const std::string& row : first) expected.push_back(row == "video000001" ? row + " ♥" : row);
+    EXPECT_EQ(shown(), expected);
+}
+
 }  // namespace
 }  // namespace brisquelle::app_test
