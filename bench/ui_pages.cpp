@@ -80,8 +80,9 @@ void first_frame_loop(benchmark::State& state, const QByteArray& body, const QSt
     double page_total = 0, bare_total = 0;
     bool bare_first = false;
     for (auto _ : state) {
-        double bare = bare_first ? seconds_to_first_frame(kBareList, &model) : 0;
-        const double page = seconds_to_first_frame(body, &model);
+        double page = 0, bare = 0;
+        if (bare_first) bare = seconds_to_first_frame(kBareList, &model);
+        page = seconds_to_first_frame(body, &model);
         if (!bare_first) bare = seconds_to_first_frame(kBareList, &model);
         if (page < 0 || bare < 0) return state.SkipWithError("the window did not load");
         bare_first = !bare_first;

@@ -98,7 +98,6 @@ protected:
     void update_states();
 
     ThumbnailPicture& thumbnail_item() const { return *thumb_; }
-    TextPicture& texts_item() const { return *texts_; }
 
 private:
     void clicked_at(QPointF at);

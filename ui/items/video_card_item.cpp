@@ -15,9 +15,8 @@ VideoCardItem::VideoCardItem(QQuickItem* parent, VideoCardTexts* texts)
     : PaintedVideoTile(parent, texts), texts_(texts) {
     thumbnail_item().setObjectName(QStringLiteral("card_thumbnail"));
     texts_->setObjectName(QStringLiteral("card_texts"));
-    texts_->setPosition(QPointF(0, 12));
-    texts_->setSize(QSizeF(1, 84));
-    setImplicitHeight(104);
+    texts_->setHeight(84);
+    layout();
 }
 
 bool VideoCardItem::is_new() const { return thumbnail_item().is_new(); }
@@ -45,12 +44,14 @@ QStringList VideoCardItem::shown_lines() const { return {texts_->caption()}; }
 
 void VideoCardItem::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
     PaintedVideoTile::geometryChange(new_geometry, old_geometry);
-    if (new_geometry.width() == old_geometry.width()) return;
-    const qreal width = new_geometry.width();
-    const qreal thumbnail_height = width * 9 / 16;
-    thumbnail_item().setSize(QSizeF(width, thumbnail_height));
+    if (new_geometry.width() != old_geometry.width()) layout();
+}
+
+void VideoCardItem::layout() {
+    const qreal thumbnail_height = width() * 9 / 16;
+    thumbnail_item().setSize(QSizeF(width(), thumbnail_height));
     texts_->setPosition(QPointF(0, thumbnail_height + 12));
-    texts_->setWidth(std::max(width - 8, 1.0));
+    texts_->setWidth(std::max(width() - 8, 1.0));
     setImplicitHeight(thumbnail_height + 104);
 }
 

@@ -43,6 +43,8 @@ protected:
 
 private:
     VideoCardItem(QQuickItem* parent, VideoCardTexts* texts);
+    // Places the thumbnail and the texts for the card's width, and sets its implicit height.
+    void layout();
     void set_caption_part(QString& part, const QString& value);
 
     VideoCardTexts* texts_;
