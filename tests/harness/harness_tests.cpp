@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include "fixtures/fixtures.h"
 
@@ -162,6 +163,22 @@ TEST(Rerun, TheChildsResultComesFromItsReportNotItsExitStatus) {
             EXPECT_NE(child.failures.find("échec voulu"), std::string::npos) << child.failures;
         }
     }
+}
+
+[[gnu::noinline]] void hang_in_child() {
+    for (;;) std::this_thread::sleep_for(1s);
+}
+
+TEST(Rerun, AHungChildIsKilledAfterItsStacksAreTaken) {
+    if (std::getenv("BRISQUELLE_RERUN_MODE") != nullptr) hang_in_child();
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const ChildTest child =
+        rerun_test(self, "Rerun.AHungChildIsKilledAfterItsStacksAreTaken", {"BRISQUELLE_RERUN_MODE=hang"}, 3s);
+    EXPECT_TRUE(child.command.timed_out);
+    EXPECT_EQ(child.outcome, ChildTest::Outcome::NotRun);
+    if (!fs::exists("/usr/bin/gdb")) GTEST_SKIP() << "gdb is not installed";
+    EXPECT_NE(child.command.err.find("when it timed out"), std::string::npos) << child.command.err;
+    EXPECT_NE(child.command.err.find("hang_in_child"), std::string::npos) << child.command.err;
 }
 
 class InFolder : public ::testing::TestWithParam<int> {};
