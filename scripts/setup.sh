@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   curl gpgv gnupg yt-dlp python3 openssl ca-certificates ffmpeg locales
   xvfb xauth openbox x11-utils x11-apps imagemagick libgl1-mesa-dri fonts-dejavu-core fonts-crosextra-carlito
-  libxtst-dev libxfixes-dev
+  libxtst-dev libxfixes-dev gdb
   pulseaudio pulseaudio-utils
 )
 
