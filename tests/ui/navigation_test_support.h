@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include "items/accessible_on_demand.h"
+
 namespace brisquelle::testing {
 
 // The first item named `name` under `root`, or null.
@@ -41,6 +43,20 @@ inline bool press_action(QObject* item) {
     face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     return true;
 }
+
+// A screen reader listening while it lives, as the platform announces one: what is made accessible on demand is
+// made now, and as it comes. The platform's own state stays as it was, so the hub that hears the announcement is
+// made first.
+class AssistiveTechnology {
+public:
+    AssistiveTechnology() {
+        AccessibleOnDemand::instance();
+        QAccessible::setActive(true);
+    }
+    ~AssistiveTechnology() { QAccessible::setActive(false); }
+    AssistiveTechnology(const AssistiveTechnology&) = delete;
+    AssistiveTechnology& operator=(const AssistiveTechnology&) = delete;
+};
 
 inline QString accessible_text(QObject* item, QAccessible::Text text) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "navigation_test_support.h"
 #include "pages_support.h"
 
 namespace brisquelle::testing {
@@ -144,6 +145,7 @@ TEST_F(GridPage, CardPartsPointsAndCallbacks) {
     EXPECT_TRUE(thumbnail_part(card, "duration_box").isNull());
     EXPECT_EQ(thumbnail_part(card, "progress_box"), QRectF(0, 153.5, 280, 4));
     // The card reads as one button: its badge, its caption and the heart's action describe it.
+    const AssistiveTechnology listening;
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(card);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->text(QAccessible::Description).toStdString(), "EN DIRECT, 10 vues, Retirer des favoris");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "items/video_row_texts.h"
+#include "navigation_test_support.h"
 #include "pages_support.h"
 
 namespace brisquelle::testing {
@@ -77,6 +78,7 @@ TEST_F(ListPage, ColumnAndThumbnailFollowTheWidthAndTheBound) {
     std::vector<VideoItem> list = video_rows(3);
     list[0].favorite = true;
     model.update_rows(list);
+    const AssistiveTechnology listening;
     struct Case {
         int width;
         qreal max_width;
@@ -262,9 +264,51 @@ TEST_F(ListPage, RowPointerKeysAndPlainText) {
     QStringList drawn;
     for (const VideoRowTexts::Line& line : texts->lines()) drawn << line.text;
     EXPECT_EQ(drawn.mid(0, 3), QStringList({list[0].title, list[0].views, list[0].channel}));
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(row0);
-    ASSERT_NE(face, nullptr);
-    EXPECT_EQ(face->text(QAccessible::Name), list[0].title + QStringLiteral(" — ") + list[0].channel);
+    const AssistiveTechnology listening;
+    EXPECT_EQ(accessible_name(row0), list[0].title + QStringLiteral(" — ") + list[0].channel);
+}
+
+// Rows made while nothing listens have no accessible parts; once a screen reader listens, the rows made and those
+// still to come read as buttons whose names follow their roles, and their actions press them.
+TEST_F(ListPage, RowsBecomeAccessibleOnceAScreenReaderListens) {
+    std::vector<VideoItem> rows = video_rows(30);
+    model.update_rows(rows);
+    w.grab();
+    QQuickItem* row0 = row_at(0);
+    ASSERT_NE(row0, nullptr);
+    QQuickItem* more_button = first_below(row0, QStringLiteral("row_more"));
+    ASSERT_NE(more_button, nullptr);
+    EXPECT_NE(accessible_role(row0), QAccessible::Button);
+    EXPECT_EQ(accessible_name(more_button), QString());
+
+    const AssistiveTechnology listening;
+    EXPECT_EQ(accessible_role(row0), QAccessible::Button);
+    EXPECT_EQ(accessible_name(row0), rows[0].title + QStringLiteral(" — ") + rows[0].channel);
+    EXPECT_EQ(accessible_role(more_button), QAccessible::Button);
+    EXPECT_EQ(accessible_name(more_button), QStringLiteral("Actions pour ") + rows[0].title);
+
+    QSignalSpy clicked(page, SIGNAL(item_clicked(int)));
+    QSignalSpy more(page, SIGNAL(item_more(int, QPointF)));
+    EXPECT_TRUE(press_action(row0));
+    EXPECT_TRUE(press_action(more_button));
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.first().at(0).toInt(), 0);
+    ASSERT_EQ(more.count(), 1);
+    EXPECT_EQ(more.first().at(1).toPointF(), WindowUnderTest::scene_rect(*more_button).bottomLeft());
+
+    rows[0].title = QStringLiteral("Autre titre");
+    model.update_rows(rows);
+    w.grab();
+    ASSERT_EQ(row_at(0), row0);  // updated in place
+    EXPECT_EQ(accessible_name(row0), QStringLiteral("Autre titre — ") + rows[0].channel);
+    EXPECT_EQ(accessible_name(more_button), QStringLiteral("Actions pour Autre titre"));
+
+    scroll_to(4000);
+    QQuickItem* later = row_at(25);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(accessible_name(later), rows[25].title + QStringLiteral(" — ") + rows[25].channel);
+    EXPECT_EQ(accessible_name(first_below(later, QStringLiteral("row_more"))),
+              QStringLiteral("Actions pour ") + rows[25].title);
 }
 
 }  // namespace

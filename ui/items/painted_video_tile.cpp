@@ -1,7 +1,10 @@
 #include "painted_video_tile.h"
 
+#include <QQmlContext>
 #include <QStringList>
 
+#include "accessible_on_demand.h"
+#include "icon_button_item.h"
 #include "text_picture.h"
 #include "thumbnail_picture.h"
 
@@ -11,6 +14,9 @@ PaintedVideoTile::PaintedVideoTile(QQuickItem* parent, TextPicture* texts)
     : VideoTileItem(parent), thumb_(new ThumbnailPicture(this)), texts_(texts) {
     texts_->setParent(this);
     texts_->setParentItem(this);
+    more_ = new IconButtonItem(this);
+    // The video's menu opens under the button.
+    connect(more_, &IconButtonItem::clicked, this, [this] { emit more(more_->mapToScene(QPointF(0, more_->height()))); });
     connect(thumb_, &ThumbnailPicture::favorite_clicked, this, &PaintedVideoTile::favorite_clicked);
     connect(thumb_, &QQuickItem::heightChanged, this, &PaintedVideoTile::thumbnail_height_changed);
     connect(this, &VideoTileItem::hovered_changed, this, &PaintedVideoTile::update_states);
@@ -31,6 +37,7 @@ bool PaintedVideoTile::live() const { return thumb_->live(); }
 QString PaintedVideoTile::duration() const { return thumb_->duration(); }
 bool PaintedVideoTile::favorite() const { return thumb_->favorite(); }
 QString PaintedVideoTile::favorite_icon() const { return thumb_->favorite_icon(); }
+QString PaintedVideoTile::more_icon() const { return more_->icon(); }
 qreal PaintedVideoTile::thumbnail_height() const { return thumb_->height(); }
 
 QString PaintedVideoTile::shown_details() const {
@@ -103,6 +110,41 @@ void PaintedVideoTile::set_favorite_icon(const QString& value) {
     if (value == favorite_icon()) return;
     thumb_->set_favorite_icon(value);
     emit favorite_icon_changed();
+}
+
+void PaintedVideoTile::set_more_icon(const QString& value) {
+    if (value == more_icon()) return;
+    more_->set_icon(value);
+    emit more_icon_changed();
+}
+
+void PaintedVideoTile::componentComplete() {
+    VideoTileItem::componentComplete();
+    when_accessible(this, &PaintedVideoTile::make_accessible);
+}
+
+void PaintedVideoTile::make_accessible() {
+    QQmlContext* context = qmlContext(this);
+    if (QObject* face = make_accessible_button(*this, context)) {
+        const auto name = [this, face] { face->setProperty("name", title() + QStringLiteral(" — ") + channel()); };
+        const auto description = [this, face] { face->setProperty("description", shown_details()); };
+        name();
+        description();
+        connect(this, &PaintedVideoTile::title_changed, face, name);
+        connect(this, &PaintedVideoTile::channel_changed, face, name);
+        connect(this, &PaintedVideoTile::shown_details_changed, face, description);
+        connect(face, SIGNAL(pressAction()), this, SLOT(accessible_press()));
+    }
+    if (QObject* face = make_accessible_button(*more_, context)) {
+        const auto name = [this, face] { face->setProperty("name", QStringLiteral("Actions pour ") + title()); };
+        name();
+        connect(this, &PaintedVideoTile::title_changed, face, name);
+        connect(face, SIGNAL(pressAction()), more_, SIGNAL(clicked()));
+    }
+}
+
+void PaintedVideoTile::accessible_press() {
+    if (!disabled()) emit clicked();
 }
 
 void PaintedVideoTile::update_states() {

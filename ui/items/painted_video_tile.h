@@ -4,8 +4,9 @@
 // items and no binding for them; its subclass places them. The thumbnail is ringed while the tile is hovered or has
 // the focus, and shows the heart where the subclass says. A click on the channel's disc is `channel_clicked()`; any
 // other click gives the tile the focus and is `clicked()`, as are Enter, Return and Space, unless `disabled`.
-// The tile reads as one button: `shown_details` says what its thumbnail and lines show, for its accessible
-// description. UI thread.
+// The tile makes its more button too, whose click is `more()`. The tile reads as one button, named by its title
+// and channel, whose description, `shown_details`, says what its thumbnail and lines show; the more button reads as
+// "Actions pour" its title. Both are made accessible only once assistive technology listens. UI thread.
 
 #include <QColor>
 #include <QPointF>
@@ -17,6 +18,7 @@
 
 namespace brisquelle {
 
+class IconButtonItem;
 class TextPicture;
 class ThumbnailPicture;
 
@@ -37,6 +39,8 @@ class PaintedVideoTile : public brisquelle::VideoTileItem {  // qualified for th
     Q_PROPERTY(bool favorite READ favorite WRITE set_favorite NOTIFY favorite_changed REQUIRED FINAL)
     // The heart's SVG document for the current `favorite` (the host gives the filled or the outlined one).
     Q_PROPERTY(QString favorite_icon READ favorite_icon WRITE set_favorite_icon NOTIFY favorite_icon_changed FINAL)
+    // The more button's SVG document.
+    Q_PROPERTY(QString more_icon READ more_icon WRITE set_more_icon NOTIFY more_icon_changed FINAL)
     Q_PROPERTY(qreal thumbnail_height READ thumbnail_height NOTIFY thumbnail_height_changed FINAL)
     // "Nouveau" where the thumbnail shows it, "EN DIRECT" or the duration, the subclass's lines, and the heart's
     // action while it shows: those that are not empty, joined by ", ".
@@ -55,6 +59,7 @@ public:
     QString duration() const;
     bool favorite() const;
     QString favorite_icon() const;
+    QString more_icon() const;
     qreal thumbnail_height() const;
     QString shown_details() const;
 
@@ -70,6 +75,7 @@ public:
     void set_duration(const QString& value);
     void set_favorite(bool value);
     void set_favorite_icon(const QString& value);
+    void set_more_icon(const QString& value);
 
 signals:
     void title_changed();
@@ -78,6 +84,7 @@ signals:
     void thumbnail_changed();
     void favorite_changed();
     void favorite_icon_changed();
+    void more_icon_changed();
     void thumbnail_height_changed();
     void shown_details_changed();
     void clicked();
@@ -98,12 +105,20 @@ protected:
     void update_states();
 
     ThumbnailPicture& thumbnail_item() const { return *thumb_; }
+    IconButtonItem& more_button() const { return *more_; }
+
+    void componentComplete() override;
+
+private slots:
+    void accessible_press();
 
 private:
     void clicked_at(QPointF at);
+    void make_accessible();
 
     ThumbnailPicture* thumb_;
     TextPicture* texts_;
+    IconButtonItem* more_ = nullptr;
 };
 
 }  // namespace brisquelle

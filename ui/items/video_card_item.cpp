@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "icon_button_item.h"
 #include "thumbnail_picture.h"
 #include "video_card_texts.h"
 
@@ -16,6 +17,9 @@ VideoCardItem::VideoCardItem(QQuickItem* parent, VideoCardTexts* texts)
     thumbnail_item().setObjectName(QStringLiteral("card_thumbnail"));
     texts_->setObjectName(QStringLiteral("card_texts"));
     texts_->setHeight(84);
+    more_button().setObjectName(QStringLiteral("card_more"));
+    more_button().setSize(QSizeF(28, 28));
+    more_button().set_icon_size(18);
     layout();
 }
 
@@ -52,6 +56,7 @@ void VideoCardItem::layout() {
     thumbnail_item().setSize(QSizeF(width(), thumbnail_height));
     texts_->setPosition(QPointF(0, thumbnail_height + 12));
     texts_->setWidth(std::max(width() - 8, 1.0));
+    more_button().setPosition(QPointF(width() - 28, thumbnail_height + 8));
     setImplicitHeight(thumbnail_height + 104);
 }
 

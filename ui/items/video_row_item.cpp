@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "icon_button_item.h"
 #include "thumbnail_picture.h"
 #include "video_row_texts.h"
 
@@ -14,6 +15,9 @@ VideoRowItem::VideoRowItem(QQuickItem* parent) : VideoRowItem(parent, new VideoR
 VideoRowItem::VideoRowItem(QQuickItem* parent, VideoRowTexts* texts) : PaintedVideoTile(parent, texts), texts_(texts) {
     thumbnail_item().setObjectName(QStringLiteral("row_thumbnail"));
     texts_->setObjectName(QStringLiteral("row_texts"));
+    more_button().setObjectName(QStringLiteral("row_more"));
+    more_button().setSize(QSizeF(32, 32));
+    more_button().set_icon_size(20);
     layout();
 }
 
@@ -66,6 +70,7 @@ void VideoRowItem::layout() {
     thumbnail_item().setSize(QSizeF(thumbnail_width_, thumbnail_height));
     texts_->setPosition(QPointF(text_x, 0));
     texts_->setSize(QSizeF(std::max(width() - text_x - 32, 1.0), thumbnail_height));
+    more_button().setPosition(QPointF(width() - 32, -2));
     if (texts_->details_shown() != details_shown) emit shown_details_changed();
 }
 

@@ -80,6 +80,7 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
     EXPECT_EQ(caption.colour, QColor(0x55, 0xDE, 0xC5));
     EXPECT_FALSE(thumbnail_part(latest[0], "new_box").isNull());
     // The painted badges are read out first in the tile's description.
+    const AssistiveTechnology listening;
     EXPECT_EQ(accessible_text(lives[0], QAccessible::Description).section(", ", 0, 0).toStdString(), "EN DIRECT");
     EXPECT_EQ(accessible_text(latest[0], QAccessible::Description).section(", ", 0, 0).toStdString(), "Nouveau");
     EXPECT_NE(card_text(lives[0], 2).colour, QColor(0x55, 0xDE, 0xC5));
