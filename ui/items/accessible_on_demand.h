@@ -4,20 +4,21 @@
 // nobody, on nearly every desktop. An item registered here is called once accessibility is active: at once when it
 // already is, else at the activation, which the platform announces when a screen reader connects. UI thread.
 
+#include <QAccessible>
 #include <QObject>
-#include <QString>
 
 class QQmlContext;
 class QQuickItem;
 
 namespace brisquelle {
 
-class AccessibleOnDemand : public QObject {
+class AccessibleOnDemand : public QObject, private QAccessible::ActivationObserver {
     Q_OBJECT
 
 public:
-    // The one instance; it observes the activation from its first use on.
+    // The one instance; it observes the activation from its first use to the end of the process.
     static AccessibleOnDemand& instance();
+    ~AccessibleOnDemand() override;
 
     bool active() const { return active_; }
 
@@ -27,6 +28,7 @@ signals:
 
 private:
     AccessibleOnDemand();
+    void accessibilityActiveChanged(bool active) override;
 
     bool active_ = false;
 };
