@@ -21,11 +21,13 @@ cmake --build build-asan -j "$jobs"
 # The unit and integration tests, those in the window included, with every leak counted; then the window and
 # QML component tests, where Qt's software renderer leaks a control's image texture once per process with
 # stacks no suppression can name: their leaks count when the program's own frames allocated them. The
-# end-to-end runs of the built program stay with the normal build.
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" \
+# end-to-end runs of the built program stay with the normal build. The leak check scans no thread-local storage:
+# Debian 12's sanitizer at times records a nonsense range for a library's dynamic TLS and dies scanning it, and
+# what only thread-local storage holds at the exit is the loader's own.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp":use_tls=0 \
    UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs" --timeout 600 -L 'unit|integration')
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp":exitcode=0 \
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp":use_tls=0:exitcode=0 \
    UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs" --timeout 600 -L gui -LE 'integration|e2e')
 scripts/own_leaks.py build-asan/Testing/Temporary/LastTest.log
