@@ -16,7 +16,8 @@ PaintedVideoTile::PaintedVideoTile(QQuickItem* parent, TextPicture* texts)
     texts_->setParentItem(this);
     more_ = new IconButtonItem(this);
     // The video's menu opens under the button.
-    connect(more_, &IconButtonItem::clicked, this, [this] { emit more(more_->mapToScene(QPointF(0, more_->height()))); });
+    connect(more_, &IconButtonItem::clicked, this,
+            [this] { emit more(more_->mapToScene(QPointF(0, more_->height()))); });
     connect(thumb_, &ThumbnailPicture::favorite_clicked, this, &PaintedVideoTile::favorite_clicked);
     connect(thumb_, &QQuickItem::heightChanged, this, &PaintedVideoTile::thumbnail_height_changed);
     connect(this, &VideoTileItem::hovered_changed, this, &PaintedVideoTile::update_states);
