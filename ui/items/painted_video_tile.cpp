@@ -119,6 +119,11 @@ void PaintedVideoTile::set_more_icon(const QString& value) {
     emit more_icon_changed();
 }
 
+void PaintedVideoTile::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
+    VideoTileItem::geometryChange(new_geometry, old_geometry);
+    if (new_geometry.width() != old_geometry.width()) layout();
+}
+
 void PaintedVideoTile::componentComplete() {
     VideoTileItem::componentComplete();
     when_accessible(this, &PaintedVideoTile::make_accessible);

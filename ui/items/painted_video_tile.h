@@ -101,6 +101,9 @@ protected:
     virtual bool heart_shown() const = 0;
     // The subclass's lines for `shown_details`, in reading order.
     virtual QStringList shown_lines() const = 0;
+    // Places the parts; the subclass calls it at its construction, the tile on every width change.
+    virtual void layout() = 0;
+    void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
     // The thumbnail's ring and heart, from the hover, the focus and what `heart_shown` reads.
     void update_states();
 

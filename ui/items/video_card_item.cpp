@@ -46,11 +46,6 @@ void VideoCardItem::set_is_new(bool value) {
 
 QStringList VideoCardItem::shown_lines() const { return {texts_->caption()}; }
 
-void VideoCardItem::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
-    PaintedVideoTile::geometryChange(new_geometry, old_geometry);
-    if (new_geometry.width() != old_geometry.width()) layout();
-}
-
 void VideoCardItem::layout() {
     const qreal thumbnail_height = width() * 9 / 16;
     thumbnail_item().setSize(QSizeF(width(), thumbnail_height));

@@ -37,14 +37,13 @@ signals:
     void caption_changed();
 
 protected:
-    void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
     bool heart_shown() const override { return hovered() || favorite(); }
     QStringList shown_lines() const override;
+    // Places the thumbnail, the texts and the more button for the card's width, and sets its implicit height.
+    void layout() override;
 
 private:
     VideoCardItem(QQuickItem* parent, VideoCardTexts* texts);
-    // Places the thumbnail and the texts for the card's width, and sets its implicit height.
-    void layout();
     void set_caption_part(QString& part, const QString& value);
 
     VideoCardTexts* texts_;

@@ -58,11 +58,6 @@ QStringList VideoRowItem::shown_lines() const {
     return {views(), texts_->details_shown() ? details() : QString()};
 }
 
-void VideoRowItem::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
-    PaintedVideoTile::geometryChange(new_geometry, old_geometry);
-    if (new_geometry.width() != old_geometry.width()) layout();
-}
-
 void VideoRowItem::layout() {
     const qreal thumbnail_height = thumbnail_width_ * 9 / 16;
     const qreal text_x = thumbnail_width_ + (compact_ ? 8 : 16);

@@ -40,14 +40,13 @@ signals:
     void thumbnail_width_changed();
 
 protected:
-    void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
     bool heart_shown() const override;
     QStringList shown_lines() const override;
+    // Places the thumbnail, the texts and the more button for the row's width, thumbnail width and form.
+    void layout() override;
 
 private:
     VideoRowItem(QQuickItem* parent, VideoRowTexts* texts);
-    // Places the thumbnail and the texts for the row's width, thumbnail width and form.
-    void layout();
 
     VideoRowTexts* texts_;
     bool compact_ = false;
