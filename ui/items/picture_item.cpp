@@ -3,6 +3,7 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGNode>
+#include <QSGRendererInterface>
 #include <QSGTransformNode>
 #include <QSGTexture>
 
@@ -113,7 +114,12 @@ QSGNode* PictureItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     shown.reserve(layers_.size());
     for (const PictureLayer& layer : layers_)
         if (!layer.picture.isNull() && !layer.rect.isEmpty()) shown.push_back(layer);
-    node->show(*window(), shown, antialiasing() ? QSGTexture::Linear : QSGTexture::Nearest);
+    // Every picture is made at the device's pixels and shown 1:1. The software renderer's painter copies an
+    // unsmoothed picture, but fills a smoothed one that falls between pixels (every other row of a list whose
+    // pitch ends in a half) through its sampling path: some 25 times slower, for the same pixels. The GPU smooths
+    // at no cost, and keeps a picture placed between pixels even, where nearest sampling can repeat or drop a row.
+    const bool software = window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    node->show(*window(), shown, antialiasing() && !software ? QSGTexture::Linear : QSGTexture::Nearest);
     return node;
 }
 
