@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <thread>
 
 #include <fmt/format.h>
@@ -40,9 +41,13 @@ std::string listing(const std::string& channel_id, int entries, const std::strin
 // Whether a process whose command line names `path` is running.
 bool process_running(const std::string& path) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        // A process that ends between the open and the read fails the read. The stream's copy takes that as the
+        // end of the text, where a stream iterator would throw it.
         std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
-        std::string words((std::istreambuf_iterator<char>(cmdline)), {});
-        if (words.find(path) != std::string::npos && entry.path().filename() != std::to_string(::getpid())) return true;
+        std::ostringstream words;
+        words << cmdline.rdbuf();
+        if (words.str().find(path) != std::string::npos && entry.path().filename() != std::to_string(::getpid()))
+            return true;
     }
     return false;
 }
