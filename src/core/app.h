@@ -96,7 +96,6 @@ public:
     const SearchState& search_state() const;
     const LibraryConnection& library() const { return *db_; }
     bool opengl_output() const;
-    std::size_t background_threads() const { return background_.running(); }
     const QTimer& ui_timer() const { return ticker_; }
 
 private:

@@ -181,7 +181,7 @@ Status App::start_controllers() {
     if (Status started = channel_pages_.start(std::move(channels)); !started) return started;
 
     library_ = std::make_unique<LibraryController>(*run_, *grid_, channel_pages_, playback_->current_video(),
-                                                  saver_);
+                                                  saver_, library_path_);
     search_ = std::make_unique<SearchController>(*run_, *grid_, config_.search);
     navigation_ = std::make_unique<NavigationController>(*run_, *grid_, *search_, *library_);
     watch_page_ = std::make_unique<WatchPageController>(

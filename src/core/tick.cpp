@@ -10,6 +10,7 @@
 #include "base/trace.h"
 #include "core/app.h"
 #include "core/controllers/engine_controller.h"
+#include "core/controllers/library_controller.h"
 #include "core/controllers/playback_controller.h"
 #include "core/controllers/thumbnail_rows.h"
 #include "core/controllers/video_grid.h"
@@ -45,6 +46,7 @@ void App::tick() {
     playback_->tick_events();
     tick_thumbnails(search_trace);
     tick_worker_results();
+    library_->read_ahead();
     if (search_trace) trace_line("search.ui.subscriptions.begin");
     if (search_trace) trace_line("search.ui.home.begin");
     channel_pages_.tick(playback_->current_video());
@@ -101,8 +103,10 @@ void App::tick_worker_results() {
         if (!result) return;
         if (auto* done = std::get_if<SearchDone>(&*result)) {
             search_->apply_done(std::move(*done));
+        } else if (auto* resolved = std::get_if<StreamResolved>(&*result)) {
+            playback_->apply_stream_resolved(std::move(*resolved));
         } else {
-            playback_->apply_stream_resolved(std::move(std::get<StreamResolved>(*result)));
+            library_->apply_read_ahead(std::move(std::get<ListReadAhead>(*result)));
         }
     }
 }

@@ -29,7 +29,7 @@ void LibraryController::wire_callbacks() {
 }
 
 Result<LibraryVideos> LibraryController::read_list(LibraryList list) {
-    std::optional<ListRead>& last = list == LibraryList::History ? history_read_ : favorites_read_;
+    std::optional<ListRead>& last = kept(list).read;
     const DataVersion version = read_data_version(run_.library);
     // A version whose pragma failed tells nothing of the other connections' writes.
     if (last && last->version == version && version.data_version != 0) return last->videos;
@@ -37,6 +37,33 @@ Result<LibraryVideos> LibraryController::read_list(LibraryList list) {
     Result<LibraryVideos> listed = read_library_videos(run_.library, list);
     if (listed) last = ListRead{version, *listed};
     return listed;
+}
+
+void LibraryController::read_ahead() {
+    if (reading_ahead_) return;
+    const DataVersion version = read_data_version(run_.library);
+    if (version.data_version == 0) return;
+    for (LibraryList list : {LibraryList::History, LibraryList::Favorites}) {
+        KeptList& list_kept = kept(list);
+        if ((list_kept.read && list_kept.read->version == version) || list_kept.read_ahead_for == version) continue;
+        list_kept.read_ahead_for = version;
+        reading_ahead_ = run_.background
+                             .start("library-read", {},
+                                    [results = run_.results, path = library_path_, list, version] {
+                                        Result<LibraryConnection> db = open_library(path);
+                                        Result<LibraryVideos> videos =
+                                            db ? read_library_videos(*db, list) : Result<LibraryVideos>(db.error());
+                                        results->try_send(WorkerResult{ListReadAhead{list, version, std::move(videos)}});
+                                    })
+                             .ok();
+        return;
+    }
+}
+
+void LibraryController::apply_read_ahead(ListReadAhead done) {
+    reading_ahead_ = false;
+    if (!done.videos || read_data_version(run_.library) != done.version) return;
+    kept(done.list).read = ListRead{done.version, std::move(done.videos).value()};
 }
 
 void LibraryController::show_list(LibraryList list, VideoGrid::RowsRead read) {

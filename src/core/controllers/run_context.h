@@ -19,6 +19,7 @@
 #include "core/rows/video_rows.h"
 #include "core/thumbnail_book.h"
 #include "library/database.h"
+#include "library/queries.h"
 #include "platform/channel.h"
 #include "platform/clock.h"
 #include "tools/youtube/stream_resolve.h"
@@ -30,8 +31,14 @@ struct SearchDone {
     std::uint64_t number = 0;
     Result<std::vector<VideoEntry>> result = Error{};
 };
-// What the search and extraction threads send back, in the order they finish; the tick drains it.
-using WorkerResult = std::variant<SearchDone, StreamResolved>;
+// A library list read ahead on a thread of its own, for the UI connection's data version when it was asked for.
+struct ListReadAhead {
+    LibraryList list = LibraryList::History;
+    DataVersion version;
+    Result<LibraryVideos> videos = Error{};
+};
+// What the search, extraction and read-ahead threads send back, in the order they finish; the tick drains it.
+using WorkerResult = std::variant<SearchDone, StreamResolved, ListReadAhead>;
 
 // UI thread.
 struct RunContext {

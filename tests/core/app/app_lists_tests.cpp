@@ -11,7 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "library/database.h"
 #include "library/history.h"
@@ -235,6 +238,59 @@ TEST_F(AppLists, HistoryShownAgainFollowsTheOtherConnectionsWrites) {
     std::vector<std::string> expected{"video000099"};
     for (const std::string& row : first) expected.push_back(row == "video000001" ? row + " ♥" : row);
     EXPECT_EQ(shown(), expected);
+}
+
+// The history read ahead, off the UI thread, after a write: a read that another write overtook before the tick took
+// it is not shown.
+TEST_F(AppLists, HistoryReadAheadOvertakenByAWriteIsNotShown) {
+    if (!enter_with_stub({})) return;
+    bring_up(false);
+    ASSERT_NO_FATAL_FAILURE(write_videos(3, [](const LibraryConnection& db, const VideoEntry& video, int) {
+        return record_history_view(db, video);
+    }));
+    std::atomic<int> reads_started{0};
+    std::atomic<int> reads_ended{0};
+    AppConfig cfg = config();
+    cfg.spawn = [&](std::string name, ThreadHandle::Body body) -> Result<ThreadHandle> {
+        if (name.rfind("library-read", 0) == 0) {
+            ++reads_started;
+            body = [&reads_ended, body = std::move(body)](std::stop_token stop) {
+                body(std::move(stop));
+                ++reads_ended;
+            };
+        }
+        return ThreadHandle::spawn(std::move(name), std::move(body));
+    };
+    App app(std::move(cfg));
+    ASSERT_TRUE(app.start());
+    ASSERT_NO_FATAL_FAILURE(show(app));
+    MainWindow& mw = app.main_window();
+    const auto view = [&](const char* id) {
+        auto db = open_library(library_file());
+        ASSERT_TRUE(db) << db.error().message;
+        ASSERT_TRUE(record_history_view(*db, VideoEntry{.id = id, .title = "Titre", .channel = "Chaîne"}));
+    };
+    // One tick, then the end of the read it started, whose list waits for the next tick; whether it started one.
+    const auto tick_and_read = [&] {
+        const int before = reads_started;
+        app.tick();
+        const auto deadline = std::chrono::steady_clock::now() + t::kPromptly;
+        while (reads_ended != reads_started && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(2ms);
+        EXPECT_EQ(reads_ended, reads_started);
+        return reads_started != before;
+    };
+    // Until a tick starts no read, every list is then read ahead.
+    for (int tick = 0; tick_and_read(); ++tick) ASSERT_LT(tick, 10);
+
+    ASSERT_NO_FATAL_FAILURE(view("video000098"));
+    ASSERT_TRUE(tick_and_read());
+    ASSERT_NO_FATAL_FAILURE(view("video000099"));
+    app.tick();
+    emit mw.navigate(QStringLiteral("Historique"));
+    ASSERT_GE(mw.video_list()->rows().size(), 2u);
+    EXPECT_EQ(mw.video_list()->rows()[0].id.toStdString(), "video000099");
+    EXPECT_EQ(mw.video_list()->rows()[1].id.toStdString(), "video000098");
 }
 
 }  // namespace

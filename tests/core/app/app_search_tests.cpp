@@ -54,7 +54,13 @@ protected:
 TEST_F(AppSearch, QueryOutsideOneToThreeHundredCharactersIsRefusedWhereItWasTyped) {
     if (!enter_with_stub({{.when = "ytsearch", .stdout_bytes = search_answer()}})) return;
     bring_up(false);
-    App app(config());
+    int searches_started = 0;
+    AppConfig cfg = config();
+    cfg.spawn = [&searches_started](std::string name, ThreadHandle::Body body) {
+        if (name.rfind("youtube-search-", 0) == 0) ++searches_started;
+        return ThreadHandle::spawn(std::move(name), std::move(body));
+    };
+    App app(std::move(cfg));
     show(app);
     MainWindow& mw = app.main_window();
     const std::string refusal = "Saisissez une recherche de 1 à 300 caractères.";
@@ -70,7 +76,7 @@ TEST_F(AppSearch, QueryOutsideOneToThreeHundredCharactersIsRefusedWhereItWasType
         EXPECT_EQ(toast->property("notice").toString().toStdString(), refusal);
         EXPECT_FALSE(mw.search_busy());
         EXPECT_EQ(app.search_state().number, 0u);
-        EXPECT_EQ(app.background_threads(), 0u);
+        EXPECT_EQ(searches_started, 0);
     }
     // (The home page's own suggestions search for 12 results.)
     for (const auto& run : t::stub_runs_in_child()) {
