@@ -2,9 +2,9 @@
 // the library in a temporary data folder, the workers started, the window shown under a private X server on the
 // program's OpenGL path (BRISQUELLE_BENCH_RENDERER=software: the software renderer). The history holds 500 rows,
 // then a screenful, then none, in the same run; between two clicks the home page is shown (untimed), which empties
-// the list. The program reads a list again only after a write to the library: the 500 rows are also clicked with
-// a view of one of them written between two clicks, as after watching it, and the program then left to itself for
-// 200 ms, less than a person takes to reach the entry.
+// the list, and the program is then left to itself for 200 ms, less than a person takes to reach the entry. The
+// program reads a list again only after a write to the library: the 500 rows are also clicked with a view of one of
+// them written between two clicks, as after watching it.
 
 #include <benchmark/benchmark.h>
 
@@ -113,12 +113,10 @@ void click_loop(benchmark::State& state, int rows, bool viewed_between = false) 
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         seconds_until_presented(*r.app->window(), [&] { emit mw.navigate(QStringLiteral("Accueil")); });
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (viewed_between) {
-            if (!r.view_again()) return state.SkipWithError("the view could not be written");
-            QEventLoop idle;
-            QTimer::singleShot(200, &idle, &QEventLoop::quit);
-            idle.exec();
-        }
+        if (viewed_between && !r.view_again()) return state.SkipWithError("the view could not be written");
+        QEventLoop idle;
+        QTimer::singleShot(200, &idle, &QEventLoop::quit);
+        idle.exec();
         state.ResumeTiming();
         state.SetIterationTime(seconds_until_presented(*r.app->window(), [&] { r.click_history(); }));
         if (mw.current_page() != QStringLiteral("Historique") || mw.video_list()->count() != rows)
