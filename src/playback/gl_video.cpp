@@ -206,6 +206,9 @@ void GlVideoState::serve_request(GlAttachRequest request, bool native_opengl) {
     }
     {
         std::lock_guard lock(slot_->mutex);
+        // A request posted while this one was served comes from the next player: this answer is not its own (the
+        // player that asked has given up), and that request, taken at the next redraw, replaces the context.
+        if (slot_->pending) return;
         if (failure) {
             slot_->create_error = *failure;
         } else {

@@ -322,6 +322,46 @@ TEST_F(GlHandOff, AnswerAfterBothWaitsKeepsTheCoreUntilTheLateContextIsFreed) {
     EXPECT_EQ(contexts(), 0);
 }
 
+// The next player asks while the UI thread is still making the late context of the one that gave up: that late
+// answer is not the next player's, which waits for its own context, made after the late one is freed.
+TEST_F(GlHandOff, LateAnswerMadeWhileTheNextPlayerAsksIsNotItsAnswer) {
+    arm_gate();
+    UiThread ui;
+    auto created = create_async(ui.slot());
+    ASSERT_TRUE(wait_gate_entered());
+    advance_until_ready(ui, created);
+    ASSERT_FALSE(created.get().ok());
+    {
+        std::lock_guard lock(calls().mutex);
+        calls().gate_armed = false;  // the UI thread stays inside the late creation until the gate opens
+    }
+    ui.serve(false);  // once the late creation is over
+    auto next = create_async(ui.slot());
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(ui.slot()->mutex);
+        return ui.slot()->pending.has_value();
+    }));
+    open_gate();
+    ui.run([](GlVideoState&) {});  // the late creation is over
+    {
+        std::lock_guard lock(ui.slot()->mutex);
+        EXPECT_FALSE(ui.slot()->attached);
+        EXPECT_TRUE(ui.slot()->pending.has_value());
+    }
+    EXPECT_EQ(next.wait_for(0s), std::future_status::timeout);
+    ui.serve(true);
+    ASSERT_EQ(next.wait_for(kGenerous), std::future_status::ready);
+    auto made = next.get();
+    ASSERT_TRUE(made.ok()) << made.error;
+    EXPECT_EQ(call_log(), (Log{"create", "create", "render_context_create", "render_context_free",
+                               "terminate_destroy", "render_context_create"}));
+    EXPECT_EQ(cores(), 1);
+    EXPECT_EQ(contexts(), 1);
+    drop_player(std::move(made.player));
+    EXPECT_EQ(cores(), 0);
+    EXPECT_EQ(contexts(), 0);
+}
+
 TEST_F(GlHandOff, DetachNotAnsweredWithinOneSecondLeavesTheCoreToTheWindow) {
     UiThread ui;
     auto created = create_now(ui.slot());
