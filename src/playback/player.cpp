@@ -52,9 +52,19 @@ Status set_up(Player& player, const StreamInfo* stream, const PlayerSettings& se
     mpv_handle* handle = player.handle();
     const bool opengl = std::holds_alternative<OpenGlOutput>(output);
 
-    BufferOptions options = {{"config", "no"},       {"terminal", "no"},     {"vo", "libmpv"},
-                             {"ytdl", "no"},         {"osd-level", "0"},     {"network-timeout", "15"},
-                             {"idle", "yes"},        {"load-scripts", "no"}, {"hwdec", hwdec_value(lib, opengl)}};
+    // The sound outputs are the system's own servers and devices, tried in turn; none left is playback without
+    // sound. The wrappers that libmpv would try after them add no device, and SDL's sets up a D-Bus session of
+    // its own first, which can block the player's core for good on a machine without sound.
+    BufferOptions options = {{"config", "no"},
+                             {"terminal", "no"},
+                             {"vo", "libmpv"},
+                             {"ao", "pipewire,pulse,alsa,jack"},
+                             {"ytdl", "no"},
+                             {"osd-level", "0"},
+                             {"network-timeout", "15"},
+                             {"idle", "yes"},
+                             {"load-scripts", "no"},
+                             {"hwdec", hwdec_value(lib, opengl)}};
     if (opengl) options.emplace_back("video-timing-offset", "0");
     options.insert(options.end(), buffer.begin(), buffer.end());
     const double volume = std::isnan(settings.volume) ? 0.0 : std::clamp(settings.volume, 0.0, 100.0);
