@@ -10,6 +10,7 @@
 
 #include "items/picture_cache.h"
 #include "items/picture_item.h"
+#include "items/window_textures.h"
 #include "items/video_row_texts.h"
 #include "pages_support.h"
 
@@ -110,6 +111,38 @@ TEST_F(PictureItems, ThumbnailsShareTheirPartsPerSize) {
     ASSERT_EQ(layers_of(second).size(), 3u);
     EXPECT_TRUE(near(shot.pixel(500 + 1, 300 + 67), QColor(0x55, 0xDE, 0xC5), 8)) << std::hex << shot.pixel(501, 367);
     EXPECT_TRUE(near(shot.pixel(badge), badge_ground, 4)) << std::hex << shot.pixel(badge);
+}
+
+// A picture that no item shows any more keeps its texture on the window's shelf: shown again, it is drawn with no
+// texture made for it. The shelf keeps within its budget, the least recently released leaving first.
+TEST_F(PictureItems, PicturesShownAgainReuseTheirTexturesWithinTheShelfsBudget) {
+    const QString ground = QStringLiteral("ThumbnailPicture { width: %1; height: %2 }");
+    const auto shown_then_dropped = [&](int width, int height) {
+        QQuickItem* item = w.create(ground.arg(width).arg(height), 20, 20);
+        const QImage shot = w.grab();
+        delete item;
+        w.grab();  // the item's node goes with this frame
+        return shot;
+    };
+    w.grab();
+    shown_then_dropped(333, 187);
+    const qint64 made = window_textures_made();
+    const qsizetype shelved = shelved_texture_bytes(w.window());
+    EXPECT_GE(shelved, 333 * 187 * 4);
+    const QImage again = shown_then_dropped(333, 187);
+    EXPECT_EQ(window_textures_made(), made);
+    EXPECT_TRUE(near(again.pixel(20 + 40, 20 + 90), QColor(0x18, 0x1C, 0x23), 8)) << std::hex << again.pixel(60, 110);
+    // Grounds of some 5.8 MB each, eight in a row: the shelf keeps the newest that fit.
+    for (int i = 0; i < 8; ++i) shown_then_dropped(1600, 900 + i);
+    EXPECT_LE(shelved_texture_bytes(w.window()), kTextureShelfBytes);
+    EXPECT_GT(shelved_texture_bytes(w.window()), kTextureShelfBytes - 2 * 1600 * 908 * 4);
+    const qint64 filled = window_textures_made();
+    shown_then_dropped(1600, 907);
+    EXPECT_EQ(window_textures_made(), filled);
+    shown_then_dropped(1600, 900);
+    EXPECT_EQ(window_textures_made(), filled + 1);
+    shown_then_dropped(333, 187);
+    EXPECT_EQ(window_textures_made(), filled + 2);
 }
 
 // The heart on its disc, drawn by the thumbnail in a tile as the rows and cards have it: the disc darkens under

@@ -8,38 +8,13 @@
 #include <QSGTexture>
 
 #include <cmath>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <utility>
+
+#include "window_textures.h"
 
 namespace brisquelle {
 namespace {
-
-// The texture of `picture` in `window`, shared by every node that shows it and released with the last one.
-// Guarded: each window's render thread may make and release its own.
-std::shared_ptr<QSGTexture> shared_texture(QQuickWindow& window, const QImage& picture) {
-    using Key = std::pair<QQuickWindow*, qint64>;
-    static std::mutex lock;
-    // Never destroyed: the last nodes may go after the statics.
-    static auto* textures = new std::map<Key, std::weak_ptr<QSGTexture>>();
-    const Key key(&window, picture.cacheKey());
-    std::lock_guard guard(lock);
-    std::weak_ptr<QSGTexture>& kept = (*textures)[key];
-    if (std::shared_ptr<QSGTexture> texture = kept.lock()) return texture;
-    QQuickWindow::CreateTextureOptions options = QQuickWindow::TextureCanUseAtlas;
-    if (picture.hasAlphaChannel()) options |= QQuickWindow::TextureHasAlphaChannel;
-    std::shared_ptr<QSGTexture> texture(window.createTextureFromImage(picture, options), [key](QSGTexture* gone) {
-        {
-            std::lock_guard guard(lock);
-            const auto found = textures->find(key);
-            if (found != textures->end() && found->second.expired()) textures->erase(found);
-        }
-        delete gone;
-    });
-    kept = texture;
-    return texture;
-}
 
 // The node of a picture item: one image node per layer, bottom up. An identity transform node rather than a plain
 // one: the software renderer keeps the placement of transform nodes only, and draws a layer added later under a
@@ -71,7 +46,7 @@ public:
             }
             Shown& shown = shown_[i];
             if (!shown.texture || shown.picture_key != layer.picture.cacheKey()) {
-                std::shared_ptr<QSGTexture> texture = shared_texture(window, layer.picture);
+                std::shared_ptr<QSGTexture> texture = window_texture(window, layer.picture);
                 if (texture != shown.texture) shown.node->setTexture(texture.get());
                 shown.texture = std::move(texture);
                 shown.picture_key = layer.picture.cacheKey();

@@ -2,9 +2,9 @@
 // PictureItem: the base of the window's picture items (thumbnail, avatar, icon). Its picture is a stack of layers,
 // each an image shown by one image node of the scene graph, so that the OpenGL and the software renderers both
 // draw it without custom geometry or materials. The item makes its layers on the UI thread, in its polish step,
-// from pictures it takes from the shared PictureCache; the node shows them with textures shared by every node of
-// the window that shows the same picture, and a layer whose picture stays keeps its texture. UI thread (the node:
-// the render thread, which the program's basic render loop makes the UI thread).
+// from pictures it takes from the shared PictureCache; the node shows them with the window's textures
+// (window_textures.h), and a layer whose picture stays keeps its texture. UI thread (the node: the render thread,
+// which the program's basic render loop makes the UI thread).
 
 #include <QImage>
 #include <QQuickItem>
