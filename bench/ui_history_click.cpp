@@ -4,7 +4,8 @@
 // then a screenful, then none, in the same run; between two clicks the home page is shown (untimed), which empties
 // the list, and the program is then left to itself for 200 ms, less than a person takes to reach the entry. The
 // program reads a list again only after a write to the library: the 500 rows are also clicked with a view of one of
-// them written between two clicks, as after watching it.
+// them written between two clicks, as after watching it. Each case runs six times, interleaved with the others at
+// random, and is reported by its median.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -138,8 +140,17 @@ BENCHMARK(BM_ClickHistoryEmpty)->UseManualTime()->Iterations(30)->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Each case runs six times in a random order among the others, so that a slow spell of the machine falls on
+    // every case alike; the medians are the figures. The command line's own flags come after these and win.
+    char repetitions[] = "--benchmark_repetitions=6";
+    char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    std::vector<char*> args{argv[0], repetitions, interleaved, aggregates};
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();
     the_run.reset();
     benchmark::Shutdown();
