@@ -13,7 +13,6 @@
 
 #include "base/hosts.h"
 #include "base/ids.h"
-#include "channels/channel_lookup.h"
 #include "base/text.h"
 #include "tools/youtube/counts.h"
 
@@ -305,7 +304,7 @@ Result<std::vector<FeedItem>> parse_channel_feed(std::string_view body, const Su
 
         FeedItem item;
         item.published = *published;
-        item.entry.title = title ? std::string(cut_scalar_values(*title, kVideoTitleMaxCharacters)) : *video_id;
+        item.entry.title = title ? outside_text(*title, kVideoTitleMaxCharacters) : *video_id;
         item.entry.channel = channel.name;
         item.entry.thumbnail = fmt::format("https://{}/vi/{}/hqdefault.jpg", hosts::kThumbnails, *video_id);
         item.entry.channel_id = channel.id;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "data_files.h"
+#include "base/video_entry.h"
 #include "tools/youtube/search.h"
 
 namespace {
@@ -97,6 +98,28 @@ TEST(SearchReader, Failures) {
         ASSERT_FALSE(entries.ok()) << bytes;
         EXPECT_EQ(entries.error().message, message) << bytes;
     }
+}
+
+// Titles, channel names and descriptions enter bounded by characters, without the controls that reorder text.
+TEST(SearchReader, OutsideTextsAreBoundedAndCannotReorderWhatIsDrawn) {
+    std::string huge;
+    while (huge.size() < 100'000) huge += "é";
+    const json document = {{"entries",
+                            {{{"id", "aaaaaaaaaaa"}, {"title", huge}, {"channel", huge}, {"description", huge}},
+                             {{"id", "bbbbbbbbbbb"},
+                              {"title", "Essai \u202Eexe.cba"},
+                              {"uploader", "\u2067Nom\u2069"},
+                              {"description", "\u202Dtexte\u202C"}}}}};
+    const auto entries = parse_search_results(document.dump());
+    ASSERT_TRUE(entries.ok()) << entries.error().message;
+    const VideoEntry& long_one = (*entries)[0];
+    EXPECT_EQ(long_one.title, huge.substr(0, 2 * kVideoTitleMaxCharacters));
+    EXPECT_EQ(long_one.channel, huge.substr(0, 2 * kChannelNameMaxCharacters));
+    EXPECT_EQ(long_one.secondary, huge.substr(0, 2 * kSearchSecondaryMaxCharacters));
+    const VideoEntry& reordering = (*entries)[1];
+    EXPECT_EQ(reordering.title, "Essai exe.cba");
+    EXPECT_EQ(reordering.channel, "Nom");
+    EXPECT_EQ(reordering.secondary, "texte");
 }
 
 TEST(SearchReader, ThumbnailChoice) {
