@@ -241,7 +241,7 @@ Result<StreamInfo> read_stream_info(const json& root, StreamQuality quality) {
         info.description = outside_text(*description, kDescriptionMaxCharacters);
     }
     if (auto followers = number_field(root, "channel_follower_count")) {
-        info.followers = format_short_count(*followers) + " abonnés";
+        info.followers = format_follower_count(*followers);
     }
     if (auto channel_id = text_field(root, "channel_id")) info.channel_id = std::string(*channel_id);
 

@@ -57,7 +57,7 @@ std::optional<std::uint64_t> usable_width(const json& thumbnail) {
 }  // namespace
 
 std::string format_duration_label(const json& duration) {
-    if (!duration.is_number()) return {};
+    if (!duration.is_number() || !is_known_time(duration.get<double>())) return {};
     const std::uint64_t s = whole_count(duration.get<double>());
     if (s < 3600) return fmt::format("{}:{:02}", s / 60, s % 60);
     return fmt::format("{}:{:02}:{:02}", s / 3600, (s % 3600) / 60, s % 60);
