@@ -134,6 +134,15 @@ std::string outside_text(std::string_view bytes, std::size_t max_scalar_values) 
     return out;
 }
 
+std::string as_sentence(std::string_view message) {
+    const std::string_view text = trim_unicode_space(message);
+    if (text.empty()) return {};
+    for (std::string_view end : {".", "…", "?", "!"}) {
+        if (text.ends_with(end)) return std::string(text);
+    }
+    return std::string(text) + ".";
+}
+
 std::string trimmed_lossy_utf8(std::string_view bytes) { return std::string(trim_unicode_space(lossy_utf8(bytes))); }
 
 std::size_t count_scalar_values(std::string_view text) {

@@ -66,6 +66,21 @@ TEST(Text, OutsideTextDropsReorderingControlsAndIsBounded) {
     EXPECT_EQ(outside_text(huge, 300), std::string(300, 'x'));
 }
 
+TEST(Text, MessagesBeforeAnotherSentenceEndAsSentences) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"Liste des vidéos absente", "Liste des vidéos absente."},
+        {"Chargement annulé.", "Chargement annulé."},
+        {"Patientez…", "Patientez…"},
+        {"Réessayer ?", "Réessayer ?"},
+        {"Introuvable !", "Introuvable !"},
+        {"Erreur du lecteur (MPV -13)", "Erreur du lecteur (MPV -13)."},
+        {"Réponse trop volumineuse \n", "Réponse trop volumineuse."},
+        {"Fin. ", "Fin."},
+        {"", ""},
+    };
+    for (const auto& [message, sentence] : cases) EXPECT_EQ(as_sentence(message), sentence) << message;
+}
+
 TEST(Text, AsciiCase) {
     EXPECT_TRUE(equals_ascii_case_insensitive("Youtube", "YOUTUBE"));
     EXPECT_FALSE(equals_ascii_case_insensitive("youtube", "youtub"));
