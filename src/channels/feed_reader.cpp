@@ -268,7 +268,7 @@ std::optional<std::int64_t> parse_rfc3339_seconds(std::string_view text) {
 }
 
 Result<std::vector<FeedItem>> parse_channel_feed(std::string_view body, const SubscriptionRow& channel) {
-    if (body.size() > kFeedMaxBytes) return error("Flux de chaîne trop volumineux");
+    if (body.size() > kFeedMaxBytes) return error(std::string(kFeedTooLarge));
     if (!is_utf8_body(body)) return error("Encodage du flux invalide");
     FeedScan scan;
     if (!scan_feed(body, scan)) return error("Flux de chaîne XML invalide");

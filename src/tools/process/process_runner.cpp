@@ -161,7 +161,7 @@ ProcessOutput run_process(const ProcessRun& run) {
 
     if (message) return Error{std::move(*message), 0};
     if (exit_code_of(*status) == 0) return std::move(out.bytes());
-    return Error{child_failure_message(run.program, err.bytes()), 0};
+    return Error{child_failure_message(run.program, err.bytes()), exit_code_of(*status).value_or(0)};
 }
 
 }  // namespace brisquelle
