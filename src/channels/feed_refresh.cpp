@@ -13,6 +13,9 @@ namespace {
 
 constexpr const char* kUnavailable = "Publications indisponibles : vérifiez la connexion ou réessayez plus tard.";
 constexpr const char* kNotAFeed = "La chaîne n’a pas fourni un flux de publications XML valide.";
+// curl's exit status for a body longer than "--max-filesize", which a declared length shows before any byte comes;
+// a chunked body of that size arrives whole and the reader refuses it with the same message.
+constexpr int kCurlFileTooLarge = 63;
 
 bool consistent(const std::vector<FeedItem>& items, std::string_view channel_id) {
     if (items.size() > kFeedMaxEntries) return false;
@@ -34,7 +37,9 @@ Status refresh_feed(const std::filesystem::path& library, const SubscriptionRow&
 
     ProcessOutput output =
         run_process(ProcessRun{"curl", feed_curl_arguments(channel.id), kFeedDownloadTimeLimitSeconds, &stop});
-    if (!output) return error(kUnavailable);
+    if (!output) {
+        return error(std::string(output.error().code == kCurlFileTooLarge ? kFeedTooLarge : kUnavailable));
+    }
     Result<std::string_view> body = feed_body_from_download(*output);
     if (!body) return std::move(body).error();
     Result<std::vector<FeedItem>> items = parse_channel_feed(*body, channel);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/ids.h"
+#include "base/text.h"
 
 namespace brisquelle {
 namespace {
@@ -31,6 +32,9 @@ Result<VideoEntry> read_library_row(const Statement& statement) {
         if (!text) return std::move(text).error();
         *fields[column] = std::move(text).value();
     }
+    // Stored before the readers bounded what enters, or written by another program: kept as stored, shown bounded.
+    entry.title = outside_text(entry.title, kVideoTitleMaxCharacters);
+    entry.channel = outside_text(entry.channel, kChannelNameMaxCharacters);
     return entry;
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/text.h"
 #include "library/queries.h"
 
 namespace brisquelle {
@@ -71,6 +72,7 @@ Result<std::vector<SubscriptionRow>> map_subscription_rows(Statement& statement)
             if (!text) return std::move(text).error();
             *fields[column] = std::move(text).value();
         }
+        subscription.name = outside_text(subscription.name, kChannelNameMaxCharacters);
     }
 }
 

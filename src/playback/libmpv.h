@@ -64,7 +64,9 @@ using LibMpvRef = std::shared_ptr<const LibMpv>;
 // Loads a libmpv from an explicit path, outside the process cache (the loader's own errors are testable so).
 [[nodiscard]] Result<LibMpvRef> load_libmpv_from(const std::string& path);
 
-// Success for status >= 0; else "Erreur du lecteur (MPV {}) : {}" with the trace "player.api.error ...".
+// Success for status >= 0; else "Erreur du lecteur (MPV {}) : {}" with the code and its French words ("Erreur du
+// lecteur (MPV {})" for a code libmpv does not define), and the trace "player.api.error ..." with libmpv's own
+// text.
 [[nodiscard]] Status mpv_error_text(const LibMpv& lib, int status);
 
 // Sets a list-valued option (an array node of strings, in order) and traces "player.option-list ...".

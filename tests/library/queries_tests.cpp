@@ -267,6 +267,43 @@ TEST_F(LibraryQueries, FeedRowsAndUnseenCount) {
     EXPECT_FALSE((*rows_read)[1].is_new);
 }
 
+// A library that already holds a huge title or a text that reorders what follows it (stored before the readers
+// bounded what enters, or by another program) shows it bounded and neutral from every list, and keeps it stored.
+TEST_F(LibraryQueries, StoredTitlesAndNamesAreReadBoundedAndNeutral) {
+    exec(db, fmt::format("INSERT INTO videos VALUES('aaaaaaaaaaa','\u202E'||printf('%.*c',10000000,'x'),"
+                         "'Nom \u202Eexe.cba\u202C'||printf('%.*c',500,'y'),'u');"
+                         "INSERT INTO history VALUES('aaaaaaaaaaa',1); INSERT INTO favorites VALUES('aaaaaaaaaaa',1);"
+                         "INSERT INTO subscriptions(id,name,logo) VALUES('{0}','\u2067A\u2069'||printf('%.*c',500,'z'),"
+                         "'');"
+                         "INSERT INTO subscription_items VALUES('aaaaaaaaaaa','{0}',86400,1,0,0)",
+                         kChannel));
+    const std::string title(kVideoTitleMaxCharacters, 'x');
+    const std::string channel = "Nom exe.cba" + std::string(kChannelNameMaxCharacters - 11, 'y');
+    std::vector<std::pair<std::string, VideoEntry>> read;
+    Result<std::vector<VideoEntry>> history = list_library_videos(db, LibraryList::History);
+    ASSERT_TRUE(history.ok() && history->size() == 1);
+    read.emplace_back("history", (*history)[0]);
+    Result<LibraryVideos> favourites = read_library_videos(db, LibraryList::Favorites);
+    ASSERT_TRUE(favourites.ok() && favourites->entries.size() == 1);
+    read.emplace_back("favourites", favourites->entries[0]);
+    Result<Statement> feed = Statement::prepare(
+        db, "SELECT v.id,v.title,v.channel,v.thumbnail,i.channel_id,i.published,(i.seen=0 AND i.announced=0) "
+            "FROM subscription_items i JOIN videos v ON v.id=i.video_id");
+    ASSERT_TRUE(feed.ok());
+    Result<std::vector<FeedRow>> news = map_feed_rows(*feed);
+    ASSERT_TRUE(news.ok() && news->size() == 1);
+    read.emplace_back("news", (*news)[0].entry);
+    for (const auto& [list, entry] : read) {
+        EXPECT_EQ(entry.title, title) << list;
+        EXPECT_EQ(entry.channel, channel) << list;
+    }
+    Result<std::vector<SubscriptionRow>> followed = list_subscriptions(db);
+    ASSERT_TRUE(followed.ok() && followed->size() == 1);
+    EXPECT_EQ((*followed)[0].name, "A" + std::string(kChannelNameMaxCharacters - 1, 'z'));
+    EXPECT_EQ(rows(db, "SELECT length(title),length(channel) FROM videos"),
+              std::vector<std::string>{"10000001|513"});
+}
+
 TEST_F(LibraryQueries, PruneKeepsReferencedVideosAndDropsTheirOrphanedPositions) {
     exec(db, fmt::format("INSERT INTO subscriptions(id,name,logo) VALUES('{0}','A','');"
                          "INSERT INTO videos VALUES('fav00000000','t','c','u'),('his00000000','t','c','u'),"

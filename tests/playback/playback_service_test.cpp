@@ -233,7 +233,7 @@ TEST(PlaybackService, LateCommandReplyOfAnEarlierSessionIsNotTheNextSessionsErro
     fake_mpv::push_command_reply(3, -12);
     const event::Error error = only<event::Error>(run.pass());
     EXPECT_EQ(error.session, 3u);
-    EXPECT_EQ(error.message, "Erreur du lecteur (MPV -12) : fake error");
+    EXPECT_EQ(error.message, "Erreur du lecteur (MPV -12) : échec de la commande");
 }
 
 // Without a player the loop sleeps until a request comes, or until the idle expiry of a stopped service; with one

@@ -58,7 +58,7 @@ TEST(PlayerCommands, NulWordAndLibmpvRefusal) {
     fake_mpv::state().command_status = -4;
     auto refused = send_player_command(*lib, h, {"loadfile"});
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().message, "Erreur du lecteur (MPV -4) : fake error");
+    EXPECT_EQ(refused.error().message, "Erreur du lecteur (MPV -4) : paramètre invalide");
 }
 
 TEST(PlayerEvents, DrainTurnsEventsIntoNotices) {
@@ -75,13 +75,13 @@ TEST(PlayerEvents, DrainTurnsEventsIntoNotices) {
     fake_mpv::push_end_file(0, 0);
     auto notices = drain_player_events(*lib, h);
     ASSERT_EQ(notices.size(), 5u);
-    EXPECT_EQ(std::get<PlayerFailure>(notices[0]).message, "Erreur du lecteur (MPV -12) : fake error");
+    EXPECT_EQ(std::get<PlayerFailure>(notices[0]).message, "Erreur du lecteur (MPV -12) : échec de la commande");
     EXPECT_TRUE(std::holds_alternative<FileLoaded>(notices[1]));
     EXPECT_EQ(std::get<PlayerFailure>(notices[2]).message,
               "Lecture interrompue : flux indisponible. Vérifiez la connexion et les codecs, puis réessayez.");
     EXPECT_EQ(std::get<PlayerFailure>(notices[3]).message,
-              "Lecture interrompue : Erreur du lecteur (MPV -13) : fake error. Vérifiez la connexion et les codecs, "
-              "puis réessayez.");
+              "Lecture interrompue : Erreur du lecteur (MPV -13) : échec du chargement. Vérifiez la connexion et les "
+              "codecs, puis réessayez.");
     EXPECT_TRUE(std::holds_alternative<FileEnded>(notices[4]));
 
     for (int i = 0; i < 70; ++i) fake_mpv::push_event(MPV_EVENT_FILE_LOADED);

@@ -83,7 +83,8 @@ TEST(ServiceCleanup, RenderFailureReportsOnceAndDropsTheSoftwarePlayerAtTheEndOf
     ASSERT_EQ(events.size(), 2u);
     ASSERT_TRUE(is<event::Error>(events[0]));
     EXPECT_EQ(std::get<event::Error>(events[0]).session, 1u);
-    EXPECT_EQ(std::get<event::Error>(events[0]).message, "Rendu vidéo logiciel : Erreur du lecteur (MPV -1) : fake error");
+    EXPECT_EQ(std::get<event::Error>(events[0]).message,
+              "Rendu vidéo logiciel : Erreur du lecteur (MPV -1) : file d’évènements pleine");
     EXPECT_TRUE(is<event::Loaded>(events[1]));
     EXPECT_FALSE(run.service->has_player());
     EXPECT_EQ(call_log(), (Log{"create", "render_context_create", "render_context_free", "terminate_destroy"}));
@@ -102,8 +103,8 @@ TEST(ServiceCleanup, RenderFailureReportsOnceAndDropsTheSoftwarePlayerAtTheEndOf
 // window context and is re-pointed to the next stream.
 TEST(ServiceCleanup, PlaybackErrorDropsOnlyASoftwarePlayer) {
     const std::string failure =
-        "Lecture interrompue : Erreur du lecteur (MPV -13) : fake error. Vérifiez la connexion et les codecs, puis "
-        "réessayez.";
+        "Lecture interrompue : Erreur du lecteur (MPV -13) : échec du chargement. Vérifiez la connexion et les codecs, "
+        "puis réessayez.";
     for (const bool opengl : {false, true}) {
         SCOPED_TRACE(opengl ? "OpenGL output" : "software output");
         Baseline baseline;

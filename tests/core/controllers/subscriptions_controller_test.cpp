@@ -180,10 +180,18 @@ TEST_F(SubscriptionsControl, OneChannelPagesAndTheirRetry) {
     auto sent = drain();
     const auto page1 = std::get<request::ChannelPage>(sent.at(0));
     EXPECT_EQ(page1.start, 1u);
-    replies_.try_send(reply::ChannelPage{page1.generation, 1, kOne, error("Chargement annulé.")});
-    tick();
-    EXPECT_EQ(status(), "Chargement impossible : Chargement annulé. Les vidéos déjà affichées sont conservées.");
-    EXPECT_TRUE(window_.channel_videos_has_more());
+    // The worker's message ends as a sentence before the one that follows it, without a second full stop.
+    const std::pair<const char*, const char*> failures[] = {
+        {"Chargement annulé.", "Chargement impossible : Chargement annulé. Les vidéos déjà affichées sont conservées."},
+        {"Liste des vidéos absente",
+         "Chargement impossible : Liste des vidéos absente. Les vidéos déjà affichées sont conservées."},
+    };
+    for (const auto& [message, shown] : failures) {
+        replies_.try_send(reply::ChannelPage{page1.generation, 1, kOne, error(message)});
+        tick();
+        EXPECT_EQ(status(), shown);
+        EXPECT_TRUE(window_.channel_videos_has_more());
+    }
 
     on_load_more_channel_videos(page());
     on_load_more_channel_videos(page());  // the page is still loading
