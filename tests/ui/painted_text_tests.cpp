@@ -1,11 +1,15 @@
 // The texts that the list rows and cards paint, beside the window's QML texts, in the real window and in the font
 // the program really uses, on a screen whose font settings ask for subpixel antialiasing (as many desktops'
-// do): a word wider than its box breaks inside it, and a right-to-left text keeps to the right edge as the watch
-// title does. The lists are scrolled through the X server's wheel, as a person scrolls them.
+// do): a word wider than its box breaks inside it, a right-to-left text keeps to the right edge as the watch title
+// does, both kinds of text are antialiased alike, and emoji are drawn in colour by both. The lists are scrolled
+// through the X server's wheel, as a person scrolls them.
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QQuickItem>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,6 +28,10 @@ namespace {
 
 // Light ink on the window's dark grounds.
 bool inked(QRgb pixel) { return qGray(pixel) > 110; }
+// A pixel far from grey: a colour glyph's, or a subpixel-antialiased edge's.
+int chroma(QRgb pixel) {
+    return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) - std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+}
 int count_pixels(const QImage& frame, const QRectF& area, const std::function<bool(QRgb)>& test) {
     const QRect box = area.toAlignedRect().intersected(frame.rect());
     int count = 0;
@@ -274,6 +282,93 @@ TEST_F(PaintedTexts, RightToLeftTitlesKeepToTheRightEdgeAsTheWatchTitleDoes) {
         }
         if (&c == cases) keep_screenshot(frame, QStringLiteral("painted_arabic_title_") +
                                                     QString::fromStdString(renderer_name()));
+    }
+}
+
+// The QML texts and the painted ones are antialiased alike, in grey, on either renderer and although the screen
+// asks for subpixel antialiasing: no pixel of the watch title, of the history page's title or of a row's title
+// strays from grey more than the text colour's own tint does.
+TEST_F(PaintedTexts, QmlAndPaintedTextsAreAntialiasedAlike) {
+    const QString title = QStringLiteral("Une recette de cuisine facile à faire chez soi");
+    QQuickItem* row = watch_beside_row(w, title);
+    ASSERT_NE(row, nullptr);
+    QImage frame = w.grab();
+    const auto fringed = [&](const QRectF& box) {
+        return count_pixels(frame, box, [](QRgb p) { return chroma(p) > 24; });
+    };
+    const auto ink = [&](const QRectF& box) { return count_pixels(frame, box, inked); };
+    const QRectF watch_title = WindowUnderTest::scene_rect(*part(w, "watch_title"));
+    const QRectF row_title = text_box(row, 0);
+    EXPECT_GT(ink(watch_title), 100);
+    EXPECT_GT(ink(row_title), 100);
+    EXPECT_EQ(fringed(watch_title), 0);
+    EXPECT_EQ(fringed(row_title), 0);
+    keep_screenshot(frame, QStringLiteral("painted_and_qml_antialiasing_") + QString::fromStdString(renderer_name()));
+
+    w.mw().set_player_visible(false);
+    w.mw().set_current_video_title(QString());
+    QQuickItem* list = on_page(w, "Historique", "list_view", video_rows(3));
+    ASSERT_NE(list, nullptr);
+    frame = w.grab();
+    QQuickItem* history_row = cell_at(list, 0);
+    ASSERT_NE(history_row, nullptr);
+    const QRectF history_title = WindowUnderTest::scene_rect(*w.find("library_page_title"));
+    EXPECT_GT(ink(history_title), 100);
+    EXPECT_EQ(fringed(history_title), 0);
+    EXPECT_GT(ink(text_box(history_row, 0)), 50);
+    EXPECT_EQ(fringed(text_box(history_row, 0)), 0);
+}
+
+// Emoji are drawn in colour by the painted rows and cards and by the QML watch title, each emoji, those that the
+// system's sans faces also draw in outline (😀, ❤, ☺) included; the painted and the QML texts take the glyphs of a
+// title from the same faces.
+TEST_F(PaintedTexts, EmojiAreDrawnInColourByRowsCardsAndTheWatchTitle) {
+    const QString emoji[] = {QStringLiteral("😀"), QStringLiteral("❤️"), QStringLiteral("☺"),
+                             QStringLiteral("🔥"), QStringLiteral("👍🏽"), QStringLiteral("🇫🇷")};
+    const auto coloured = [](const QImage& frame, const QRectF& box) {
+        return count_pixels(frame, box, [](QRgb p) { return chroma(p) > 80; });
+    };
+    // The faces that draw `text` in `font`, in the order of its runs.
+    const auto faces = [](const QString& text, const QFont& font) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList names;
+        for (const QGlyphRun& run : layout.glyphRuns()) names << run.rawFont().familyName();
+        names.sort();
+        return names;
+    };
+    for (const QString& e : emoji) {
+        SCOPED_TRACE(e.toStdString());
+        const QString title = QStringLiteral("Recette %1 maison 中文").arg(e);
+        QQuickItem* row = watch_beside_row(w, title);
+        ASSERT_NE(row, nullptr);
+        QQuickItem* watch_title = part(w, "watch_title");
+        const QImage frame = w.grab();
+        EXPECT_GT(coloured(frame, WindowUnderTest::scene_rect(*watch_title)), 10);
+        EXPECT_GT(coloured(frame, text_box(row, 0)), 10);
+        const QStringList drawn = faces(title, texts_of(row)->blocks().front().font);
+        EXPECT_TRUE(drawn.contains(QStringLiteral("Noto Color Emoji"))) << drawn.join(", ").toStdString();
+        EXPECT_EQ(faces(title, watch_title->property("font").value<QFont>()), drawn);
+        if (e == emoji[0]) keep_screenshot(frame, QStringLiteral("painted_emoji_watch_") +
+                                                      QString::fromStdString(renderer_name()));
+    }
+    // All of them at the history row's and the card's sizes.
+    std::vector<VideoItem> rows = video_rows(3);
+    rows[1].title = QStringLiteral("Recette ") + QStringList(std::begin(emoji), std::end(emoji)).join(' ');
+    w.mw().set_player_visible(false);
+    w.mw().set_current_video_title(QString());
+    for (const Place& place : {places[0], places[1]}) {
+        SCOPED_TRACE(place.name);
+        QQuickItem* tile = shown_tile(place, rows, 1);
+        ASSERT_NE(tile, nullptr);
+        const QImage frame = w.grab();
+        const QRectF title = text_box(tile, 0);
+        // Each emoji's ink, in colour, between the title's first ink and its end.
+        EXPECT_GT(coloured(frame, title), 6 * 10);
+        keep_screenshot(frame, QStringLiteral("painted_emoji_%1_%2")
+                                   .arg(QString::fromUtf8(place.tile_name), QString::fromStdString(renderer_name())));
     }
 }
 
