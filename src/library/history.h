@@ -1,5 +1,5 @@
 #pragma once
-// The library side of "this video started playing": seen marks, then the history row.
+// The history: "this video started playing" (seen marks, then the history row), and clearing it.
 
 #include "library/database.h"
 #include "base/video_entry.h"
@@ -11,5 +11,11 @@ namespace brisquelle {
 // (ties: the later row) and removes videos nothing refers to any more, these four in one transaction. The first
 // failure ends the write with the database's text; each of the two transactions stays only when it committed.
 Status record_history_view(const LibraryConnection& db, const VideoEntry& entry);
+
+// Removes every history row and every resume position, in one transaction; favourites, followed channels and
+// their feed items stay.
+Status clear_history_rows(const LibraryConnection& db);
+// Gives the space of removed rows back to the disk (VACUUM).
+Status reclaim_library_space(const LibraryConnection& db);
 
 }  // namespace brisquelle

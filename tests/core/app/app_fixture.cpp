@@ -107,6 +107,19 @@ QList<QQuickItem*> items_named(QQuickItem* root, const QString& name) {
     return found;
 }
 
+FrameCount::FrameCount(QQuickWindow& window) : window_(window) {
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &context_, [this] { ++frames_; });
+}
+
+bool FrameCount::draw_for(int frames, std::chrono::milliseconds held) {
+    const int from = frames_;
+    const auto since = std::chrono::steady_clock::now();
+    return process_until([&] {
+        window_.update();
+        return frames_ - from >= frames && std::chrono::steady_clock::now() - since >= held;
+    });
+}
+
 bool AppFixture::enter(const t::ProgramFolderSetup& setup, std::vector<std::string> env) {
     env.push_back("APPDATA=" + (data_ / "roaming").string());
     env.push_back("LOCALAPPDATA=" + (data_ / "local").string());
