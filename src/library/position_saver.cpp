@@ -100,7 +100,7 @@ void run_position_saver(const std::filesystem::path& library_path, PositionSaveQ
 }
 
 Result<PositionSaverHandle> start_position_saver(std::filesystem::path library_path) {
-    auto saves = std::make_shared<PositionSaveQueue>(kPositionSaveQueue);
+    auto saves = std::make_shared<PositionSaveQueue>();
     auto replies = std::make_shared<SaverReplySlot>();
     auto history = std::make_shared<HistoryOutcomes>();
     auto writes = std::make_shared<WriteOutcomes>();

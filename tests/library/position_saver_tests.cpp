@@ -259,6 +259,9 @@ TEST_F(PositionSaver, WritesMeetingAHeldLockAreStoredOnceItIsFree) {
     EXPECT_EQ(saver.offer_history_view(save("fresh000000", 0, 0).entry), std::nullopt);
     EXPECT_EQ(brisquelle::offer_position_save(saver, save("fresh000000", 42, 100)), std::nullopt);
     ASSERT_TRUE(saver.offer_write(brisquelle::SettingWrite{brisquelle::kHomeDiscoverSetting, 0}).ok());
+    // The window's writes are taken however many wait: the user's choices are never dropped.
+    for (unsigned i = 0; i <= brisquelle::kPositionSaveQueue; ++i)
+        ASSERT_TRUE(saver.offer_write(brisquelle::SettingWrite{brisquelle::kBufferSecondsSetting, 15}).ok()) << i;
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     EXPECT_EQ(saver.take_history_outcome(), std::nullopt);
     EXPECT_EQ(brisquelle::take_saver_reply(saver), std::nullopt);
@@ -276,6 +279,8 @@ TEST_F(PositionSaver, WritesMeetingAHeldLockAreStoredOnceItIsFree) {
     EXPECT_EQ(rows(db, "SELECT position FROM playback_progress WHERE video_id='fresh000000'"),
               std::vector<std::string>{"42.0"});
     EXPECT_EQ(rows(db, "SELECT value FROM settings WHERE key='home_discover'"), std::vector<std::string>{"0"});
+    brisquelle::close_position_saver(saver);
+    EXPECT_EQ(rows(db, "SELECT value FROM settings WHERE key='buffer_seconds'"), std::vector<std::string>{"15"});
 }
 
 // Closing waits a bounded time for a lock: what it frees meanwhile is stored, what it still holds is given up
