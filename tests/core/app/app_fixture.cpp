@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 namespace brisquelle::app_test {
 
 std::vector<std::string>& qt_warnings() {
@@ -46,6 +48,12 @@ bool thread_running(const std::string& prefix) {
 bool show_window(App& app) {
     app.window()->show();
     return process_until([&] { return app.window()->isExposed(); });
+}
+
+bool show_window(App& app, QSize size) {
+    app.window()->show();
+    app.window()->resize(size);
+    return process_until([&] { return app.window()->isExposed() && app.window()->size() == size; });
 }
 
 QQuickItem* find_item(QQuickItem* root, const QString& name) {
@@ -131,6 +139,19 @@ bool AppFixture::enter_with_stub(std::vector<t::StubRule> rules) {
     setup.stub_engine = true;
     if (!t::in_program_folder()) setup.stub_rules = std::move(rules);
     return enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"});
+}
+
+bool AppFixture::enter_with_results() {
+    std::vector<t::StubRule> rules;
+    if (!t::in_program_folder()) {
+        auto stream = nlohmann::json::parse(t::youtube_data("extraction_combined.json"));
+        stream["url"] = "https://127.0.0.1:9/clip.mp4";
+        rules = {{.when = "ytsearch", .stdout_bytes = t::youtube_data("search_24.json")},
+                 {.when = "bv*", .stdout_bytes = stream.dump()}};
+    }
+    if (!enter_with_stub(std::move(rules))) return false;
+    bring_up(false);
+    return true;
 }
 
 void AppFixture::bring_up(bool opengl, t::QuickBackend backend) {

@@ -40,8 +40,9 @@ using t::process_until;
 using t::query_text;
 using t::screenshot;
 
-// Shows the run's window and waits until the X server exposes it.
+// Shows the run's window and waits until the X server exposes it; the second form at a size of its own.
 bool show_window(App& app);
+bool show_window(App& app, QSize size);
 // The first item below `root` (tree order) with that object name, or null.
 QQuickItem* find_item(QQuickItem* root, const QString& name);
 
@@ -111,6 +112,9 @@ protected:
     bool enter(const t::ProgramFolderSetup& setup, std::vector<std::string> env = {});
     // enter() with a stub yt-dlp answering by `rules` (only the parent's count) and the software video output.
     bool enter_with_stub(std::vector<t::StubRule> rules);
+    // enter_with_stub() with a stub that answers a search and the extraction of its results (a stream that does not
+    // play), then bring_up() on the software renderer.
+    bool enter_with_results();
     // The display, the application object and the event loop's proxy end, with `opengl` rendering and the Qt
     // Quick backend `backend` (Qt's default unless a test asks for the software one).
     void bring_up(bool opengl, t::QuickBackend backend = t::QuickBackend::Cleared);

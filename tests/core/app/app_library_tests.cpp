@@ -4,8 +4,6 @@
 
 #include "app_fixture.h"
 
-#include <nlohmann/json.hpp>
-
 #include "library/database.h"
 #include "library/history.h"
 #include "library/queries.h"
@@ -18,20 +16,6 @@ const VideoEntry kSeen{.id = "bbbbbbbbbbb", .title = "Vue", .channel = "Chaîne"
 
 class AppLibrary : public AppFixture {
 protected:
-    // A program folder whose stub answers a search and the extraction of its results.
-    bool enter_with_results() {
-        t::ProgramFolderSetup setup;
-        setup.stub_engine = true;
-        if (!t::in_program_folder()) {
-            auto stream = nlohmann::json::parse(t::youtube_data("extraction_combined.json"));
-            stream["url"] = "https://127.0.0.1:9/clip.mp4";
-            setup.stub_rules = {{.when = "ytsearch", .stdout_bytes = t::youtube_data("search_24.json")},
-                                {.when = "bv*", .stdout_bytes = stream.dump()}};
-        }
-        if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return false;
-        bring_up(false);
-        return true;
-    }
     // The library before the run: one favourite, one video in the history, and `sql`.
     void seed(const std::string& sql = {}) {
         auto db = open_library(library_file());

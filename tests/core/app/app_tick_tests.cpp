@@ -7,8 +7,6 @@
 
 #include <QTest>
 
-#include <nlohmann/json.hpp>
-
 #include <fmt/format.h>
 
 #include <sqlite3.h>
@@ -21,8 +19,6 @@
 namespace brisquelle::app_test {
 namespace {
 
-using t::youtube_data;
-
 VideoFrame frame_of(std::uint32_t width, std::uint32_t height) {
     auto pixels = std::make_shared<PixelBuffer>(std::size_t{width} * height * 3);
     return VideoFrame{width, height, pixels, nullptr, Instant{}};
@@ -30,20 +26,6 @@ VideoFrame frame_of(std::uint32_t width, std::uint32_t height) {
 
 class AppTick : public AppFixture {
 protected:
-    // Runs the test in a program folder whose stub answers a search and the extraction of its results.
-    bool enter_with_results() {
-        t::ProgramFolderSetup setup;
-        setup.stub_engine = true;
-        if (!t::in_program_folder()) {
-            auto stream = nlohmann::json::parse(youtube_data("extraction_combined.json"));
-            stream["url"] = "https://127.0.0.1:9/clip.mp4";
-            setup.stub_rules = {{.when = "ytsearch", .stdout_bytes = youtube_data("search_24.json")},
-                                {.when = "bv*", .stdout_bytes = stream.dump()}};
-        }
-        if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return false;
-        bring_up(false);
-        return true;
-    }
     // A run whose playback service is `service`.
     AppConfig config_with(FakeService& service) {
         AppConfig cfg = config();

@@ -18,7 +18,28 @@
 namespace brisquelle::app_test {
 namespace {
 
-class SettingsInApp : public AppFixture, public ::testing::WithParamInterface<bool> {};
+class SettingsInApp : public AppFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    // Runs the test in a program folder with the stub engine (and `releases` as the release service), on the
+    // renderer of the test's parameter.
+    bool enter_on_renderer(const t::SiteServer* releases = nullptr) {
+        t::ProgramFolderSetup setup;
+        setup.site = releases;
+        setup.stub_engine = true;
+        std::vector<std::string> env;
+        if (!GetParam()) env.push_back("BRISQUELLE_VIDEO_OUTPUT=software");
+        if (!enter(setup, env)) return false;
+        bring_up(GetParam());
+        return true;
+    }
+};
+
+// A click at the middle of `target`.
+void click_centre(QQuickWindow& window, QQuickItem* target) {
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+}
 
 TEST_P(SettingsInApp, ChoicesAndClearingReachTheLibrary) {
     const bool opengl = GetParam();
@@ -31,13 +52,7 @@ TEST_P(SettingsInApp, ChoicesAndClearingReachTheLibrary) {
              .content_type = "application/json",
              .body = R"({"tag_name":"2025.01.15","draft":false,"prerelease":false})"}});
     }
-    t::ProgramFolderSetup setup;
-    setup.site = releases ? &*releases : nullptr;
-    setup.stub_engine = true;
-    std::vector<std::string> env;
-    if (!opengl) env.push_back("BRISQUELLE_VIDEO_OUTPUT=software");
-    if (!enter(setup, env)) return;
-    bring_up(opengl);
+    if (!enter_on_renderer(releases ? &*releases : nullptr)) return;
     {
         auto db = open_library(library_file());
         ASSERT_TRUE(db);
@@ -52,14 +67,10 @@ TEST_P(SettingsInApp, ChoicesAndClearingReachTheLibrary) {
     ASSERT_EQ(app.opengl_output(), opengl);
     MainWindow& mw = app.main_window();
     QQuickWindow& window = *app.window();
-    window.show();
-    window.resize(1296, 900);
-    ASSERT_TRUE(process_until([&] { return window.isExposed() && window.width() == 1296 && window.height() == 900; }));
+    ASSERT_TRUE(show_window(app, QSize(1296, 900)));
     const auto item = [&](const char* name) { return find_item(window.contentItem(), QString::fromLatin1(name)); };
     const auto click = [&](QQuickItem* target) {
-        ASSERT_NE(target, nullptr);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        click_centre(window, target);
         process_for(50ms);
     };
     const auto text = [&](const char* name) { return item(name)->property("text").toString().toStdString(); };
@@ -135,13 +146,7 @@ TEST_P(SettingsInApp, ChoicesAndClearingReachTheLibrary) {
 // refresh): clicks on the switches and on the history clearing leave the window drawing, the switches and the
 // window's mirrors keep the user's choice, nothing is reported, and all of it is stored once the lock is free.
 TEST_P(SettingsInApp, ChoicesWaitForAnotherProgramsLockWhileTheWindowDraws) {
-    const bool opengl = GetParam();
-    t::ProgramFolderSetup setup;
-    setup.stub_engine = true;
-    std::vector<std::string> env;
-    if (!opengl) env.push_back("BRISQUELLE_VIDEO_OUTPUT=software");
-    if (!enter(setup, env)) return;
-    bring_up(opengl);
+    if (!enter_on_renderer()) return;
     {
         auto db = open_library(library_file());
         ASSERT_TRUE(db);
@@ -151,15 +156,9 @@ TEST_P(SettingsInApp, ChoicesWaitForAnotherProgramsLockWhileTheWindowDraws) {
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
     QQuickWindow& window = *app.window();
-    window.show();
-    window.resize(1296, 900);
-    ASSERT_TRUE(process_until([&] { return window.isExposed() && window.width() == 1296 && window.height() == 900; }));
+    ASSERT_TRUE(show_window(app, QSize(1296, 900)));
     const auto item = [&](const char* name) { return find_item(window.contentItem(), QString::fromLatin1(name)); };
-    const auto click = [&](QQuickItem* target) {
-        ASSERT_NE(target, nullptr);
-        QTest::mouseClick(&window, Qt::LeftButton, {},
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    };
+    const auto click = [&](QQuickItem* target) { click_centre(window, target); };
     emit mw.navigate(QStringLiteral("Réglages"));
     ASSERT_TRUE(process_until([&] { return item("settings_page") != nullptr; }));
     const auto stored = [&](const std::string& key) {
