@@ -31,7 +31,7 @@ public:
 
     // Runs one or more statements without parameters (fixed SQL of this program only).
     Status execute(const char* sql) const;
-    // The connection's last error, in the user's words (library_errors below).
+    // The connection's last error, as a library error (below).
     Error last_error() const;
     // The file opened for reading only (the system refused to let it be written): every write will fail.
     bool read_only() const;
