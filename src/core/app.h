@@ -22,6 +22,7 @@
 #include "core/controllers/playback_state.h"
 #include "core/controllers/run_context.h"
 #include "core/controllers/search_controller.h"
+#include "core/controllers/settings_table.h"
 #include "core/controllers/up_next.h"
 #include "core/main_window/main_window.h"
 #include "core/tick_pace.h"
@@ -105,7 +106,10 @@ private:
     // Tick steps of the run itself.
     void tick_thumbnails(bool search_trace);
     void tick_worker_results();
+    // The outcomes of the window's library writes, each to the controller that asked for it.
+    void tick_library_writes();
     void tick_notice();
+    SettingsContext settings_context();
 
     AppConfig config_;
     const Clock& clock_;

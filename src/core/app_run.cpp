@@ -119,7 +119,9 @@ Status App::start_steps() {
     if (!saver) return std::move(saver).error();
     saver_ = std::move(*saver);
 
-    if (Status loaded = load_settings({main_window_, *db_, [this] { return guard(); }}); !loaded) return loaded;
+    if (Status loaded = load_settings(settings_context()); !loaded) return loaded;
+    // Said now rather than at each write that fails.
+    if (db_->read_only()) main_window_.set_notice_text(QString::fromStdString(read_only_library_text(library_path_)));
 
     std::vector<QString> chips;
     for (const DiscoverChip& chip : kDiscoverChips) {
@@ -171,7 +173,7 @@ Status App::start_controllers() {
                                   [this] { library_->on_history_written(); }});
     if (Status started = playback_->start(); !started) return started;
 
-    ChannelPagesContext channels{&main_window_, &*db_, thumbnails_.get(), library_path_, &clock_, grid_.get(),
+    ChannelPagesContext channels{&main_window_, &*db_, &saver_, thumbnails_.get(), library_path_, &clock_, grid_.get(),
                                  &playback_->current_video(), [this] { return guard(); },
                                  [this](VideoEntry entry, std::vector<VideoEntry> up_next, double start) {
                                      up_next_->queue(std::move(up_next));
@@ -189,6 +191,10 @@ Status App::start_controllers() {
     watch_page_->wire_callbacks();
     search_->wire_callbacks();
     return {};
+}
+
+SettingsContext App::settings_context() {
+    return SettingsContext{main_window_, *db_, saver_, [this] { return guard(); }};
 }
 
 Status App::run() {

@@ -46,6 +46,7 @@ void App::tick() {
     playback_->tick_events();
     tick_thumbnails(search_trace);
     tick_worker_results();
+    tick_library_writes();
     library_->read_ahead();
     if (search_trace) trace_line("search.ui.subscriptions.begin");
     if (search_trace) trace_line("search.ui.home.begin");
@@ -107,6 +108,20 @@ void App::tick_worker_results() {
             playback_->apply_stream_resolved(std::move(*resolved));
         } else {
             library_->apply_read_ahead(std::move(std::get<ListReadAhead>(*result)));
+        }
+    }
+}
+
+void App::tick_library_writes() {
+    while (std::optional<WriteDone> done = saver_.take_write_outcome()) {
+        if (const auto* setting = std::get_if<SettingWrite>(&done->write)) {
+            apply_setting_written(settings_context(), *setting, done->status);
+        } else if (std::holds_alternative<FavoriteWrite>(done->write)) {
+            library_->apply_favorite_written(*done);
+        } else if (std::holds_alternative<ClearHistoryWrite>(done->write)) {
+            library_->apply_history_cleared(*done);
+        } else {
+            channel_pages_.apply_write_done(*done);
         }
     }
 }

@@ -157,8 +157,8 @@ void PlaybackController::apply_status(const event::Status& status) {
 }
 
 void PlaybackController::write_history() {
-    // Written by "playback-progress", whose busy wait for the write lock never holds the tick; the outcome comes
-    // back through the saver (apply_history_written).
+    // Written by "playback-progress", whose wait for the write lock never holds the tick; the outcome comes back
+    // through the saver (apply_history_written).
     trace_line("ui.history.begin");
     if (std::optional<std::string> dropped = setup_.saver.offer_history_view(*state_.current_video)) {
         apply_history_written(Error{*dropped});
@@ -168,8 +168,8 @@ void PlaybackController::write_history() {
 void PlaybackController::apply_history_written(const Status& written) {
     trace_line("ui.history.end");
     if (!written) {
-        run_.window.set_status_text(QString::fromStdString(
-            fmt::format("Lecture active ; historique non enregistré : {}", written.error().message)));
+        run_.window.set_notice_text(QString::fromStdString(
+            fmt::format("Lecture active ; historique non enregistré : {}.", written.error().message)));
         return;
     }
     setup_.history_written();
@@ -215,7 +215,7 @@ void PlaybackController::tick_position_save() {
         tick_.position_save_time = now;
     }
     if (auto reply = take_saver_reply(setup_.saver)) {
-        run_.window.set_status_text(q(fmt::format("Reprise locale non enregistrée : {}", *reply)));
+        run_.window.set_notice_text(q(fmt::format("Reprise locale non enregistrée : {}", *reply)));
     }
     while (std::optional<Status> written = setup_.saver.take_history_outcome()) apply_history_written(*written);
 }

@@ -24,7 +24,7 @@ void PlaybackController::request_position_save(bool ended) {
     if (position_saves_ended_ || !state_.loaded || !state_.current_video) return;
     PositionSave save{*state_.current_video, static_cast<double>(run_.window.playback_position()),
                       static_cast<double>(run_.window.playback_duration()), ended};
-    if (auto dropped = offer_position_save(setup_.saver, std::move(save))) run_.window.set_status_text(q(*dropped));
+    if (auto dropped = offer_position_save(setup_.saver, std::move(save))) run_.window.set_notice_text(q(*dropped));
 }
 
 void PlaybackController::open_video(VideoEntry entry, StreamQuality quality, std::uint32_t auto_limit, double start,
