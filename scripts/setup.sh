@@ -15,6 +15,7 @@ packages=(
   xvfb xauth openbox x11-utils x11-apps imagemagick libgl1-mesa-dri fonts-dejavu-core fonts-crosextra-carlito
   libxtst-dev libxfixes-dev gdb
   pulseaudio pulseaudio-utils
+  mpv
 )
 
 missing=()

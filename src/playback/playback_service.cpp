@@ -11,7 +11,6 @@ namespace brisquelle {
 namespace {
 
 constexpr int kRequestsPerPass = 32;
-constexpr std::chrono::milliseconds kPassSleep{8};
 constexpr std::chrono::milliseconds kStatusInterval{200};
 constexpr std::chrono::seconds kLiveTraceInterval{2};
 constexpr std::chrono::milliseconds kSnapshotInterval{500};
@@ -40,15 +39,21 @@ void PlaybackService::destroy_player() { drop_player(std::move(player_)); }
 void PlaybackService::release_player() { reaper_.drop(std::move(player_)); }
 
 std::optional<Duration> PlaybackService::idle_wait(Instant now) const {
-    if (player_) return kPassSleep;
-    if (!stopped_ || !stop_time_) return std::nullopt;
-    const Instant expiry = *stop_time_ + kIdleExpiry;
-    return expiry > now ? expiry - now : Duration::zero();
+    std::optional<Instant> next;
+    const auto consider = [&](std::optional<Instant> at) {
+        if (at && (!next || *at < *next)) next = at;
+    };
+    consider(next_status());
+    if (player_ && !stopped_) consider(probe_.next_run());
+    if (player_ && player_stats_snapshot_armed()) consider(last_snapshot_ + kSnapshotInterval);
+    if (idle_since_) consider(*idle_since_ + kIdleExpiry);
+    if (!next) return std::nullopt;
+    return *next > now ? *next - now : Duration::zero();
 }
 
 void PlaybackService::run(std::stop_token stop) {
-    // Without a player nothing but a request or the idle expiry can give a pass work, so the thread sleeps until
-    // one of them; a request also ends the 8 ms wait between the passes of a player early.
+    // Between passes only a request, the player's news (both end the wait through the request channel) or a due
+    // time can give a pass work.
     while (!stop.stop_requested()) {
         if (!pass()) return;
         (void)parts_.requests->wait_for_item(stop, idle_wait(parts_.clock->now()));
@@ -120,7 +125,7 @@ void PlaybackService::handle(request::Open& open) {
         if (!pointed) {
             send_error(pointed.error().message);
             stopped_ = false;
-            stop_time_.reset();
+            idle_since_.reset();
             return;
         }
         stream_ = open.stream;
@@ -129,7 +134,7 @@ void PlaybackService::handle(request::Open& open) {
         // The player and its stream stay as they were: only the buffer change failed.
         send_error(changed.error().message);
         stopped_ = false;
-        stop_time_.reset();
+        idle_since_.reset();
         return;
     }
     if (auto reused = reuse_player(open); !reused) {
@@ -140,7 +145,7 @@ void PlaybackService::handle(request::Open& open) {
         send(event::PlayerReady{session_, true});
     }
     stopped_ = false;
-    stop_time_.reset();
+    idle_since_.reset();
 }
 
 Status PlaybackService::change_buffer(int seconds) {
@@ -180,7 +185,7 @@ void PlaybackService::open_new_player(const request::Open& open) {
     stream_ = open.stream;
     trace_line_fmt("perf.player.new session={}", session_);
     stopped_ = false;
-    stop_time_.reset();
+    idle_since_.reset();
     player_buffer_seconds_ = open.buffer_seconds;
 
     auto lib = parts_.load_lib();
@@ -190,7 +195,8 @@ void PlaybackService::open_new_player(const request::Open& open) {
         send_error(lib.error().message);
         return;
     }
-    const PlayerSettings settings{open.start, open.volume, open.mute, open.pause, open.buffer_seconds};
+    const PlayerSettings settings{open.start, open.volume, open.mute, open.pause, open.buffer_seconds,
+                                  [requests = parts_.requests] { requests->wake(); }};
     Result<std::unique_ptr<Player>> created = error("");
     bool have = false;
     if (parts_.gl_slot) {
@@ -248,7 +254,7 @@ void PlaybackService::handle(const request::LiveSeek& seek) {
 void PlaybackService::handle(const request::Stop& stop) {
     if (stop.session < session_) return;
     session_ = stop.session;
-    stop_time_ = parts_.clock->now();
+    idle_since_ = parts_.clock->now();
     trace_line_fmt("service.stop session={} keep-context=true", session_);
     if (player_) {
         if (auto stopped = apply_player_command(StopPlayback{}, player_->lib(), player_->handle(), session_);
@@ -266,8 +272,11 @@ void PlaybackService::handle(const request::Close& close) {
     if (close.session < session_) return;
     trace_line_fmt("service.close session={}", close.session);
     session_ = close.session;
+    idle_since_.reset();
     if (player_ && player_->is_opengl()) {
+        // Kept for the next video, which then needs no new render context; let go after the idle expiry.
         (void)apply_player_command(StopPlayback{}, player_->lib(), player_->handle(), session_);
+        idle_since_ = parts_.clock->now();
     } else {
         release_player();
     }
@@ -275,7 +284,6 @@ void PlaybackService::handle(const request::Close& close) {
     trace_line_fmt("service.closed session={}", session_);
     send(event::Closed{session_});
     stopped_ = false;
-    stop_time_.reset();
 }
 
 void PlaybackService::relay_player(Instant now) {
@@ -294,7 +302,8 @@ void PlaybackService::relay_player(Instant now) {
             trace_line_fmt("service.frame.latest session={} replaced={}", session_, replaced);
         }
     }
-    for (auto& notice : drain_player_events(player_->lib(), player_->handle(), &player_->properties)) {
+    bool more_events = false;
+    for (auto& notice : drain_player_events(player_->lib(), player_->handle(), &player_->properties, &more_events)) {
         if (stopped_) continue;
         if (std::holds_alternative<FileLoaded>(notice)) {
             trace_line_fmt("service.loaded session={} video={}x{}", session_,
@@ -322,8 +331,25 @@ void PlaybackService::relay_player(Instant now) {
     // The status that first carries a loaded file's duration goes out as soon as libmpv announces it, not at the
     // next poll: until it arrives the window plays the video but cannot seek (digit keys, seek bar).
     const bool duration_news = duration_pending_ && player_->properties.number(Observed::Duration).has_value();
-    if (!stopped_ && (duration_news || now - last_status_ >= kStatusInterval)) poll_status(now);
+    const std::optional<Instant> status_due = next_status();
+    if (!stopped_ && (duration_news || (status_due && *status_due <= now))) poll_status(now);
+    // libmpv announces new events only: those the drain left are read in the next pass, at once.
+    if (more_events) parts_.requests->wake();
     if (error_in_pass_ && !player_->is_opengl()) destroy_player();
+}
+
+bool PlaybackService::playing() const {
+    const ObservedProperties& props = player_->properties;
+    return props.number(Observed::TimePos).has_value() && !props.flag(Observed::Pause).value_or(false);
+}
+
+std::optional<Instant> PlaybackService::next_status() const {
+    // Stopped, or closed (no stream): the session has nothing more to report.
+    if (!player_ || stopped_ || !stream_) return std::nullopt;
+    const ObservedProperties& props = player_->properties;
+    const bool moving = playing() || (stream_->active_live() && props.number(Observed::TimePos).has_value());
+    if (!moving && props.changes() == status_changes_) return std::nullopt;
+    return last_status_ + kStatusInterval;
 }
 
 // Reads only what libmpv announced; the live window alone is read on the spot, and only for a live stream.
@@ -362,15 +388,17 @@ void PlaybackService::poll_status(Instant now) {
                        props.flag(Observed::PausedForCache).value_or(false), props.flag(Observed::Mute).value_or(false),
                        live});
     last_status_ = now;
+    status_changes_ = props.changes();
 }
 
 void PlaybackService::expire_idle(Instant now) {
-    if (!stopped_ || !stop_time_ || now - *stop_time_ < kIdleExpiry) return;
+    if (!idle_since_ || now - *idle_since_ < kIdleExpiry) return;
     destroy_player();
     stream_.reset();
     trace_line("service.idle-context.expired");
-    send(event::Closed{session_});
-    stop_time_.reset();
+    // A stopped session learns that its player is gone; a closed one had its answer at the Close.
+    if (stopped_) send(event::Closed{session_});
+    idle_since_.reset();
 }
 
 PlaybackServiceHandle::PlaybackServiceHandle(std::shared_ptr<RequestChannel> requests,

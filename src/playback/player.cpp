@@ -93,6 +93,11 @@ Status set_up(Player& player, const StreamInfo* stream, const PlayerSettings& se
     }
     trace_line("player.initialize.end");
     if (auto observed = ObservedProperties::observe(lib, handle); !observed) return observed;
+    if (settings.on_news) {
+        player.news = std::make_unique<std::function<void()>>(settings.on_news);
+        lib.mpv_set_wakeup_callback(
+            handle, [](void* news) { (*static_cast<std::function<void()>*>(news))(); }, player.news.get());
+    }
 
     player.slot = std::make_shared<RenderSlot>();
     player.render_errors = std::make_shared<TextChannel>();
@@ -114,7 +119,7 @@ Status set_up(Player& player, const StreamInfo* stream, const PlayerSettings& se
 
     player.wake = std::make_shared<RenderWake>();
     RenderLoopParts parts{player.render_errors, {}, player.slot, std::get<SoftwareOutput>(output).config,
-                          player.wake, MpvRenderContext(player.core, context), &render_clock};
+                          player.wake, MpvRenderContext(player.core, context), &render_clock, settings.on_news};
     auto thread = ThreadHandle::spawn(
         "mpv-render",
         [parts = std::make_shared<RenderLoopParts>(std::move(parts))](std::stop_token stop) mutable {
@@ -194,6 +199,7 @@ Player& Player::operator=(Player&& other) noexcept {
         wake = std::move(other.wake);
         render_thread = std::move(other.render_thread);  // this one is empty since shut_down
         gl_slot = std::move(other.gl_slot);
+        news = std::move(other.news);
     }
     return *this;
 }
@@ -225,6 +231,8 @@ bool Player::shut_down() {
         render_thread.join();  // frees the software render context before the core goes
     }
     const bool detached = gl_slot == nullptr || detach_gl_player(*gl_slot);
+    // The core may outlive this player in the UI thread's share: libmpv calls nothing of it after this.
+    if (news) lib().mpv_set_wakeup_callback(handle(), nullptr, nullptr);
     // The core is destroyed with the last share; an OpenGL context the UI thread still holds keeps its own.
     core.reset();
     return detached;

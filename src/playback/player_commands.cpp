@@ -92,11 +92,15 @@ Status apply_player_command(const PlayerCommand& command, const LibMpv& lib, mpv
 }
 
 std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* handle,
-                                              ObservedProperties* properties) {
+                                              ObservedProperties* properties, bool* more) {
     std::vector<PlayerNotice> notices;
+    if (more != nullptr) *more = true;
     for (int n = 0; n < kMaxEventsPerDrain; ++n) {
         const mpv_event* event = lib.mpv_wait_event(handle, 0);
-        if (event == nullptr || event->event_id == MPV_EVENT_NONE) break;
+        if (event == nullptr || event->event_id == MPV_EVENT_NONE) {
+            if (more != nullptr) *more = false;
+            break;
+        }
         switch (event->event_id) {
             case MPV_EVENT_COMMAND_REPLY:
                 if (event->error < 0) {

@@ -54,9 +54,10 @@ std::string mpv_number_text(double value);
 [[nodiscard]] Status apply_player_command(const PlayerCommand& command, const LibMpv& lib, mpv_handle* handle,
                                           std::uint64_t reply_id = 0);
 
-// At most 64 pending events, without waiting; property changes go into `properties` when given.
+// At most 64 pending events, without waiting; property changes go into `properties` when given. `more`, when
+// given, tells whether the bound ended the drain (events may be left, and libmpv does not announce them again).
 std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* handle,
-                                              ObservedProperties* properties = nullptr);
+                                              ObservedProperties* properties = nullptr, bool* more = nullptr);
 
 // Property reads of the playback code: a failed read or a non-finite number is absent.
 std::optional<double> read_mpv_double(const LibMpv& lib, mpv_handle* handle, const char* name);

@@ -43,6 +43,7 @@ Status ObservedProperties::observe(const LibMpv& lib, mpv_handle* handle) {
 
 void ObservedProperties::apply(std::uint64_t reply_id, const mpv_event_property& change) {
     if (reply_id >= kSpecs.size()) return;
+    ++changes_;
     Value& value = values_[reply_id];
     value = std::monostate{};
     if (change.data == nullptr || change.format != kSpecs[reply_id].format) return;

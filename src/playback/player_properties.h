@@ -46,10 +46,13 @@ public:
     std::optional<std::string> text(Observed property) const;
     // A video side: absent is 0, else clamped to 0..4294967295 and truncated.
     std::uint32_t size(Observed property) const;
+    // How many announcements were taken: a different count means that something changed in between.
+    std::uint64_t changes() const { return changes_; }
 
 private:
     using Value = std::variant<std::monostate, double, bool, std::string>;
     std::array<Value, kObservedCount> values_{};
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace brisquelle

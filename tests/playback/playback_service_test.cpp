@@ -2,6 +2,7 @@
 // answers, the idle expiry.
 
 #include <future>
+#include <thread>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,17 @@ StreamInfo clip_stream() {
 
 request::Open open(std::uint64_t session, int buffer = 30, double start = 0) {
     return request::Open{clip_stream(), session, start, 70, false, false, buffer};
+}
+
+// Polls `done` until it holds, within a bound that only a hang reaches.
+template <class Done>
+bool eventually(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 template <class E>
@@ -236,12 +248,21 @@ TEST(PlaybackService, LateCommandReplyOfAnEarlierSessionIsNotTheNextSessionsErro
     EXPECT_EQ(error.message, "Erreur du lecteur (MPV -12) : fake error");
 }
 
-// Without a player the loop sleeps until a request comes, or until the idle expiry of a stopped service; with one
-// it passes every 8 ms.
-TEST(PlaybackService, WaitsForARequestUnlessAPlayerOrTheIdleExpiryNeedsAPass) {
+// Between passes the loop waits for a request or the player's news, and otherwise only for what is due: the
+// status at the poll's pace while the position moves, one status after a change while it does not, the idle
+// expiry of a stopped service. A paused, stopped or closed player has nothing due.
+TEST(PlaybackService, WaitsOnlyForWhatIsDue) {
     using namespace std::chrono_literals;
     ServiceRun run;
     const auto wait = [&] { return run.service->idle_wait(run.clock.now()); };
+    const auto announce = [](const char* name, auto value) {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        if constexpr (std::is_same_v<decltype(value), bool>) {
+            fake_mpv::state().flags[name] = value ? 1 : 0;
+        } else {
+            fake_mpv::state().doubles[name] = value;
+        }
+    };
     EXPECT_EQ(wait(), std::nullopt);
     run.pass({request::Stop{1}});
     EXPECT_EQ(wait(), Duration(300s));
@@ -252,13 +273,104 @@ TEST(PlaybackService, WaitsForARequestUnlessAPlayerOrTheIdleExpiryNeedsAPass) {
     EXPECT_EQ(only<event::Closed>(run.pass()).session, 1u);
     EXPECT_EQ(wait(), std::nullopt);
 
-    run.pass({open(2)});
-    EXPECT_EQ(wait(), Duration(8ms));
+    // A file that loads: what libmpv first announces makes one status, and then nothing is due.
+    const std::vector<PlaybackEvent> opened = run.pass({open(2)});
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<event::Status>(opened[1]));
+    EXPECT_EQ(wait(), std::nullopt);
+
+    // Playing: a status every 200 ms.
+    announce("time-pos", 1.0);
+    EXPECT_TRUE(run.pass().empty());
+    EXPECT_EQ(wait(), Duration(200ms));
+    for (const double position : {1.2, 1.4}) {
+        run.clock.advance(200ms);
+        announce("time-pos", position);
+        EXPECT_EQ(only<event::Status>(run.pass()).time_pos, position);
+        EXPECT_EQ(wait(), Duration(200ms));
+    }
+
+    // Paused: the status that says so, then nothing, however long it stays.
+    announce("pause", true);
+    run.clock.advance(200ms);
+    EXPECT_TRUE(only<event::Status>(run.pass()).pause);
+    EXPECT_EQ(wait(), std::nullopt);
+    run.clock.advance(60s);
+    EXPECT_TRUE(run.pass().empty());
+    EXPECT_EQ(wait(), std::nullopt);
+    // A seek while paused is announced: its status goes out, once.
+    announce("time-pos", 9.0);
+    EXPECT_EQ(only<event::Status>(run.pass()).time_pos, 9.0);
+    EXPECT_EQ(wait(), std::nullopt);
+    // Playing again: the pace again.
+    announce("pause", false);
+    run.clock.advance(200ms);
+    EXPECT_FALSE(only<event::Status>(run.pass()).pause);
+    EXPECT_EQ(wait(), Duration(200ms));
+
+    // Stopped: only the idle expiry.
     run.pass({request::Stop{3}});
-    EXPECT_EQ(wait(), Duration(8ms));  // a stopped player still has its passes
+    EXPECT_EQ(wait(), Duration(300s));
     run.pass({request::Close{4}});
     EXPECT_FALSE(run.service->has_player());
     EXPECT_EQ(wait(), std::nullopt);
+}
+
+// Running on its thread, a service at rest (its player paused, nothing due) makes no pass at all until libmpv
+// announces something, the render thread publishes a frame or a request comes.
+TEST(PlaybackService, AtRestPassesOnlyForNewsOrARequest) {
+    auto load = reset_stand_in();
+    fake_mpv::state().flags["pause"] = 1;
+    brisquelle::testing::ManualClock clock;
+    PlaybackServiceParts parts;
+    parts.requests = std::make_shared<RequestChannel>();
+    parts.events = std::make_shared<EventChannel>();
+    parts.config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
+    parts.mailbox = std::make_shared<FrameMailbox>();
+    parts.clock = &clock;
+    parts.load_lib = load;
+    auto thread = ThreadHandle::spawn("mpv-service", [parts](std::stop_token stop) {
+        PlaybackService(parts).run(stop);
+    });
+    ASSERT_TRUE(thread.ok());
+    PlaybackServiceHandle service(parts.requests, parts.events, parts.config, parts.mailbox,
+                                  std::move(thread).value());
+    const auto next = [&]<class E>(E) -> std::optional<E> {
+        while (auto event = service.wait_event(std::chrono::seconds(20))) {
+            if (const E* e = std::get_if<E>(&*event)) return *e;
+        }
+        return std::nullopt;
+    };
+    const auto reads = [] {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        return fake_mpv::state().event_reads;
+    };
+    ASSERT_TRUE(service.send(open(1)));
+    ASSERT_TRUE(next(event::PlayerReady{}));
+    // The first announcements are due in a status 200 ms later on the service's clock; news brings the pass.
+    clock.advance(std::chrono::milliseconds(200));
+    fake_mpv::push_event(MPV_EVENT_IDLE);
+    const auto paused = next(event::Status{});
+    ASSERT_TRUE(paused);
+    EXPECT_TRUE(paused->pause);
+
+    const int at_rest = reads();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(reads(), at_rest) << "the service looked at its player without news";
+
+    fake_mpv::push_event(MPV_EVENT_IDLE);
+    EXPECT_TRUE(eventually([&] { return reads() > at_rest; }));
+    {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        fake_mpv::state().update_flags = MPV_RENDER_UPDATE_FRAME;
+    }
+    fake_mpv::announce_frame();
+    std::optional<SessionFrame> frame;
+    EXPECT_TRUE(eventually([&] { return (frame = parts.mailbox->take()).has_value(); }));
+    ASSERT_TRUE(service.send(request::Stop{2}));
+    EXPECT_TRUE(next(event::Stopped{}));
+    brisquelle::testing::finish_within(std::chrono::seconds(10), "stopping a service at rest",
+                                       [&] { service.shutdown_playback_service(); });
 }
 
 // The sleeping thread wakes for a request, and the handle's stop ends its sleep.

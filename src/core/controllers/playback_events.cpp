@@ -211,7 +211,7 @@ void PlaybackController::apply_stream_resolved(StreamResolved resolved) {
 void PlaybackController::tick_position_save() {
     const Instant now = run_.clock.now();
     if (duration_cast<Seconds>(since(tick_.position_save_time, now)).count() >= 10) {
-        request_position_save(false);
+        request_position_save(false, true);
         tick_.position_save_time = now;
     }
     if (auto reply = take_saver_reply(setup_.saver)) {

@@ -20,11 +20,17 @@
 
 namespace brisquelle {
 
-void PlaybackController::request_position_save(bool ended) {
+void PlaybackController::request_position_save(bool ended, bool only_when_moved) {
     if (position_saves_ended_ || !state_.loaded || !state_.current_video) return;
     PositionSave save{*state_.current_video, static_cast<double>(run_.window.playback_position()),
                       static_cast<double>(run_.window.playback_duration()), ended};
-    if (auto dropped = offer_position_save(setup_.saver, std::move(save))) run_.window.set_status_text(q(*dropped));
+    SavedPlace place{save.entry.id, save.position, save.duration, ended};
+    if (only_when_moved && place == last_saved_) return;
+    if (auto dropped = offer_position_save(setup_.saver, std::move(save))) {
+        run_.window.set_status_text(q(*dropped));
+        return;
+    }
+    last_saved_ = std::move(place);
 }
 
 void PlaybackController::open_video(VideoEntry entry, StreamQuality quality, std::uint32_t auto_limit, double start,
