@@ -15,6 +15,9 @@ constexpr std::chrono::milliseconds kStatusInterval{200};
 constexpr std::chrono::seconds kLiveTraceInterval{2};
 constexpr std::chrono::milliseconds kSnapshotInterval{500};
 constexpr std::chrono::seconds kIdleExpiry{300};
+// A non-live file that libmpv ends this far before its known length was cut off (libmpv reports a stream that
+// stopped coming as an end of file); a file played to its end stops within a frame or two of it.
+constexpr double kEarlyEndSeconds = 5;
 
 constexpr const char* kBufferOptionsSentOnReuse[] = {"cache-secs", "demuxer-readahead-secs", "demuxer-max-bytes",
                                                       "demuxer-max-back-bytes"};
@@ -107,6 +110,8 @@ void PlaybackService::handle(request::Open& open) {
     parts_.config->generation.fetch_add(1);
     session_ = open.session;
     trace_line_fmt("service.open session={}", session_);
+    // What libmpv announces from here on belongs to the new stream.
+    if (player_) player_->properties.forget_last_numbers();
 
     const bool same = same_stream(open.stream);
     if (!same && !(player_ && player_->is_opengl())) {
@@ -312,7 +317,7 @@ void PlaybackService::relay_player(Instant now) {
             send(event::Loaded{session_});
             duration_pending_ = true;
         } else if (std::holds_alternative<FileEnded>(notice)) {
-            send(event::Ended{session_});
+            send_end();
         } else if (std::holds_alternative<SoundOutputUnavailable>(notice)) {
             // libmpv says it again at every seek and at the end of the file.
             if (no_sound_session_ != session_) send(event::NoSoundOutput{session_});
@@ -350,6 +355,20 @@ std::optional<Instant> PlaybackService::next_status() const {
     const bool moving = playing() || (stream_->active_live() && props.number(Observed::TimePos).has_value());
     if (!moving && props.changes() == status_changes_) return std::nullopt;
     return last_status_ + kStatusInterval;
+}
+
+void PlaybackService::send_end() {
+    const ObservedProperties& props = player_->properties;
+    const std::optional<double> position = props.last_number(Observed::TimePos);
+    const std::optional<double> duration = props.last_number(Observed::Duration);
+    const bool live = stream_ && stream_->active_live();
+    if (!live && position && duration && *duration - *position > kEarlyEndSeconds) {
+        trace_line_fmt("service.ended-early session={} position={:.3f} duration={:.3f}", session_, *position,
+                       *duration);
+        send(event::Interrupted{session_, *position, *duration});
+        return;
+    }
+    send(event::Ended{session_});
 }
 
 // Reads only what libmpv announced; the live window alone is read on the spot, and only for a live stream.

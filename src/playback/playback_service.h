@@ -73,6 +73,8 @@ private:
     // A file is loaded and not paused.
     bool playing() const;
     void poll_status(Instant now);
+    // The end of the file: Ended, or Interrupted when it came well before the known length of a non-live file.
+    void send_end();
     void expire_idle(Instant now);
     void shut_down();
     void destroy_player();

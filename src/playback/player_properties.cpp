@@ -50,6 +50,7 @@ void ObservedProperties::apply(std::uint64_t reply_id, const mpv_event_property&
     switch (change.format) {
         case MPV_FORMAT_DOUBLE:
             value = *static_cast<const double*>(change.data);
+            if (std::isfinite(std::get<double>(value))) last_numbers_[reply_id] = std::get<double>(value);
             break;
         case MPV_FORMAT_FLAG:
             value = *static_cast<const int*>(change.data) != 0;
@@ -68,6 +69,10 @@ std::optional<double> ObservedProperties::number(Observed property) const {
     const auto* value = std::get_if<double>(&values_[static_cast<std::size_t>(property)]);
     if (value == nullptr || !std::isfinite(*value)) return std::nullopt;
     return *value;
+}
+
+std::optional<double> ObservedProperties::last_number(Observed property) const {
+    return last_numbers_[static_cast<std::size_t>(property)];
 }
 
 std::optional<bool> ObservedProperties::flag(Observed property) const {

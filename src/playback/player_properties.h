@@ -48,10 +48,15 @@ public:
     std::uint32_t size(Observed property) const;
     // How many announcements were taken: a different count means that something changed in between.
     std::uint64_t changes() const { return changes_; }
+    // The newest finite number announced, kept once the property became unavailable (libmpv withdraws the
+    // position before it reports the end of the file); forget_last_numbers() drops them for the next stream.
+    std::optional<double> last_number(Observed property) const;
+    void forget_last_numbers() { last_numbers_ = {}; }
 
 private:
     using Value = std::variant<std::monostate, double, bool, std::string>;
     std::array<Value, kObservedCount> values_{};
+    std::array<std::optional<double>, kObservedCount> last_numbers_{};
     std::uint64_t changes_ = 0;
 };
 

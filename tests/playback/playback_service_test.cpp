@@ -248,6 +248,68 @@ TEST(PlaybackService, LateCommandReplyOfAnEarlierSessionIsNotTheNextSessionsErro
     EXPECT_EQ(error.message, "Erreur du lecteur (MPV -12) : fake error");
 }
 
+// libmpv reports a stream that stopped coming as an end of file (after what its cache held), and withdraws the
+// position just before: an end well before the known length of a non-live file is an interruption, where it
+// stopped; an end near the length, of a live stream or of a file of unknown length is the end.
+TEST(PlaybackService, AnEndWellBeforeTheKnownLengthIsAnInterruption) {
+    struct Case {
+        const char* name;
+        double position;
+        std::optional<double> duration;
+        bool live;
+        int error;  // the end's error: 0, or the failed sound output that libmpv keeps as the outcome
+        bool interrupted;
+    };
+    const Case cases[] = {
+        {"cut at a quarter", 17.6, 60, false, 0, true},
+        {"cut, without sound output", 17.6, 60, false, MPV_ERROR_AO_INIT_FAILED, true},
+        {"played to the end", 59.97, 60, false, 0, false},
+        {"within five seconds of the end", 55.5, 60, false, 0, false},
+        {"live", 17.6, 60, true, 0, false},
+        {"length unknown", 17.6, std::nullopt, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceRun run;
+        request::Open opening = open(1);
+        if (c.live) opening.stream.selection["active_live"] = true;
+        run.pass({opening});
+        {
+            std::lock_guard lock(fake_mpv::state().mutex);
+            fake_mpv::state().doubles["time-pos"] = 0;
+            if (c.duration) fake_mpv::state().doubles["duration"] = *c.duration;
+        }
+        fake_mpv::push_event(MPV_EVENT_FILE_LOADED);
+        run.pass();
+        {
+            std::lock_guard lock(fake_mpv::state().mutex);
+            fake_mpv::state().doubles["time-pos"] = c.position;
+        }
+        run.pass();
+        {
+            std::lock_guard lock(fake_mpv::state().mutex);
+            fake_mpv::state().doubles.erase("time-pos");
+        }
+        fake_mpv::push_end_file(c.error == 0 ? MPV_END_FILE_REASON_EOF : MPV_END_FILE_REASON_ERROR, c.error);
+        std::vector<PlaybackEvent> ends;
+        for (PlaybackEvent& e : run.pass()) {
+            if (!std::holds_alternative<event::Status>(e) && !std::holds_alternative<event::NoSoundOutput>(e)) {
+                ends.push_back(std::move(e));
+            }
+        }
+        ASSERT_EQ(ends.size(), 1u);
+        if (c.interrupted) {
+            ASSERT_TRUE(std::holds_alternative<event::Interrupted>(ends[0]));
+            const auto& cut = std::get<event::Interrupted>(ends[0]);
+            EXPECT_EQ(cut.session, 1u);
+            EXPECT_EQ(cut.position, c.position);
+            EXPECT_EQ(cut.duration, *c.duration);
+        } else {
+            EXPECT_EQ(std::get<event::Ended>(ends[0]).session, 1u);
+        }
+    }
+}
+
 // Between passes the loop waits for a request or the player's news, and otherwise only for what is due: the
 // status at the poll's pace while the position moves, one status after a change while it does not, the idle
 // expiry of a stopped service. A paused, stopped or closed player has nothing due.

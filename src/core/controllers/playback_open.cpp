@@ -65,6 +65,7 @@ void PlaybackController::open_video(VideoEntry entry, StreamQuality quality, std
     state_.start_position = start < 0 ? 0 : start;
     state_.paused = paused;
     state_.loaded = false;
+    state_.interrupted_at.reset();
     state_.selected_height = 0;
     state_.buffering_since.reset();
 
@@ -140,6 +141,7 @@ void PlaybackController::stop_session() {
     state_.cancel->store(true);
     const std::uint64_t session = ++state_.session;
     state_.loaded = false;
+    state_.interrupted_at.reset();
     state_.stopped = true;
     state_.buffering_since.reset();
     if (service_) service_->send(request::Stop{session});
