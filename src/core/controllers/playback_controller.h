@@ -110,6 +110,7 @@ private:
     std::uint32_t default_auto_limit_ = 720;
     bool window_video_released_ = false;
     bool position_saves_ended_ = false;  // by the window's close, whose save is the last
+    bool no_sound_told_ = false;         // the no-sound notice was shown in this run
 
     // What the tick's playback steps keep from one tick to the next.
     struct TickRecord {

@@ -122,6 +122,9 @@ void PlaybackController::apply_event(const PlaybackEvent& any) {
     } else if (const auto* status = std::get_if<event::Status>(&any)) {
         apply_status(*status);
     } else if (const auto* silent = std::get_if<event::NoSoundOutput>(&any)) {
+        // Once per run: a machine without sound stays so from one video to the next.
+        if (no_sound_told_) return;
+        no_sound_told_ = true;
         trace_line_fmt("ui.notice.no-sound-output session={}", silent->session);
         window.set_notice_text(QStringLiteral("Aucune sortie audio disponible : la vidéo est lue sans le son."));
     }

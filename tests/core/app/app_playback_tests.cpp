@@ -1,7 +1,7 @@
 // Playback events through the real service, on a machine without any sound output: a stream that the player cannot
-// open is extracted once more and then reported; a video with sound plays its picture, says once that no sound
-// output is available, and its end plays the next one while autoplay is on, and stops otherwise; a stream that
-// stops mid-video is an interruption.
+// open is extracted once more and then reported; a video with sound plays its picture, says once in the run that no
+// sound output is available, and its end plays the next one while autoplay is on, and stops otherwise; a stream
+// that stops mid-video is an interruption.
 
 #include "app_fixture.h"
 
@@ -102,6 +102,7 @@ TEST_F(AppPlayback, EndOfVideoPlaysTheNextWhileAutoplayIsOn) {
     EXPECT_TRUE(process_until([&] {
         return mw.notice_text() == QStringLiteral("Aucune sortie audio disponible : la vidéo est lue sans le son.");
     })) << mw.notice_text().toStdString();
+    mw.set_notice_text({});  // as its expiry does; the next video does not say it again
     // Autoplay on: the first entry of the up-next list follows.
     ASSERT_TRUE(process_until([&] { return app.state().current_video->id == second; }, 30s))
         << mw.status_text().toStdString() << " suggestions=" << mw.watch_suggestions_available()
@@ -116,6 +117,7 @@ TEST_F(AppPlayback, EndOfVideoPlaysTheNextWhileAutoplayIsOn) {
     ASSERT_TRUE(process_until([&] { return !mw.playback_started(); }, 30s));
     EXPECT_EQ(mw.status_text().toStdString(), "Lecture terminée. Cliquez sur Lecture pour relancer.");
     EXPECT_EQ(app.state().current_video->id, second);
+    EXPECT_EQ(mw.notice_text().toStdString(), "");
 }
 
 // libmpv plays what its cache holds of a stream that stops coming, then reports an end of file: well before
