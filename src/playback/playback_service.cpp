@@ -18,6 +18,11 @@ constexpr std::chrono::seconds kIdleExpiry{300};
 // A non-live file that libmpv ends this far before its known length was cut off (libmpv reports a stream that
 // stopped coming as an end of file); a file played to its end stops within a frame or two of it.
 constexpr double kEarlyEndSeconds = 5;
+// While a video plays without the sound output it had (libmpv fell back to its null output), the output is
+// reloaded this often, so that a sound server that came back is taken; libmpv itself does not look again.
+constexpr std::chrono::seconds kSoundRetry{5};
+// The reply identifier of a command whose failure nobody is told of: no session has it.
+constexpr std::uint64_t kUnreportedReply = 0;
 
 constexpr const char* kBufferOptionsSentOnReuse[] = {"cache-secs", "demuxer-readahead-secs", "demuxer-max-bytes",
                                                       "demuxer-max-back-bytes"};
@@ -48,6 +53,7 @@ std::optional<Duration> PlaybackService::idle_wait(Instant now) const {
     };
     consider(next_status());
     if (player_ && !stopped_) consider(probe_.next_run());
+    if (player_ && !stopped_ && playing()) consider(sound_retry_);
     if (player_ && player_stats_snapshot_armed()) consider(last_snapshot_ + kSnapshotInterval);
     if (idle_since_) consider(*idle_since_ + kIdleExpiry);
     if (!next) return std::nullopt;
@@ -110,6 +116,9 @@ void PlaybackService::handle(request::Open& open) {
     parts_.config->generation.fetch_add(1);
     session_ = open.session;
     trace_line_fmt("service.open session={}", session_);
+    file_playing_ = false;
+    file_had_sound_ = false;
+    sound_retry_.reset();
     // What libmpv announces from here on belongs to the new stream.
     if (player_) player_->properties.forget_last_numbers();
 
@@ -260,6 +269,9 @@ void PlaybackService::handle(const request::Stop& stop) {
     if (stop.session < session_) return;
     session_ = stop.session;
     idle_since_ = parts_.clock->now();
+    file_playing_ = false;
+    file_had_sound_ = false;
+    sound_retry_.reset();
     trace_line_fmt("service.stop session={} keep-context=true", session_);
     if (player_) {
         if (auto stopped = apply_player_command(StopPlayback{}, player_->lib(), player_->handle(), session_);
@@ -278,6 +290,9 @@ void PlaybackService::handle(const request::Close& close) {
     trace_line_fmt("service.close session={}", close.session);
     session_ = close.session;
     idle_since_.reset();
+    file_playing_ = false;
+    file_had_sound_ = false;
+    sound_retry_.reset();
     if (player_ && player_->is_opengl()) {
         // Kept for the next video, which then needs no new render context; let go after the idle expiry.
         (void)apply_player_command(StopPlayback{}, player_->lib(), player_->handle(), session_);
@@ -316,8 +331,14 @@ void PlaybackService::relay_player(Instant now) {
                            read_mpv_size(player_->lib(), player_->handle(), "video-params/h"));
             send(event::Loaded{session_});
             duration_pending_ = true;
+            file_playing_ = true;
+            file_had_sound_ = false;
+            sound_retry_.reset();
         } else if (std::holds_alternative<FileEnded>(notice)) {
+            file_playing_ = false;
             send_end();
+        } else if (std::holds_alternative<SoundOutputOpen>(notice)) {
+            file_had_sound_ = true;
         } else if (std::holds_alternative<SoundOutputUnavailable>(notice)) {
             // libmpv says it again at every seek and at the end of the file.
             if (no_sound_session_ != session_) send(event::NoSoundOutput{session_});
@@ -332,6 +353,7 @@ void PlaybackService::relay_player(Instant now) {
             send_error(std::move(failure->message));
         }
     }
+    if (!stopped_) follow_sound(now);
     if (!stopped_) probe_.maybe_run(player_->lib(), player_->handle(), session_, now, *parts_.clock);
     // The status that first carries a loaded file's duration goes out as soon as libmpv announces it, not at the
     // next poll: until it arrives the window plays the video but cannot seek (digit keys, seek bar).
@@ -369,6 +391,27 @@ void PlaybackService::send_end() {
         return;
     }
     send(event::Ended{session_});
+}
+
+void PlaybackService::follow_sound(Instant now) {
+    const LibMpv& lib = player_->lib();
+    mpv_handle* handle = player_->handle();
+    if (!file_playing_ || !file_had_sound_ || sound_output_plays(player_->properties.text(Observed::CurrentAo))) {
+        if (sound_retry_ && file_playing_) trace_line_fmt("service.sound.back session={}", session_);
+        sound_retry_.reset();
+        return;
+    }
+    if (!sound_retry_) {
+        trace_line_fmt("service.sound.lost session={}", session_);
+        sound_retry_ = now + kSoundRetry;
+        return;
+    }
+    if (now < *sound_retry_ || !playing()) return;
+    sound_retry_ = now + kSoundRetry;
+    // The sound resumes in step with the picture, which goes on untouched; with no server yet, libmpv falls back
+    // to its null output again.
+    trace_line_fmt("service.sound.retry session={}", session_);
+    (void)send_player_command(lib, handle, {"ao-reload"}, kUnreportedReply);
 }
 
 // Reads only what libmpv announced; the live window alone is read on the spot, and only for a live stream.

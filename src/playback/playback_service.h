@@ -75,6 +75,9 @@ private:
     void poll_status(Instant now);
     // The end of the file: Ended, or Interrupted when it came well before the known length of a non-live file.
     void send_end();
+    // A sound output that went away while the file plays (its server died: libmpv's null output took over) is
+    // looked for again every 5 s while the video plays.
+    void follow_sound(Instant now);
     void expire_idle(Instant now);
     void shut_down();
     void destroy_player();
@@ -100,6 +103,9 @@ private:
     std::uint64_t status_changes_ = 0;  // the player's announcements that the last status had seen
     // A file loaded and no status has carried its duration yet: the window cannot seek until one does.
     bool duration_pending_ = false;
+    bool file_playing_ = false;    // from its load to its end, or the session's
+    bool file_had_sound_ = false;  // the file's playback started with a sound output
+    std::optional<Instant> sound_retry_;  // while the file's sound output is lost: the next look for one
     StatisticsProbe probe_;
 };
 

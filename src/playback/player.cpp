@@ -54,11 +54,14 @@ Status set_up(Player& player, const StreamInfo* stream, const PlayerSettings& se
 
     // The sound outputs are the system's own servers and devices, tried in turn; none left is playback without
     // sound. The wrappers that libmpv would try after them add no device, and SDL's sets up a D-Bus session of
-    // its own first, which can block the player's core for good on a machine without sound.
+    // its own first, which can block the player's core for good on a machine without sound. Without an output
+    // the sound goes to libmpv's null output rather than being dropped: the track stays, and "ao-reload" takes a
+    // sound server that came back.
     BufferOptions options = {{"config", "no"},
                              {"terminal", "no"},
                              {"vo", "libmpv"},
                              {"ao", "pipewire,pulse,alsa,jack"},
+                             {"audio-fallback-to-null", "yes"},
                              {"ytdl", "no"},
                              {"osd-level", "0"},
                              {"network-timeout", "15"},

@@ -26,6 +26,7 @@ constexpr std::array<Spec, kObservedCount> kSpecs = {{
     {"hwdec-current", MPV_FORMAT_STRING},
     {"seekable", MPV_FORMAT_FLAG},
     {"partially-seekable", MPV_FORMAT_FLAG},
+    {"current-ao", MPV_FORMAT_STRING},
 }};
 
 }  // namespace

@@ -26,8 +26,9 @@ enum class Observed : std::uint8_t {
     HwdecCurrent,
     Seekable,
     PartiallySeekable,
+    CurrentAo,
 };
-inline constexpr std::size_t kObservedCount = 11;
+inline constexpr std::size_t kObservedCount = 12;
 
 // Owned by the player's thread. A property absent (never announced, or announced unavailable) reads as
 // nothing, as a failed read does.

@@ -1,7 +1,8 @@
 // The watch page's whole road in the built program, driven by real X input (XTest) under a private X server with
 // a window manager, on the OpenGL and the software paths: search, the first result played from a 20 s clip that
 // the loopback site server serves over HTTPS, the sound reaching the output, the history row, then the player's
-// keys, clicks, cinema mode, the mini-player, the controls' auto-hide and the replay at the end of the clip.
+// keys, clicks, cinema mode, the mini-player, the controls' auto-hide, a sound server that dies and comes back,
+// and the replay at the end of the clip.
 // The sound goes to a private sound server whose output is recorded, so the test hears what libmpv plays: the
 // tone or silence shows playing or paused, its level shows libmpv's volume.
 // The program runs as on its users' desktops: under LANG=fr_FR.UTF-8 (one run under en_US.UTF-8), and the end of
@@ -445,6 +446,18 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     for (int step = 0; step < 4; ++step) key("Up");
     EXPECT_TRUE(level_near(std::pow(0.80, 3))) << "after Up four times: " << sound_->level() / kToneLevel;
 
+}
+
+// A sound server that dies mid-video and comes back is taken again for the video that plays, without a seek or
+// a new video.
+TEST_P(WatchRoad, SoundThatComesBackIsTakenForTheVideoThatPlays) {
+    ASSERT_NO_FATAL_FAILURE(play_first_result());
+    sound_->stop();
+    std::this_thread::sleep_for(1s);
+    sound_->start();
+    EXPECT_TRUE(wait_until([&] { return sound_->streams() == 1; }, 15s))
+        << "the player did not come back to the sound server";
+    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, t::kPromptly)) << "no sound after the server's return";
 }
 
 TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {

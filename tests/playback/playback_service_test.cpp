@@ -310,6 +310,75 @@ TEST(PlaybackService, AnEndWellBeforeTheKnownLengthIsAnInterruption) {
     }
 }
 
+// A sound output that goes away while the file plays (its server died: libmpv falls back to its null output) is
+// looked for again every 5 s while the video plays, by reloading the output; not while paused, and no more once a
+// real output plays again. A file whose playback never had one is left alone.
+TEST(PlaybackService, ALostSoundOutputIsLookedForAgainWhileTheVideoPlays) {
+    using namespace std::chrono_literals;
+    ServiceRun run;
+    const auto set = [](auto change) {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        change(fake_mpv::state());
+    };
+    const auto retries = [&] {
+        int n = 0;
+        for (const Words& words : run.take_commands()) n += words == Words{"ao-reload"};
+        return n;
+    };
+    set([](fake_mpv::State& s) {
+        s.doubles = {{"time-pos", 1}, {"duration", 20}, {"track-list/count", 2}};
+        s.strings = {{"track-list/0/type", "video"}, {"track-list/1/type", "audio"}, {"current-ao", "null"}};
+    });
+    run.pass({open(1)});
+    fake_mpv::push_event(MPV_EVENT_FILE_LOADED);
+    fake_mpv::push_event(MPV_EVENT_PLAYBACK_RESTART);  // no output opened
+    run.pass();
+    run.clock.advance(30s);
+    run.pass();
+    EXPECT_EQ(retries(), 0) << "a file that never had a sound output";
+
+    set([](fake_mpv::State& s) { s.strings["current-ao"] = "pulse"; });
+    fake_mpv::push_event(MPV_EVENT_PLAYBACK_RESTART);
+    run.pass();
+    run.clock.advance(30s);
+    run.pass();
+    EXPECT_EQ(retries(), 0) << "the sound plays";
+
+    set([](fake_mpv::State& s) { s.strings["current-ao"] = "null"; });  // the server died
+    run.pass();
+    EXPECT_LE(run.service->idle_wait(run.clock.now()), Duration(5s));
+    run.clock.advance(4900ms);
+    run.pass();
+    EXPECT_EQ(retries(), 0);
+    run.clock.advance(100ms);
+    run.pass();
+    EXPECT_EQ(retries(), 1);
+    run.clock.advance(5s);
+    run.pass();
+    EXPECT_EQ(retries(), 1);
+
+    // Paused: no look, and nothing due.
+    set([](fake_mpv::State& s) { s.flags["pause"] = 1; });
+    run.pass();
+    run.clock.advance(200ms);
+    run.pass();
+    EXPECT_EQ(run.service->idle_wait(run.clock.now()), std::nullopt);
+    run.clock.advance(60s);
+    run.pass();
+    EXPECT_EQ(retries(), 0);
+    // Playing again: the look that was due.
+    set([](fake_mpv::State& s) { s.flags["pause"] = 0; });
+    run.pass();
+    EXPECT_EQ(retries(), 1);
+
+    // The server came back and the output with it: no more looks.
+    set([](fake_mpv::State& s) { s.strings["current-ao"] = "pulse"; });
+    run.pass();
+    run.clock.advance(30s);
+    run.pass();
+    EXPECT_EQ(retries(), 0);
+}
+
 // Between passes the loop waits for a request or the player's news, and otherwise only for what is due: the
 // status at the poll's pace while the position moves, one status after a change while it does not, the idle
 // expiry of a stopped service. A paused, stopped or closed player has nothing due.
