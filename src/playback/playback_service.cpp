@@ -116,9 +116,7 @@ void PlaybackService::handle(request::Open& open) {
     parts_.config->generation.fetch_add(1);
     session_ = open.session;
     trace_line_fmt("service.open session={}", session_);
-    file_playing_ = false;
-    file_had_sound_ = false;
-    sound_retry_.reset();
+    forget_file();
     // What libmpv announces from here on belongs to the new stream.
     if (player_) player_->properties.forget_last_numbers();
 
@@ -269,9 +267,7 @@ void PlaybackService::handle(const request::Stop& stop) {
     if (stop.session < session_) return;
     session_ = stop.session;
     idle_since_ = parts_.clock->now();
-    file_playing_ = false;
-    file_had_sound_ = false;
-    sound_retry_.reset();
+    forget_file();
     trace_line_fmt("service.stop session={} keep-context=true", session_);
     if (player_) {
         if (auto stopped = apply_player_command(StopPlayback{}, player_->lib(), player_->handle(), session_);
@@ -290,9 +286,7 @@ void PlaybackService::handle(const request::Close& close) {
     trace_line_fmt("service.close session={}", close.session);
     session_ = close.session;
     idle_since_.reset();
-    file_playing_ = false;
-    file_had_sound_ = false;
-    sound_retry_.reset();
+    forget_file();
     if (player_ && player_->is_opengl()) {
         // Kept for the next video, which then needs no new render context; let go after the idle expiry.
         (void)apply_player_command(StopPlayback{}, player_->lib(), player_->handle(), session_);
@@ -331,11 +325,10 @@ void PlaybackService::relay_player(Instant now) {
                            read_mpv_size(player_->lib(), player_->handle(), "video-params/h"));
             send(event::Loaded{session_});
             duration_pending_ = true;
+            forget_file();
             file_playing_ = true;
-            file_had_sound_ = false;
-            sound_retry_.reset();
         } else if (std::holds_alternative<FileEnded>(notice)) {
-            file_playing_ = false;
+            forget_file();
             send_end();
         } else if (std::holds_alternative<SoundOutputOpen>(notice)) {
             file_had_sound_ = true;
@@ -363,6 +356,12 @@ void PlaybackService::relay_player(Instant now) {
     // libmpv announces new events only: those the drain left are read in the next pass, at once.
     if (more_events) parts_.requests->wake();
     if (error_in_pass_ && !player_->is_opengl()) destroy_player();
+}
+
+void PlaybackService::forget_file() {
+    file_playing_ = false;
+    file_had_sound_ = false;
+    sound_retry_.reset();
 }
 
 bool PlaybackService::playing() const {

@@ -78,6 +78,8 @@ private:
     // A sound output that went away while the file plays (its server died: libmpv's null output took over) is
     // looked for again every 5 s while the video plays.
     void follow_sound(Instant now);
+    // The file's end, or its session's: nothing of its sound is followed any more.
+    void forget_file();
     void expire_idle(Instant now);
     void shut_down();
     void destroy_player();

@@ -46,6 +46,23 @@ request::Open open(std::uint64_t session, int buffer = 30, double start = 0) {
     return request::Open{clip_stream(), session, start, 70, false, false, buffer};
 }
 
+// A service on a thread of its own, on the stand-in's loader and `clock`; `parts` are those it was built from.
+PlaybackServiceHandle start_service(std::function<Result<LibMpvRef>()> load, const Clock& clock,
+                                    PlaybackServiceParts& parts) {
+    parts.requests = std::make_shared<RequestChannel>();
+    parts.events = std::make_shared<EventChannel>();
+    parts.config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
+    parts.mailbox = std::make_shared<FrameMailbox>();
+    parts.clock = &clock;
+    parts.load_lib = std::move(load);
+    auto thread = ThreadHandle::spawn("mpv-service", [parts](std::stop_token stop) {
+        PlaybackService(parts).run(stop);
+    });
+    EXPECT_TRUE(thread.ok());
+    return PlaybackServiceHandle(parts.requests, parts.events, parts.config, parts.mailbox,
+                                 std::move(thread).value());
+}
+
 // Polls `done` until it holds, within a bound that only a hang reaches.
 template <class Done>
 bool eventually(Done done) {
@@ -454,18 +471,7 @@ TEST(PlaybackService, AtRestPassesOnlyForNewsOrARequest) {
     fake_mpv::state().flags["pause"] = 1;
     brisquelle::testing::ManualClock clock;
     PlaybackServiceParts parts;
-    parts.requests = std::make_shared<RequestChannel>();
-    parts.events = std::make_shared<EventChannel>();
-    parts.config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
-    parts.mailbox = std::make_shared<FrameMailbox>();
-    parts.clock = &clock;
-    parts.load_lib = load;
-    auto thread = ThreadHandle::spawn("mpv-service", [parts](std::stop_token stop) {
-        PlaybackService(parts).run(stop);
-    });
-    ASSERT_TRUE(thread.ok());
-    PlaybackServiceHandle service(parts.requests, parts.events, parts.config, parts.mailbox,
-                                  std::move(thread).value());
+    PlaybackServiceHandle service = start_service(load, clock, parts);
     const auto next = [&]<class E>(E) -> std::optional<E> {
         while (auto event = service.wait_event(std::chrono::seconds(20))) {
             if (const E* e = std::get_if<E>(&*event)) return *e;
@@ -574,17 +580,7 @@ TEST(OwningHandles, MovingOverAServiceStopsItAndDropsItsPlayer) {
     auto load = reset_stand_in();
     auto start = [&] {
         PlaybackServiceParts parts;
-        parts.requests = std::make_shared<RequestChannel>();
-        parts.events = std::make_shared<EventChannel>();
-        parts.config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
-        parts.mailbox = std::make_shared<FrameMailbox>();
-        parts.load_lib = load;
-        auto thread = ThreadHandle::spawn("mpv-service", [parts](std::stop_token stop) {
-            PlaybackService(parts).run(stop);
-        });
-        EXPECT_TRUE(thread.ok());
-        return PlaybackServiceHandle(parts.requests, parts.events, parts.config, parts.mailbox,
-                                     std::move(thread).value());
+        return start_service(load, SteadyClock::instance(), parts);
     };
     auto ready = [](const PlaybackServiceHandle& service) {
         while (auto event = service.wait_event(std::chrono::seconds(10))) {
