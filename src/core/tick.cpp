@@ -61,10 +61,11 @@ void App::tick() {
     trace_line("ui.tick.end");
     if (cadence) record_cadence("ui-tick", session, since(begin, clock_.now()), false);
 
-    // A video in the window, a notice that expires, a worker thread of its own or a trace that samples every
-    // tick keeps the 16 ms pace; so does anything that changed during the tick.
-    const bool busy = cadence || main_window_.player_visible() || main_window_.stream_loading() ||
-                      main_window_.playback_started() || main_window_.search_busy() ||
+    // A video that plays or buffers, a notice that expires, a worker thread of its own or a trace that samples
+    // every tick keeps the 16 ms pace; so does anything that changed during the tick. A paused or ended video
+    // does not: what changes it comes through a hand-off (a status, a frame) or the window, and wakes the tick.
+    const bool busy = cadence || main_window_.playing() || main_window_.buffering() ||
+                      main_window_.stream_loading() || main_window_.search_busy() ||
                       !main_window_.notice_text().isEmpty() || background_.running() > 0;
     const auto next = pace_.after_tick(busy);
     if (ticker_.intervalAsDuration() != next) ticker_.setInterval(next);

@@ -80,6 +80,23 @@ void PlaybackController::apply_event(const PlaybackEvent& any) {
         window.set_stream_loading(false);
         window.set_status_text(QStringLiteral("Lecture terminée. Cliquez sur Lecture pour relancer."));
         service_->send(request::Close{ended->session});
+    } else if (const auto* cut = std::get_if<event::Interrupted>(&any)) {
+        // Not watched to its end: the place where it stopped is kept for "Reprendre" and for Lecture, and
+        // nothing plays next.
+        trace_line_fmt("ui.playback-interrupted session={} position={:.3f}", cut->session, cut->position);
+        window.set_playback_position(static_cast<float>(cut->position));
+        request_position_save(false);
+        state_.loaded = false;
+        state_.interrupted_at = cut->position;
+        window.set_playing(false);
+        window.set_playback_started(false);
+        window.set_stream_loading(false);
+        const QString text = QStringLiteral(
+            "Lecture interrompue : le flux s’est arrêté avant la fin. Vérifiez la connexion, puis cliquez sur "
+            "Lecture pour reprendre.");
+        window.set_error_message(text);
+        window.set_status_text(text);
+        service_->send(request::Close{cut->session});
     } else if (const auto* error = std::get_if<event::Error>(&any)) {
         trace_line_fmt("ui.player-error session={}", error->session);
         state_.stream_cache.reset();
@@ -105,6 +122,9 @@ void PlaybackController::apply_event(const PlaybackEvent& any) {
     } else if (const auto* status = std::get_if<event::Status>(&any)) {
         apply_status(*status);
     } else if (const auto* silent = std::get_if<event::NoSoundOutput>(&any)) {
+        // Once per run: a machine without sound stays so from one video to the next.
+        if (no_sound_told_) return;
+        no_sound_told_ = true;
         trace_line_fmt("ui.notice.no-sound-output session={}", silent->session);
         window.set_notice_text(QStringLiteral("Aucune sortie audio disponible : la vidéo est lue sans le son."));
     }
@@ -211,7 +231,7 @@ void PlaybackController::apply_stream_resolved(StreamResolved resolved) {
 void PlaybackController::tick_position_save() {
     const Instant now = run_.clock.now();
     if (duration_cast<Seconds>(since(tick_.position_save_time, now)).count() >= 10) {
-        request_position_save(false);
+        request_position_save(false, true);
         tick_.position_save_time = now;
     }
     if (auto reply = take_saver_reply(setup_.saver)) {

@@ -304,5 +304,56 @@ TEST_F(AppTick, ADigitPressedBeforeTheDurationSeeksWithTheStatusThatBringsIt) {
     EXPECT_EQ(seeks(), std::vector<double>{28});
 }
 
+// A paused video on the watch page leaves the tick at its idle pace, and its periodic position save writes only
+// a place that moved: the library sees one write per place (a trigger counts the writes).
+TEST_F(AppTick, APausedVideoRestsTheTickAndSavesItsPlaceOnce) {
+    if (!enter_with_results()) return;
+    FakeService service;
+    App app(config_with(service));
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    app.window()->show();
+    const std::string id = play_first_result(app, service);
+    ASSERT_FALSE(id.empty());
+    service.send(event::Loaded{1});
+    ASSERT_TRUE(process_until(
+        [&] { return query_text(library_file(), "SELECT COUNT(*) FROM history WHERE id='" + id + "'") == "1"; }));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(library_file().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE save_log(position REAL);"
+                           "CREATE TRIGGER log_insert AFTER INSERT ON playback_progress "
+                           "BEGIN INSERT INTO save_log VALUES(NEW.position); END;"
+                           "CREATE TRIGGER log_update AFTER UPDATE ON playback_progress "
+                           "BEGIN INSERT INTO save_log VALUES(NEW.position); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const auto saves = [&] { return query_text(library_file(), "SELECT group_concat(position, ' ') FROM save_log"); };
+    const auto interval = [&] { return app.ui_timer().intervalAsDuration(); };
+
+    // Playing: the 16 ms pace.
+    service.send(event::Status{.session = 1, .time_pos = 7.5, .duration = 20});
+    ASSERT_TRUE(process_until([&] { return mw.playing(); }));
+    process_for(300ms);
+    EXPECT_EQ(interval(), 16ms);
+
+    // Paused: the pause's save, then the idle pace, and the periodic saves find the place already written.
+    service.send(event::Status{.session = 1, .time_pos = 7.5, .duration = 20, .pause = true});
+    ASSERT_TRUE(process_until([&] { return saves() == "7.5"; })) << saves();
+    EXPECT_TRUE(process_until([&] { return interval() == 1000ms; }, 20s));
+    for (int i = 0; i < 2; ++i) {
+        clock_.advance(10s);
+        app.tick();
+    }
+    // A seek while paused moves the place: the next periodic save writes it, behind any earlier write.
+    service.send(event::Status{.session = 1, .time_pos = 12, .duration = 20, .pause = true});
+    ASSERT_TRUE(process_until([&] { return mw.playback_position() == 12.0f; }));
+    clock_.advance(10s);
+    app.tick();
+    ASSERT_TRUE(process_until([&] { return saves().ends_with("12.0"); })) << saves();
+    EXPECT_EQ(saves(), "7.5 12.0");
+}
+
 }  // namespace
 }  // namespace brisquelle::app_test
