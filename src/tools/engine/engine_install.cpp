@@ -49,6 +49,22 @@ Status commit_state(EngineContext& context, const EngineState& before) {
     return {};
 }
 
+// A previous version whose folder was deleted cannot be gone back to: the rollback is no longer offered (state.json
+// says so from now on) and the failure says why. Nothing changes while the folder is there; a state that cannot be
+// written gives that error, and the offer stays as it is recorded.
+Status forget_deleted_previous(EngineContext& context) {
+    if (!context.state.previous) return {};
+    auto folder = version_folder(context, *context.state.previous);
+    if (!folder) return {};  // the check that follows gives the naming error
+    struct stat info {};
+    if (::lstat(folder->c_str(), &info) == 0 || errno != ENOENT) return {};
+    const EngineState before = context.state;
+    context.state.previous.reset();
+    context.state.rollback = false;
+    if (auto committed = commit_state(context, before); !committed) return committed;
+    return error("Version précédente supprimée du disque ; retour impossible.");
+}
+
 }  // namespace
 
 Result<std::string> install_engine_update(EngineStore& store, const EngineStore::ContextAccess& access,
@@ -133,6 +149,7 @@ Result<std::string> rollback_engine(EngineStore& store, const EngineStore::Conte
     auto lock = lock_engine_store(context);
     if (!lock) return std::move(lock).error();
     if (!context.state.rollback) return error("Aucune version précédente disponible.");
+    if (Status gone = forget_deleted_previous(context); !gone) return std::move(gone).error();
     auto target = context.state.previous ? validate_user_version(context, *context.state.previous, cancel)
                                          : select_provided_engine(context, cancel);
     if (!target) return std::move(target).error();
