@@ -272,6 +272,9 @@ TEST(EngineUpdaterQueue, RefusesASecondCommandWhileOneWaits) {
     });
     ASSERT_TRUE(updater.ok()) << updater.error().message;
     store_asked.get_future().wait();  // the worker takes no command before its store exists
+    // A request to show the state read again takes no command's place.
+    (*updater)->request_state();
+    (*updater)->request_state();
     EXPECT_TRUE((*updater)->request(EngineCommand::Check).ok());
     const Status second = (*updater)->request(EngineCommand::Install);
     ASSERT_FALSE(second.ok());
