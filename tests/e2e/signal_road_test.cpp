@@ -2,7 +2,8 @@
 // runs, its engine has started a helper of its own, and on the first road a video plays in the mini-player.
 // SIGTERM closes it as its window's close does (the position stored, the status of a normal close) and leaves
 // no process it started; after SIGKILL no process it started is left either. The program was given a
-// descriptor by the test, as a parent leaves one open: no child of it holds that descriptor.
+// descriptor by the test, as a parent leaves one open: no child of it holds that descriptor. What it creates in its
+// data folders is its user's alone, and a data folder an earlier version left open is closed to others.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +126,22 @@ std::size_t line_with(const std::vector<std::string>& lines, const std::string& 
     return std::string::npos;
 }
 
+// Every folder below `folder` (itself included) has mode 0700 and every file 0600; the paths that do not.
+std::vector<std::string> not_private(const fs::path& folder) {
+    std::vector<std::string> open;
+    const auto check = [&](const fs::path& path) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) return;
+        const mode_t mode = info.st_mode & 07777;
+        const mode_t wanted = S_ISDIR(info.st_mode) ? 0700 : 0600;
+        if (mode != wanted) open.push_back(fmt::format("{} {:o}", path.string(), mode));
+    };
+    check(folder);
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) check(entry.path());
+    return open;
+}
+
 class SignalledProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,7 +153,11 @@ protected:
         const std::string path =
             fmt::format("/clip.mp4?expire={}", static_cast<std::int64_t>(std::time(nullptr)) + 3600);
         site_.emplace(std::vector<t::SiteCase>{
-            {.path = path, .content_type = "video/mp4", .body = t::read_file(clip_)}});
+            {.path = path, .content_type = "video/mp4", .body = t::read_file(clip_)},
+            {.path = "/repos/yt-dlp/yt-dlp/releases/latest",
+             .host = "api.github.com",
+             .content_type = "application/json",
+             .body = R"({"tag_name":"2025.01.15","draft":false,"prerelease":false})"}});
         t::ProgramFolderSetup setup;
         setup.site = &*site_;
         setup.stub_engine = true;
@@ -264,12 +285,14 @@ TEST_F(SignalledProgram, SigtermClosesItAsItsWindowDoesOnBothPaths) {
     for (const bool opengl : {false, true}) {
         const std::string road = opengl ? "OpenGL" : "software";
         const fs::path run = run_folder(road);
+        // The history of an earlier version, made with the rights it gave: 0755 and 0644.
         {
             auto db = brisquelle::open_library(run / "roaming" / "Brisquelle" / "library.sqlite");
             ASSERT_TRUE(db) << db.error().message;
             ASSERT_TRUE(brisquelle::record_history_view(
                 *db, brisquelle::VideoEntry{.id = kVideoId, .title = "Jazz du dimanche", .channel = "Chaîne Jazz 0"}));
         }
+        fs::permissions(run / "roaming" / "Brisquelle", fs::perms(0755), fs::perm_options::replace);
         start_working(run, opengl, true);
         if (HasFatalFailure()) return;
         expect_no_child_holds_the_descriptor(road);
@@ -288,6 +311,10 @@ TEST_F(SignalledProgram, SigtermClosesItAsItsWindowDoesOnBothPaths) {
         // The playing position, not the 0 of a player already gone.
         EXPECT_GT(position.empty() ? 0.0 : std::stod(position), 0.0) << road << ": no position stored";
         expect_all_ended(road);
+        struct stat folder {};
+        ASSERT_EQ(::stat((run / "roaming" / "Brisquelle").c_str(), &folder), 0);
+        EXPECT_EQ(fmt::format("{:o}", folder.st_mode & 0777), "700")
+            << road << ": the earlier version's folder stays open";
         program_.reset();
         started_.clear();
     }
@@ -295,12 +322,21 @@ TEST_F(SignalledProgram, SigtermClosesItAsItsWindowDoesOnBothPaths) {
 
 TEST_F(SignalledProgram, AfterSigkillNothingItStartedIsLeft) {
     const fs::path run = run_folder("killed");
+    // An update check first (state.json, update.lock), then the window (the library), on data folders it creates.
+    fs::create_directories(run / "home");
+    const t::CommandResult checked =
+        t::run_command({folder_->executable().string(), "--check-engine-update"}, environment(run));
+    ASSERT_EQ(checked.exit_code, 0) << checked.out << checked.err;
     start_working(run, false, false);
     if (HasFatalFailure()) return;
     expect_no_child_holds_the_descriptor("killed");
 
     EXPECT_EQ(end_with(SIGKILL), std::optional<int>(-1));
     expect_all_ended("killed");
+    ASSERT_TRUE(fs::exists(run / "roaming" / "Brisquelle" / "library.sqlite"));
+    ASSERT_TRUE(fs::exists(run / "roaming" / "Brisquelle" / "engines" / "yt-dlp" / "state.json"));
+    EXPECT_EQ(not_private(run / "roaming"), std::vector<std::string>{});
+    EXPECT_EQ(not_private(run / "local"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -19,11 +19,12 @@ namespace {
 constexpr std::string_view kCorruptDownload =
     "Téléchargement corrompu : somme SHA256 incorrecte. Moteur actuel conservé.";
 
-// Flushes the downloaded engine to disk and makes it executable (curl creates it without the execute bit).
+// Flushes the downloaded engine to disk and makes it executable by its owner alone (curl creates it without the
+// execute bit).
 Status seal_engine_file(const std::filesystem::path& file) {
     UniqueFd fd(::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) return system_error(errno);
-    if (::fchmod(fd.get(), 0755) != 0) return system_error(errno);
+    if (::fchmod(fd.get(), 0700) != 0) return system_error(errno);
     return sync_fd(fd.get());
 }
 
