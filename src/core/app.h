@@ -70,6 +70,9 @@ public:
     [[nodiscard]] Status run();
     // The shutdown in its order; a second call does nothing.
     void shutdown();
+    // What the window manager's close request does: the window's own close, which saves the position, frees the
+    // video output and ends the event loop; before the window is shown, the event loop's end.
+    void close_as_the_window_does();
 
     // The bodies of the two timers.
     void tick();
@@ -157,7 +160,10 @@ private:
     } tick_;
 };
 
-// The graphical application between the graphical start and the end of the process.
-[[nodiscard]] Status run_app();
+class TerminationSignals;
+
+// The graphical application between the graphical start and the end of the process. Each signal that `termination`
+// reports closes it as its window's close does.
+[[nodiscard]] Status run_app(TerminationSignals* termination = nullptr);
 
 }  // namespace brisquelle

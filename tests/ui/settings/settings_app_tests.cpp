@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,9 +15,21 @@
 #include "library/database.h"
 #include "library/history.h"
 #include "library/queries.h"
+#include "tools/engine/engine_state.h"
 
 namespace brisquelle::app_test {
 namespace {
+
+// In the parent: a release service whose latest release is the stub engine's own version. Nothing in the child,
+// which reaches the parent's.
+void serve_releases_up_to_date(std::optional<t::SiteServer>& releases) {
+    if (t::in_program_folder()) return;
+    releases.emplace(std::vector<t::SiteCase>{
+        {.path = "/repos/yt-dlp/yt-dlp/releases/latest",
+         .host = "api.github.com",
+         .content_type = "application/json",
+         .body = R"({"tag_name":"2025.01.15","draft":false,"prerelease":false})"}});
+}
 
 class SettingsInApp : public AppFixture, public ::testing::WithParamInterface<bool> {
 protected:
@@ -45,13 +58,7 @@ TEST_P(SettingsInApp, ChoicesAndClearingReachTheLibrary) {
     const bool opengl = GetParam();
     // The release service answers the update check with the engine's own version.
     std::optional<t::SiteServer> releases;
-    if (!t::in_program_folder()) {
-        releases.emplace(std::vector<t::SiteCase>{
-            {.path = "/repos/yt-dlp/yt-dlp/releases/latest",
-             .host = "api.github.com",
-             .content_type = "application/json",
-             .body = R"({"tag_name":"2025.01.15","draft":false,"prerelease":false})"}});
-    }
+    serve_releases_up_to_date(releases);
     if (!enter_on_renderer(releases ? &*releases : nullptr)) return;
     {
         auto db = open_library(library_file());
@@ -251,6 +258,48 @@ TEST_F(EngineInApp, RequestsAfterAStoreFailureRepeatTheStoresText) {
         EXPECT_EQ(message(), corrupt) << "press " << press;
         EXPECT_FALSE(mw.engine_busy());
     }
+}
+
+// A second instance checks for an update on the same data folders: the settings page, shown again, has the
+// last-check time that state.json now holds.
+TEST_F(EngineInApp, ShownAgainTheSettingsPageHasWhatAnotherInstanceWrote) {
+    std::optional<t::SiteServer> releases;
+    serve_releases_up_to_date(releases);
+    t::ProgramFolderSetup setup;
+    setup.site = releases ? &*releases : nullptr;
+    setup.stub_engine = true;
+    if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return;
+    bring_up(false);
+    App app(config());
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    ASSERT_TRUE(show_window(app));
+    QQuickWindow& window = *app.window();
+    const auto last_check = [&]() -> std::string {
+        QQuickItem* line = find_item(window.contentItem(), QStringLiteral("engine_last_check_text"));
+        return line == nullptr ? std::string() : line->property("text").toString().toStdString();
+    };
+    emit mw.navigate(QStringLiteral("Réglages"));
+    ASSERT_TRUE(process_until([&] { return !mw.engine_busy() && last_check() == "Dernière vérification : Jamais"; }))
+        << last_check();
+    emit mw.navigate(QStringLiteral("Accueil"));
+
+    const std::unique_ptr<t::SiteServer> site = t::SiteServer::attach_from_environment();
+    ASSERT_NE(site, nullptr);
+    t::ProgramFolderSetup other;
+    other.site = site.get();
+    other.stub_engine = true;
+    t::TestProgramFolder folder(t::built_program(), other);
+    const t::CommandResult checked = t::run_command({folder.executable().string(), "--check-engine-update"});
+    ASSERT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+    const auto state = read_engine_state(roaming() / "engines" / "yt-dlp");
+    ASSERT_TRUE(state && state->last_check) << checked.out;
+    const t::CommandResult date = t::run_command(
+        {"date", "-u", "-d", "@" + std::to_string(*state->last_check), "+%d/%m/%Y %H:%M UTC"});
+    const std::string when = date.out.substr(0, date.out.find('\n'));
+
+    emit mw.navigate(QStringLiteral("Réglages"));
+    EXPECT_TRUE(process_until([&] { return last_check() == "Dernière vérification : " + when; })) << last_check();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SettingsInApp, ::testing::Values(true, false),
