@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QTimer>
 #include <QWindow>
 
@@ -52,6 +53,16 @@ struct Builder {
     }
 };
 
+// The pointing device of the replayed clicks below. The events made for one device share its current point: a
+// release made, or received from the X server, before a posted press is delivered turns that press into a
+// release, which the window's item then takes without its grab, and waits for a release that never comes.
+const QPointingDevice* replay_device() {
+    static const QPointingDevice device(QStringLiteral("Brisquelle menu replay"), 0, QInputDevice::DeviceType::Mouse,
+                                        QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position,
+                                        1, 3);
+    return &device;
+}
+
 // A right press outside the open menu closes it (the menu's own handling) and then reaches the window under the
 // pointer, so that a second right click asks for a menu at its own point. Qt hands a closing press on to widgets
 // only, never to a Qt Quick window; other buttons close the menu and do nothing else.
@@ -67,12 +78,21 @@ protected:
         if (press->button() != Qt::RightButton || menu->rect().contains(press->position().toPoint())) return false;
         const QPoint global = press->globalPosition().toPoint();
         if (!window_ || !window_->geometry().contains(global)) return false;
-        // Posted: they arrive once the menu has closed.
+        // Posted: the press arrives once the menu has closed, the release is made once the press is delivered.
         const QPointF local = window_->mapFromGlobal(QPointF(global));
+        const Qt::KeyboardModifiers modifiers = press->modifiers();
         QCoreApplication::postEvent(window_, new QMouseEvent(QEvent::MouseButtonPress, local, local, global,
-                                                             Qt::RightButton, Qt::RightButton, press->modifiers()));
-        QCoreApplication::postEvent(window_, new QMouseEvent(QEvent::MouseButtonRelease, local, local, global,
-                                                             Qt::RightButton, Qt::NoButton, press->modifiers()));
+                                                             Qt::RightButton, Qt::RightButton, modifiers,
+                                                             replay_device()));
+        QWindow* window = window_;
+        QMetaObject::invokeMethod(
+            window,
+            [window, local, global, modifiers] {
+                QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::RightButton, Qt::NoButton,
+                                    modifiers, replay_device());
+                QCoreApplication::sendEvent(window, &release);
+            },
+            Qt::QueuedConnection);
         return false;
     }
 
