@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPixmap>
 #include <QPointer>
 #include <QPointingDevice>
 #include <QTimer>
 #include <QWindow>
+
+#include <utility>
 
 namespace brisquelle {
 namespace {
@@ -100,6 +103,46 @@ private:
     QPointer<QWindow> window_;
 };
 
+// The colours of a Qt Quick window's `palette` (its colour groups' properties, named as QPalette's roles) over
+// the application's palette: a window without one leaves the application's.
+QPalette window_palette(const QWindow& window) {
+    QPalette palette = QApplication::palette();
+    const QObject* colours = window.property("palette").value<QObject*>();
+    if (colours == nullptr) return palette;
+    static const std::pair<QPalette::ColorRole, const char*> roles[] = {
+        {QPalette::Window, "window"},
+        {QPalette::WindowText, "windowText"},
+        {QPalette::Base, "base"},
+        {QPalette::AlternateBase, "alternateBase"},
+        {QPalette::Text, "text"},
+        {QPalette::PlaceholderText, "placeholderText"},
+        {QPalette::Button, "button"},
+        {QPalette::ButtonText, "buttonText"},
+        {QPalette::BrightText, "brightText"},
+        {QPalette::Highlight, "highlight"},
+        {QPalette::HighlightedText, "highlightedText"},
+        {QPalette::Light, "light"},
+        {QPalette::Midlight, "midlight"},
+        {QPalette::Mid, "mid"},
+        {QPalette::Dark, "dark"},
+        {QPalette::Shadow, "shadow"},
+        {QPalette::ToolTipBase, "toolTipBase"},
+        {QPalette::ToolTipText, "toolTipText"},
+        {QPalette::Link, "link"},
+    };
+    static const std::pair<QPalette::ColorGroup, const char*> groups[] = {
+        {QPalette::Active, "active"}, {QPalette::Inactive, "inactive"}, {QPalette::Disabled, "disabled"}};
+    for (const auto& [group, group_name] : groups) {
+        const QObject* colour_group = colours->property(group_name).value<QObject*>();
+        if (colour_group == nullptr) continue;
+        for (const auto& [role, role_name] : roles) {
+            const QVariant colour = colour_group->property(role_name);
+            if (colour.canConvert<QColor>()) palette.setColor(group, role, colour.value<QColor>());
+        }
+    }
+    return palette;
+}
+
 }  // namespace
 
 std::vector<NativeMenuEntry> build_native_menu(QMenu& menu, const std::vector<NativeMenuEntry>& entries,
@@ -116,6 +159,7 @@ bool show_native_context_menu(QWindow* window, const std::vector<NativeMenuEntry
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
     auto* menu = new QMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setPalette(window_palette(*window));
     menu->installEventFilter(new RightPressReplay(*menu, *window));
     build_native_menu(*menu, entries, activate);
     menu->popup(window->mapToGlobal(position.toPoint()));

@@ -253,6 +253,47 @@ TEST_F(SearchBoxTest, EveryRightClickOpensTheEditMenuAtThePointer) {
     }
 }
 
+// The native edit menu, as the X server shows it, in the window's dark colours: a dark ground, light entries.
+TEST_F(SearchBoxTest, EditMenuTakesTheWindowsDarkColours) {
+    XInput input(std::getenv("DISPLAY"));
+    ASSERT_TRUE(input.ok()) << input.error();
+    const unsigned long main_window = static_cast<unsigned long>(w.window().winId());
+    const auto window_rect = input.screen_rect(main_window);
+    ASSERT_TRUE(window_rect.has_value());
+    const QPoint point = at(descendant(box, "search_text_area"), QPointF(40, 19));
+    input.move_pointer(window_rect->x + point.x(), window_rect->y + point.y());
+    process_for(30ms);
+    input.click(3);
+    unsigned long menu = 0;
+    ASSERT_TRUE(process_until([&] {
+        for (unsigned long window : input.windows_of_process(static_cast<int>(::getpid())))
+            if (window != main_window) menu = window;
+        return menu != 0;
+    }));
+    // Drawn once it is up.
+    ASSERT_TRUE(process_until([&] { return QApplication::activePopupWidget() != nullptr; }));
+    process_for(100ms);
+    const TempDir folder;
+    const QImage shot = screenshot(std::getenv("DISPLAY"), menu, folder);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(keep_screenshot(shot, "navigation_edit_menu_dark_" + QString::fromStdString(renderer_name())));
+    int dark = 0, light = 0, total = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const int grey = qGray(shot.pixel(x, y));
+            dark += grey < 48;
+            light += grey > 160;
+            ++total;
+        }
+    }
+    // The ground (nearly all of it) is dark; the captions are light.
+    EXPECT_GT(dark, total * 7 / 10) << dark << " of " << total;
+    EXPECT_GT(light, 40) << light;
+    EXPECT_LT(light, total / 5) << light;
+    input.key("Escape");
+    EXPECT_TRUE(process_until([&] { return QApplication::activePopupWidget() == nullptr; }));
+}
+
 class VideoMenu : public ::testing::Test {
 protected:
     void SetUp() override {
