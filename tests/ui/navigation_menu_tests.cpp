@@ -174,24 +174,46 @@ TEST_F(SearchBoxTest, EditMenuActsOnTheField) {
     EXPECT_NE(descendant(descendant(box, "search_clear_button"), "search_box_clear_icon"), nullptr);
 }
 
-// A person's right clicks, Escapes and choices through the X server, where the open menu holds the pointer and
-// the keyboard: after each right click in the text area (outside any open menu) one native menu window is mapped,
-// at the pointer; after an Escape, a choice or a left click outside it, none. The menus are the X windows of this
-// process besides the main window.
-TEST_F(SearchBoxTest, EveryRightClickOpensTheEditMenuAtThePointer) {
-    XInput input(std::getenv("DISPLAY"));
-    ASSERT_TRUE(input.ok()) << input.error();
-    const unsigned long main_window = static_cast<unsigned long>(w.window().winId());
-    const auto window_rect = input.screen_rect(main_window);
-    ASSERT_TRUE(window_rect.has_value());
-    const auto menus = [&] {
-        std::vector<XInput::Rect> found;
+// The edit menu through the X server, where the open menu holds the pointer and the keyboard: the menus are the
+// X windows of this process besides the main window.
+class EditMenuThroughX : public SearchBoxTest {
+protected:
+    void SetUp() override {
+        SearchBoxTest::SetUp();
+        ASSERT_TRUE(input.ok()) << input.error();
+        const auto rect = input.screen_rect(main_window());
+        ASSERT_TRUE(rect.has_value());
+        origin = QPoint(rect->x, rect->y);
+    }
+    unsigned long main_window() { return static_cast<unsigned long>(w.window().winId()); }
+    struct Menu {
+        unsigned long window = 0;
+        XInput::Rect rect;
+    };
+    std::vector<Menu> menus() {
+        std::vector<Menu> found;
         for (unsigned long window : input.windows_of_process(static_cast<int>(::getpid()))) {
-            if (window == main_window) continue;
-            if (const auto rect = input.screen_rect(window)) found.push_back(*rect);
+            if (window == main_window()) continue;
+            if (const auto rect = input.screen_rect(window)) found.push_back({window, *rect});
         }
         return found;
-    };
+    }
+    // A click with `button` at `at` (window coordinates); returns the point on the screen.
+    QPoint click_at(QPoint at, unsigned button) {
+        const QPoint screen = origin + at;
+        input.move_pointer(screen.x(), screen.y());
+        process_for(30ms);
+        input.click(button);
+        return screen;
+    }
+
+    XInput input{std::getenv("DISPLAY")};
+    QPoint origin;
+};
+
+// After each right click in the text area (outside any open menu) one menu window is mapped, at the pointer;
+// after an Escape, a choice or a left click outside it, none.
+TEST_F(EditMenuThroughX, EveryRightClickOpensTheEditMenuAtThePointer) {
     enum class Act { RightClick, Escape, ChooseFirst, LeftClickOutside };
     struct Step {
         Act act;
@@ -219,16 +241,13 @@ TEST_F(SearchBoxTest, EveryRightClickOpensTheEditMenuAtThePointer) {
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE(::testing::Message() << "step " << i);
             const Step& step = c.steps[i];
-            const std::vector<XInput::Rect> before = menus();
+            const std::vector<Menu> before = menus();
             if (step.act == Act::RightClick) {
-                const QPoint screen(window_rect->x + step.at.x(), window_rect->y + step.at.y());
-                input.move_pointer(screen.x(), screen.y());
-                process_for(30ms);
-                input.click(3);
+                const QPoint screen = click_at(step.at, 3);
                 // One menu, at the pointer (a menu that stays up at its old place does not count).
                 EXPECT_TRUE(process_until([&] {
                     const auto shown = menus();
-                    return shown.size() == 1 && shown[0].x == screen.x() && shown[0].y == screen.y();
+                    return shown.size() == 1 && shown[0].rect.x == screen.x() && shown[0].rect.y == screen.y();
                 })) << "no menu at " << screen.x() << "," << screen.y() << "; " << menus().size() << " menu(s)";
                 continue;
             }
@@ -237,13 +256,9 @@ TEST_F(SearchBoxTest, EveryRightClickOpensTheEditMenuAtThePointer) {
                 input.key("Escape");
             } else if (step.act == Act::ChooseFirst) {
                 // "Couper", the first entry: nothing selected, so the field keeps its text.
-                input.move_pointer(before[0].x + 30, before[0].y + 14);
-                process_for(30ms);
-                input.click(1);
+                click_at(QPoint(before[0].rect.x + 30, before[0].rect.y + 14) - origin, 1);
             } else {
-                input.move_pointer(window_rect->x + 200, window_rect->y + 400);
-                process_for(30ms);
-                input.click(1);
+                click_at(QPoint(200, 400), 1);
             }
             EXPECT_TRUE(process_until([&] { return menus().empty(); })) << menus().size() << " menu(s) left";
         }
@@ -253,28 +268,15 @@ TEST_F(SearchBoxTest, EveryRightClickOpensTheEditMenuAtThePointer) {
     }
 }
 
-// The native edit menu, as the X server shows it, in the window's dark colours: a dark ground, light entries.
-TEST_F(SearchBoxTest, EditMenuTakesTheWindowsDarkColours) {
-    XInput input(std::getenv("DISPLAY"));
-    ASSERT_TRUE(input.ok()) << input.error();
-    const unsigned long main_window = static_cast<unsigned long>(w.window().winId());
-    const auto window_rect = input.screen_rect(main_window);
-    ASSERT_TRUE(window_rect.has_value());
-    const QPoint point = at(descendant(box, "search_text_area"), QPointF(40, 19));
-    input.move_pointer(window_rect->x + point.x(), window_rect->y + point.y());
-    process_for(30ms);
-    input.click(3);
-    unsigned long menu = 0;
-    ASSERT_TRUE(process_until([&] {
-        for (unsigned long window : input.windows_of_process(static_cast<int>(::getpid())))
-            if (window != main_window) menu = window;
-        return menu != 0;
-    }));
+// The menu as the X server shows it, in the window's dark colours: a dark ground, light entries.
+TEST_F(EditMenuThroughX, EditMenuTakesTheWindowsDarkColours) {
+    click_at(at(descendant(box, "search_text_area"), QPointF(40, 19)), 3);
+    ASSERT_TRUE(process_until([&] { return menus().size() == 1; }));
     // Drawn once it is up.
     ASSERT_TRUE(process_until([&] { return QApplication::activePopupWidget() != nullptr; }));
     process_for(100ms);
     const TempDir folder;
-    const QImage shot = screenshot(std::getenv("DISPLAY"), menu, folder);
+    const QImage shot = screenshot(std::getenv("DISPLAY"), menus().front().window, folder);
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(keep_screenshot(shot, "navigation_edit_menu_dark_" + QString::fromStdString(renderer_name())));
     int dark = 0, light = 0, total = 0;
