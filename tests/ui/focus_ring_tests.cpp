@@ -1,11 +1,12 @@
 // Where the keyboard focus is, as the X server shows the window: Tab pressed through the X server walks the
 // window's Tab stops on the home page under the mini-player, on "Abonnements" and on the watch page, and each
 // stop looks different focused than it did just before, unfocused. The two stops that drew nothing are checked
-// pixel by pixel: the player surface (a mint ring inside its edge, in the mini-player and once "i" shows the watch
-// page) and the primary mint button (a dark ring inside its mint edge). The screenshots go where
+// pixel by pixel: the player surface (a mint ring inside its edge, in the mini-player, once "i" shows the watch
+// page and after another window was active) and the primary mint button (a dark ring inside its mint edge). The screenshots go where
 // scripts/screenshots.sh says.
 
 #include <QQuickItem>
+#include <QWindow>
 
 #include <cstdlib>
 #include <set>
@@ -137,6 +138,19 @@ TEST_F(FocusRings, PlayerSurfaceShowsTheKeyboardFocus) {
     picture = shot();
     EXPECT_TRUE(keep_screenshot(picture, QStringLiteral("focus_player_watch_%1").arg(QString::fromStdString(renderer_name()))));
     ring_shown(picture, "watch page");
+
+    // Another window active for a while, then this one again: the ring comes back with the activation.
+    {
+        QWindow other;
+        other.setGeometry(QRect(origin + QPoint(20, 20), QSize(100, 100)));
+        other.show();
+        other.requestActivate();
+        ASSERT_TRUE(process_until([&] { return other.isActive(); }));
+        w.window().requestActivate();
+        ASSERT_TRUE(process_until([&] { return w.window().isActive(); }));
+    }
+    EXPECT_TRUE(key_scope->hasActiveFocus());
+    ring_shown(shot(), "after the activation came back");
 
     // The pointer's focus: no ring.
     w.find("search_field")->forceActiveFocus();

@@ -7,8 +7,7 @@ namespace {
 
 // Focus that leaves and comes back with the window's activation or a popup: the item's own focus is unchanged.
 bool passing(Qt::FocusReason reason) {
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
-           reason == Qt::MenuBarFocusReason;
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // KeyFocusItem: an item that knows whether its keyboard focus came from the keyboard (Tab, Backtab, a key that
 // moved it) rather than from a click or the program, as a focus ring wants to know: a ring shown on every focus
-// would frame whatever the user clicked or the program focused. UI thread.
+// would frame whatever the user clicked or the program focused. The window losing and regaining the activation
+// keeps what it was. UI thread.
 
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
