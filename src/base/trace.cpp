@@ -29,8 +29,8 @@ bool search_switch() {
     return on;
 }
 
-constexpr std::array<std::string_view, 20> kGeneralPrefixes = {
-    "perf.",           "thumbnail.",       "resolve.",          "ui.begin",
+constexpr std::array<std::string_view, 21> kGeneralPrefixes = {
+    "perf.",           "thumbnail.",       "resolve.",          "library.",          "ui.begin",
     "ui.play",         "ui.pause",         "ui.close-session",  "ui.stop-session",
     "ui.navigate",     "ui.hide-player",   "ui.reveal-player",  "ui.window-close",
     "player.initialize.", "player.render-context.", "player.option", "player.api.error",

@@ -16,6 +16,7 @@
 #include "core/startup.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/termination_signals.h"
 #include "playback/libmpv.h"
 #include "window/event_loop.h"
 #include "window/font_warm_up.h"
@@ -56,6 +57,9 @@ Status check_display() {
 // QApplication, the proxy's UI end, the main window and the event loop.
 Status run_gui(const std::vector<std::string>& arguments) {
     if (auto display = check_display(); !display) return display;
+    // From here a logout, Ctrl+C or a closed terminal closes the program as its window's close does.
+    auto termination = TerminationSignals::install();
+    if (!termination) return std::move(termination).error();
     static std::vector<std::string> storage;
     static std::vector<char*> argv;
     storage.assign({"brisquelle"});
@@ -75,7 +79,7 @@ Status run_gui(const std::vector<std::string>& arguments) {
     QApplication::setApplicationName(QStringLiteral("Brisquelle"));
 
     UiEventLoop event_loop;
-    return run_app();
+    return run_app(termination->get());
 }
 
 Status relaunch_in_software(const std::vector<std::string>& arguments, const std::string& display_error,

@@ -1,11 +1,13 @@
 // The watch page's whole road in the built program, driven by real X input (XTest) under a private X server with
 // a window manager, on the OpenGL and the software paths: search, the first result played from a 20 s clip that
 // the loopback site server serves over HTTPS, the sound reaching the output, the history row, then the player's
-// keys, clicks, cinema mode, the mini-player, the controls' auto-hide and the replay at the end of the clip.
+// keys, clicks, cinema mode, the mini-player, the controls' auto-hide, a sound server that dies and comes back,
+// and the replay at the end of the clip.
 // The sound goes to a private sound server whose output is recorded, so the test hears what libmpv plays: the
 // tone or silence shows playing or paused, its level shows libmpv's volume.
 // The program runs as on its users' desktops: under LANG=fr_FR.UTF-8 (one run under en_US.UTF-8), and the end of
-// the clip once with no sound output at all.
+// the clip once with no sound output at all. At rest (paused, and after the clip) its wakeups are counted beside
+// those of the player CLI (Debian's mpv, installed as a baseline only) paused on the same clip.
 
 #include <QImage>
 #include <QRect>
@@ -14,7 +16,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
+#include <map>
 #include <ctime>
 #include <optional>
 #include <set>
@@ -172,7 +176,8 @@ protected:
         std::vector<std::string> env = {
             "DISPLAY=" + x_->display(), "HOME=" + (data_ / "home").string(),
             "APPDATA=" + (data_ / "roaming").string(), "LOCALAPPDATA=" + (data_ / "local").string(),
-            "XDG_RUNTIME_DIR=" + (data_ / "runtime").string(), "BRISQUELLE_PLAYER_TRACE=1",
+            "XDG_RUNTIME_DIR=" + (data_ / "runtime").string(),
+            traced_ ? "BRISQUELLE_PLAYER_TRACE=1" : "BRISQUELLE_PLAYER_TRACE",
             "QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "WAYLAND_DISPLAY", "BRISQUELLE_VIDEO_OUTPUT"};
         for (std::string& entry : t::locale_environment(GetParam().locale)) env.push_back(std::move(entry));
         if (GetParam().sound) {
@@ -368,6 +373,7 @@ protected:
     std::optional<t::BackgroundProgram> program_;
     unsigned long window_ = 0;
     bool up_next_ = true;
+    bool traced_ = true;  // the player's trace in the program's output
 };
 
 // Without suggestions, so that the end of the clip plays nothing next.
@@ -440,6 +446,18 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     for (int step = 0; step < 4; ++step) key("Up");
     EXPECT_TRUE(level_near(std::pow(0.80, 3))) << "after Up four times: " << sound_->level() / kToneLevel;
 
+}
+
+// A sound server that dies mid-video and comes back is taken again for the video that plays, without a seek or
+// a new video.
+TEST_P(WatchRoad, SoundThatComesBackIsTakenForTheVideoThatPlays) {
+    ASSERT_NO_FATAL_FAILURE(play_first_result());
+    sound_->stop();
+    std::this_thread::sleep_for(1s);
+    sound_->start();
+    EXPECT_TRUE(wait_until([&] { return sound_->streams() == 1; }, 15s))
+        << "the player did not come back to the sound server";
+    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, t::kPromptly)) << "no sound after the server's return";
 }
 
 TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
@@ -549,6 +567,103 @@ TEST_P(WatchRoadToTheEnd, TheEndShowsTheReplayDiscAndAClickReplays) {
     EXPECT_TRUE(picture_moves(kWatchBox, t::kPromptly));
 }
 
+// The voluntary context switches of each thread of process `pid` (/proc/PID/task/*/status), by thread id: how
+// often each went to sleep, that is how often something woke it.
+std::map<std::string, std::pair<std::string, long>> thread_wakeups(int pid) {
+    std::map<std::string, std::pair<std::string, long>> threads;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", ec)) {
+        std::istringstream status(t::read_file(task.path() / "status"));
+        auto& [name, count] = threads[task.path().filename().string()];
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Name:\t", 0) == 0) name = line.substr(6);
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) count = std::stol(line.substr(24));
+        }
+    }
+    return threads;
+}
+
+struct Wakeups {
+    long total = 0;
+    std::string busiest;  // the threads that woke most, with their counts
+};
+
+// The wakeups of the whole process over 10 s (a thread that ended meanwhile is not counted).
+Wakeups wakeups_in_ten_seconds(int pid) {
+    const auto before = thread_wakeups(pid);
+    std::this_thread::sleep_for(10s);
+    std::vector<std::pair<long, std::string>> woken;
+    Wakeups result;
+    for (const auto& [id, thread] : thread_wakeups(pid)) {
+        const auto earlier = before.find(id);
+        const long count = thread.second - (earlier == before.end() ? 0 : earlier->second.second);
+        result.total += count;
+        if (count > 0) woken.emplace_back(count, thread.first);
+    }
+    std::sort(woken.rbegin(), woken.rend());
+    for (std::size_t i = 0; i < woken.size() && i < 5; ++i) {
+        result.busiest += fmt::format("{}{} {}", i == 0 ? "" : ", ", woken[i].second, woken[i].first);
+    }
+    return result;
+}
+
+// The player CLI paused on `clip` in a window of `display`, as the baseline of a program at rest: its wakeups
+// in 10 s, once it has shown its window and settled.
+long player_cli_paused(const std::string& display, const fs::path& clip, const std::vector<std::string>& output,
+                       const fs::path& log) {
+    std::vector<std::string> argv = {"mpv", "--no-config"};
+    argv.insert(argv.end(), output.begin(), output.end());
+    argv.insert(argv.end(), {"--ao=null", "--pause", clip.string()});
+    t::BackgroundProgram cli(argv, {"DISPLAY=" + display}, log);
+    std::this_thread::sleep_for(3s);
+    const long woken = wakeups_in_ten_seconds(cli.pid()).total;
+    EXPECT_TRUE(cli.running()) << "the player CLI ended: " << t::read_file(log);
+    return woken;
+}
+
+// Without the player's trace, which writes a line at every tick: the program as its users run it.
+class RestingRoad : public WatchRoadToTheEnd {
+protected:
+    RestingRoad() { traced_ = false; }
+};
+
+// At rest the program wakes the processor hardly more than the player CLI paused on the same clip in a window of
+// the same display, counted in the same run: paused on the watch page, and back on "Accueil" once the video has
+// ended, each at most five times the CLI's wakeups in 10 s.
+TEST_P(RestingRoad, PausedAndAfterTheVideoItWakesAtMostFiveTimesAsOftenAsThePlayerCli) {
+    const long cli = player_cli_paused(x_->display(), site_->clip, {"--vo=x11"}, data_ / "cli.log");
+    // Its OpenGL output on llvmpipe, which it takes only when told that a software renderer will do.
+    const long cli_gpu =
+        player_cli_paused(x_->display(), site_->clip, {"--vo=gpu", "--gpu-sw"}, data_ / "cli-gpu.log");
+    ASSERT_GT(cli, 0);
+
+    ASSERT_NO_FATAL_FAILURE(play_first_result());
+    key("space");
+    ASSERT_TRUE(wait_until([&] { return silent(*sound_); }, t::kPromptly)) << "Space did not pause";
+    std::this_thread::sleep_for(3s);
+    const Wakeups paused = wakeups_in_ten_seconds(program_->pid());
+
+    // Played to its end, then "Accueil" through the header's brand.
+    key("space");
+    ASSERT_TRUE(wait_until([&] { return sounding(*sound_); }, t::kPromptly)) << "Space did not resume";
+    key("9");
+    ASSERT_TRUE(wait_until([&] { return silent(*sound_); }, t::kPromptly)) << "the clip did not end";
+    std::this_thread::sleep_for(1s);
+    click_at(QPoint(80, 28));
+    std::this_thread::sleep_for(3s);
+    const Wakeups home = wakeups_in_ten_seconds(program_->pid());
+
+    const std::string figures = fmt::format(
+        "wakeups in 10 s: player CLI paused {} (--vo=gpu {}); program paused on the watch page {} ({:.1f} ×: {}), "
+        "on \"Accueil\" after the video {} ({:.1f} ×: {})",
+        cli, cli_gpu, paused.total, double(paused.total) / double(cli), paused.busiest, home.total,
+        double(home.total) / double(cli), home.busiest);
+    std::printf("%s\n", figures.c_str());
+    RecordProperty("wakeups", figures);
+    EXPECT_LE(paused.total, 5 * cli) << figures;
+    EXPECT_LE(home.total, 5 * cli) << figures;
+}
+
 std::string road_name(const ::testing::TestParamInfo<Road>& info) {
     const Road& road = info.param;
     return std::string(road.opengl ? "OpenGl" : "Software") +
@@ -559,6 +674,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, WatchRoadToTheEnd,
                          ::testing::Values(Road{.opengl = true}, Road{.opengl = false},
                                            Road{.opengl = true, .locale = "en_US.UTF-8"},
                                            Road{.opengl = true, .sound = false}, Road{.opengl = false, .sound = false}),
+                         road_name);
+INSTANTIATE_TEST_SUITE_P(Paths, RestingRoad, ::testing::Values(Road{.opengl = true}, Road{.opengl = false}),
                          road_name);
 
 }  // namespace

@@ -103,8 +103,9 @@ void WatchPageController::on_video_menu_opened(MainWindow::ListKind list_kind, i
         window.set_menu_subscribe_label(kSubscribe);
         return;
     }
-    auto favourite = favorite_exists(db, menu_entry_->id);
-    window.set_menu_favorite_label(favourite && *favourite ? QStringLiteral("Retirer des favoris") : kAddFavourite);
+    window.set_menu_favorite_label(parts_.library.favourite_shown(menu_entry_->id)
+                                       ? QStringLiteral("Retirer des favoris")
+                                       : kAddFavourite);
     window.set_menu_subscribe_label(follows_channel_of(db, *menu_entry_) ? QStringLiteral("Se désabonner")
                                                                           : kSubscribe);
     window.set_menu_video_url(q(watch_address(menu_entry_->id)));
