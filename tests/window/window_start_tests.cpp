@@ -1,13 +1,18 @@
-// The built program's graphical start under a private X server: window properties, the start error line,
-// and the software re-launch after a failed OpenGL start.
+// The built program's graphical start under a private X server: window properties, the first window's size on
+// screens of several sizes and densities under a window manager, the start error line, and the software
+// re-launch after a failed OpenGL start.
 
 #include <csignal>
 #include <dirent.h>
 #include <thread>
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include "fixtures/fixtures.h"
+#include "fixtures/gui/gui_session.h"
+#include "fixtures/gui/x_input.h"
 #include "platform/process.h"
 
 namespace brisquelle {
@@ -74,6 +79,105 @@ TEST(GraphicalStart, MainWindowTitleSizesAndSoftwareRenderer) {
     auto hints = testing::run_command({"xprop", "-display", x.display(), "-name", "Brisquelle", "WM_NORMAL_HINTS"}, {}, 10s);
     EXPECT_NE(hints.out.find("program specified minimum size: 640 by 520"), std::string::npos) << hints.out;
     child->kill();
+}
+
+// The first window under a window manager, on both renderers: 1320 × 780 (logical pixels) where the screen holds
+// it with its frame, else as large as fits, frame included, and never below 640 × 520; on the screen either way
+// (but for a screen lower than the minimum). At scale 2 on 2560 × 1440 the header's settings button is drawn at
+// the window's top right.
+TEST(GraphicalStart, FirstWindowFitsTheScreen) {
+    struct Case {
+        const char* screen;
+        int width, height;
+        int scale;
+        bool fits;  // 1320 × 780 and its frame fit
+    };
+    const Case cases[] = {
+        {"1920x1080x24", 1920, 1080, 1, true},
+        {"2560x1440x24", 2560, 1440, 2, false},
+        {"1366x768x24", 1366, 768, 1, false},
+        {"800x600x24", 800, 600, 1, false},
+        {"1024x480x24", 1024, 480, 1, false},
+    };
+    for (const bool software : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.screen) + (software ? ", software" : ", OpenGL"));
+            testing::Xvfb x(c.screen);
+            x.start_window_manager();
+            testing::XInput input(x.display());
+            ASSERT_TRUE(input.ok()) << input.error();
+            const testing::TempDir home;
+            std::vector<std::string> env = {"DISPLAY=" + x.display(),
+                                            "HOME=" + home.path().string(),
+                                            "APPDATA=" + (home / "roaming").string(),
+                                            "LOCALAPPDATA=" + (home / "local").string(),
+                                            "XDG_RUNTIME_DIR=" + home.path().string(),
+                                            "QT_SCALE_FACTOR=" + std::to_string(c.scale),
+                                            "QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "WAYLAND_DISPLAY"};
+            for (std::string& entry : testing::locale_environment("fr_FR.UTF-8")) env.push_back(std::move(entry));
+            std::vector<std::string> argv = {testing::built_program().string()};
+            if (software) argv.push_back("--software");
+            testing::BackgroundProgram program(argv, env, home / "log.txt");
+            // The window, once drawn and as the window manager left it after its frame was known.
+            unsigned long window = 0;
+            std::optional<testing::XInput::Rect> client, frame;
+            auto settled = std::chrono::steady_clock::now();
+            const auto deadline = settled + 30s;
+            while (std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(100ms);
+                const auto windows = input.windows_of_process(program.pid());
+                if (windows.empty()) continue;
+                const auto now_client = input.screen_rect(windows.front());
+                const auto now_frame = input.frame_rect(windows.front());
+                if (!now_client || !now_frame) continue;
+                const bool same = client && frame && now_client->width == client->width &&
+                                  now_client->height == client->height && now_client->x == client->x &&
+                                  now_client->y == client->y && now_frame->x == frame->x && now_frame->y == frame->y;
+                if (!same) settled = std::chrono::steady_clock::now();
+                window = windows.front();
+                client = now_client;
+                frame = now_frame;
+                if (same && std::chrono::steady_clock::now() - settled > 1500ms) break;
+            }
+            ASSERT_TRUE(client && frame) << "no window";
+            const int s = c.scale;
+            // What the frame adds around the client.
+            const int frame_width = frame->width - client->width, frame_height = frame->height - client->height;
+            if (c.fits) {
+                EXPECT_EQ(client->width, 1320 * s);
+                EXPECT_EQ(client->height, 780 * s);
+            } else {
+                // As large as fits with its frame (the scale rounds the frame to whole logical pixels), never
+                // below the minimum.
+                const int fitting_width = std::max(std::min(1320 * s, c.width - frame_width), 640 * s);
+                const int fitting_height = std::max(std::min(780 * s, c.height - frame_height), 520 * s);
+                EXPECT_NEAR(client->width, fitting_width, s) << client->width << "×" << client->height;
+                EXPECT_NEAR(client->height, fitting_height, s) << client->width << "×" << client->height;
+                EXPECT_GE(client->width, 640 * s);
+                EXPECT_GE(client->height, 520 * s);
+            }
+            // The title bar on screen; all of the window where the screen is high enough.
+            EXPECT_GE(frame->x, 0);
+            EXPECT_LE(frame->x + frame->width, c.width);
+            EXPECT_GE(frame->y, 0);
+            if (c.height >= 520 * s + frame_height) {
+                EXPECT_LE(frame->y + frame->height, c.height) << frame->y << " + " << frame->height;
+            }
+            if (c.scale == 2) {
+                const testing::TempDir shots;
+                const QImage shot = testing::screenshot(x, window, shots);
+                ASSERT_FALSE(shot.isNull());
+                EXPECT_TRUE(testing::keep_screenshot(
+                    shot, QString::fromLatin1(software ? "first_window_scale2_software" : "first_window_scale2_opengl")));
+                // The gear (light on the dark header) inside the settings button's 40 × 40 at (width − 52, 8).
+                int light = 0;
+                for (int y = 8 * s; y < 48 * s; ++y)
+                    for (int xx = shot.width() - 52 * s; xx < shot.width() - 12 * s; ++xx) light += qGray(shot.pixel(xx, y)) > 180;
+                EXPECT_GT(light, 40 * s * s) << "no settings button drawn";
+                EXPECT_EQ(shot.width(), client->width);
+            }
+        }
+    }
 }
 
 // Qt's scene-graph report (QSG_INFO) names the backend it loaded: the user's renderer names reach Qt in its own

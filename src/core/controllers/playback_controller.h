@@ -54,8 +54,9 @@ public:
     void open_video(VideoEntry entry, StreamQuality quality, std::uint32_t auto_limit, double start, bool paused,
                     bool reveal);
     void stop_session();
-    // Plays row `index` of the up-next list.
-    void play_up_next(int index);
+    // Plays row `index` of the up-next list. `reveal` is the user's opening; autoplay leaves the player where it
+    // is and the keyboard focus where the user has it.
+    void play_up_next(int index, bool reveal);
     // `only_when_moved`: nothing is written when the place is the one saved last (a paused video's).
     void request_position_save(bool ended, bool only_when_moved = false);
     void on_window_close();

@@ -72,7 +72,7 @@ void PlaybackController::apply_event(const PlaybackEvent& any) {
         state_.loaded = false;
         if (window.autoplay_enabled() && window.watch_suggestions_available()) {
             trace_line("ui.autoplay.next");
-            play_up_next(0);
+            play_up_next(0, false);
             return;
         }
         window.set_playing(false);

@@ -129,9 +129,9 @@ void PlaybackController::open_video(VideoEntry entry, StreamQuality quality, std
     }
 }
 
-void PlaybackController::play_up_next(int index) {
+void PlaybackController::play_up_next(int index, bool reveal) {
     std::optional<VideoEntry> entry = up_next_.take(index);
-    if (entry) open_video(std::move(*entry), StreamQuality::automatic(), 0, 0.0, false, true);
+    if (entry) open_video(std::move(*entry), StreamQuality::automatic(), 0, 0.0, false, reveal);
 }
 
 void PlaybackController::stop_session() {
