@@ -16,7 +16,7 @@ SoftwareRenderMode read_software_render_mode() {
     if (value == "720") return {SoftwareRenderMode::Kind::Ceiling, 720};
     if (value == "1080") return {SoftwareRenderMode::Kind::Ceiling, 1080};
     if (value == "adaptive") return {SoftwareRenderMode::Kind::Adaptive, 0};
-    write_stderr_line("BRISQUELLE_SW_RENDER : choisir 540, 720, 1080 ou adaptive ; rendu stable conservé\n");
+    write_stderr_line("BRISQUELLE_SW_RENDER : choisir 540, 720, 1080 ou adaptive\n");
     return {};
 }
 
