@@ -7,6 +7,7 @@
 #include <atomic>
 #include <ctime>
 #include <future>
+#include <regex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -84,8 +85,10 @@ TEST_P(FullscreenConsole, MeasuresTheWindowThenTheFullScreenAndEnds) {
             std::this_thread::sleep_for(200ms);
         }
     });
-    const auto run = t::run_command({folder.executable().string(), "--diagnose-fullscreen", kVideoId, "1"},
-                                    environment(), 120s);
+    auto env = environment();
+    env.push_back("BRISQUELLE_PRESENT_TRACE=1");
+    const auto run =
+        t::run_command({folder.executable().string(), "--diagnose-fullscreen", kVideoId, "1"}, env, 120s);
     running = false;
     watcher.join();
     ASSERT_EQ(run.exit_code, 0) << run.err << run.out;
@@ -107,6 +110,21 @@ TEST_P(FullscreenConsole, MeasuresTheWindowThenTheFullScreenAndEnds) {
         EXPECT_EQ(keys.size(), 20u);
     }
     EXPECT_TRUE(seen_fullscreen) << "the window manager put the window in full screen";
+
+    // The present trace's periods count the video frames that the window really showed, on either video path.
+    const std::regex period(R"(\] perf\.present session=(\d+) frame=(\d+) .* video-submit-hz=(\d+\.\d\d) )");
+    std::uint64_t last_frame = 0;
+    bool video_shown = false;
+    for (const auto line : brisquelle::split_lines(run.err)) {
+        std::match_results<std::string_view::const_iterator> m;
+        if (!std::regex_search(line.begin(), line.end(), m, period)) continue;
+        const std::uint64_t session = std::stoull(m[1].str()), frame = std::stoull(m[2].str());
+        if (session == 0) continue;  // before the first frame
+        EXPECT_GE(frame, last_frame) << line;
+        last_frame = frame;
+        video_shown |= frame > 0 && std::stod(m[3].str()) > 0;
+    }
+    EXPECT_TRUE(video_shown) << run.err.substr(0, 8000);
 }
 
 TEST_P(FullscreenConsole, AnInvalidIdFailsAndAVideoThatNeverStartsEndsWithItsErrorLine) {
