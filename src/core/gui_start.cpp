@@ -69,12 +69,14 @@ Status run_gui(const std::vector<std::string>& arguments) {
     argv.push_back(nullptr);
     int argc = static_cast<int>(storage.size());
 
-    auto font_warm_up = start_font_warm_up();
-
     const QtMessageHandler previous = qInstallMessageHandler(fatal_start_handler);
+    // The application object sets the user's locale, whose decimal comma libmpv cannot read: numbers go back to
+    // "C" at once. setlocale is not safe beside a thread that reads the locale (fontconfig parses numbers), so
+    // the program's first thread starts after both.
     QApplication app(argc, argv.data());
     qInstallMessageHandler(previous);
     use_c_numeric_locale();
+    auto font_warm_up = start_font_warm_up();
     display_opened = true;
     QApplication::setApplicationName(QStringLiteral("Brisquelle"));
 

@@ -135,6 +135,20 @@ TEST(GraphicalStart, FailedOpenGlRelaunchesInSoftwareWithTheSameArguments) {
     EXPECT_NE(std::find(env.begin(), env.end(), "BRISQUELLE_GPU_FALLBACK=1"), env.end());
 }
 
+// The locale is settled (the user's, with numbers back in "C" for libmpv) before the program's first thread
+// starts: fontconfig, which that thread starts, reads numbers in it, and setlocale must not run beside it.
+TEST(GraphicalStart, TheFirstThreadStartsInTheSettledLocale) {
+    testing::Xvfb x;
+    std::vector<std::string> env = {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
+                                    "BRISQUELLE_PLAYER_TRACE=1"};
+    for (std::string& entry : testing::locale_environment("fr_FR.UTF-8")) env.push_back(std::move(entry));
+    // The window stays open: the run is cut short once it has started.
+    const auto run = testing::run_command({testing::built_program().string(), "--software"}, env, 6s);
+    EXPECT_NE(run.err.find("] ui.font-warm-up.start locale=fr_FR.UTF-8 numeric=C\n"), std::string::npos)
+        << run.err.substr(0, 4000);
+    EXPECT_EQ(run.err.find("Fontconfig error"), std::string::npos) << run.err.substr(0, 4000);
+}
+
 TEST(GraphicalStart, NoRelaunchWhenTheChainAlreadyFellBackOrTheUserChose) {
     testing::Xvfb x;
     const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
