@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,31 @@ std::vector<int> processes_with(const std::string& marker) {
         }
     }
     return pids;
+}
+
+// The parent of a process, from /proc/PID/stat (the field after the command's closing parenthesis).
+int parent_of(int pid) {
+    try {
+        const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+        std::istringstream rest(stat.substr(stat.rfind(')') + 1));
+        std::string state;
+        int parent = 0;
+        rest >> state >> parent;
+        return parent;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Those of processes_with(marker) that a marked process did not fork: the programs, not the child guards each
+// forks at its start.
+std::vector<int> programs_with(const std::string& marker) {
+    const std::vector<int> marked = processes_with(marker);
+    std::vector<int> programs;
+    for (const int pid : marked) {
+        if (std::find(marked.begin(), marked.end(), parent_of(pid)) == marked.end()) programs.push_back(pid);
+    }
+    return programs;
 }
 
 std::string window_tree(const std::string& display) {
@@ -133,7 +159,7 @@ TEST(GraphicalStart, FailedOpenGlRelaunchesInSoftwareWithTheSameArguments) {
         EXPECT_EQ(first.exit_code(), 0);
         std::vector<int> copies;
         for (int i = 0; i < 50 && copies.empty(); ++i) {
-            copies = processes_with(marker);
+            copies = programs_with(marker);
             if (copies.empty()) std::this_thread::sleep_for(100ms);
         }
         ASSERT_EQ(copies.size(), 1u);
