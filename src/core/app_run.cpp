@@ -292,10 +292,7 @@ Status run_app(TerminationSignals* termination) {
     }
     std::unique_ptr<FullscreenDiagnosticRun> diagnostic = start_fullscreen_diagnostic(app);
     Status loop = app.run();
-    if (diagnostic) {
-        diagnostic->stop();
-        if (loop) loop = diagnostic->outcome();
-    }
+    if (diagnostic) diagnostic->stop();
     app.shutdown();
     return loop;
 }

@@ -1,8 +1,9 @@
 // The watch page's whole road in the built program, driven by real X input (XTest) under a private X server with
-// a window manager, on the OpenGL and the software paths: search, the first result played from a 20 s clip that
-// the loopback site server serves over HTTPS, the sound reaching the output, the history row, then the player's
+// a window manager, on the OpenGL and the software paths: search, the first result played from a clip that the
+// loopback site server serves over HTTPS, the sound reaching the output, the history row, then the player's
 // keys, clicks, cinema mode, the mini-player, the controls' auto-hide, a sound server that dies and comes back,
-// and the replay at the end of the clip.
+// and the replay at the end of the clip. Each road's clip outlasts its steps however slow the machine is (ten
+// minutes, beyond the test's time limit), but for the road to the end, whose 20 s clip ends on purpose.
 // The sound goes to a private sound server whose output is recorded, so the test hears what libmpv plays: the
 // tone or silence shows playing or paused, its level shows libmpv's volume.
 // The program runs as on its users' desktops: under LANG=fr_FR.UTF-8 (one run under en_US.UTF-8), and the end of
@@ -44,7 +45,10 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kFirstId = "x1Fh-zm9tbR";  // the first entry of search_24.json
-constexpr double kClipSeconds = 20;
+// The clips: a 10 s piece played 60 times over, and the road to the end's.
+constexpr double kLongClipPieceSeconds = 10;
+constexpr int kLongClipRepeats = 60;
+constexpr double kEndClipSeconds = 20;
 
 // Window coordinates of the 1320 × 780 layout.
 const QRect kWatchBox(24, 80, 852, 479);    // the surface on the watch page (852 × 479.25)
@@ -111,8 +115,17 @@ bool steady_sound(const t::SoundServer& sound) {
 
 // The clip, its server and the stub's answers; they live in the test process.
 struct Site {
+    explicit Site(bool long_clip)
+        : clip_seconds(long_clip ? kLongClipPieceSeconds * kLongClipRepeats : kEndClipSeconds),
+          clip(t::make_clip(media.path(), {.width = 320,
+                                           .height = 240,
+                                           .fps = 30,
+                                           .seconds = long_clip ? kLongClipPieceSeconds : kEndClipSeconds,
+                                           .repeats = long_clip ? kLongClipRepeats : 1})) {}
+
     t::TempDir media;
-    fs::path clip = t::make_clip(media.path(), {.width = 320, .height = 240, .fps = 30, .seconds = kClipSeconds});
+    double clip_seconds;
+    fs::path clip;
     std::string clip_path =
         fmt::format("/clip.mp4?expire={}", static_cast<std::int64_t>(std::time(nullptr)) + 3600);
     t::SiteServer server{{.path = clip_path, .content_type = "video/mp4", .body = t::read_file(clip)}};
@@ -124,7 +137,7 @@ struct Site {
         root["id"] = kFirstId;
         root["width"] = 320;
         root["height"] = 240;
-        root["duration"] = kClipSeconds;
+        root["duration"] = clip_seconds;
         return root.dump();
     }
     // The watch page's suggestions are the same 24 entries. Without up-next, nothing follows the clip at its end:
@@ -168,7 +181,7 @@ protected:
         x_->start_window_manager();
         input_.emplace(x_->display());
         ASSERT_TRUE(input_->ok()) << input_->error();
-        site_.emplace();
+        site_.emplace(long_clip_);
         folder_.emplace(t::built_program(), site_->setup(up_next_));
         fs::create_directories(data_ / "home");
         fs::create_directories(data_ / "runtime");
@@ -374,12 +387,16 @@ protected:
     unsigned long window_ = 0;
     bool up_next_ = true;
     bool traced_ = true;  // the player's trace in the program's output
+    bool long_clip_ = true;
 };
 
-// Without suggestions, so that the end of the clip plays nothing next.
+// Without suggestions, so that the end of the clip plays nothing next, and with the 20 s clip, played to its end.
 class WatchRoadToTheEnd : public WatchRoad {
 protected:
-    WatchRoadToTheEnd() { up_next_ = false; }
+    WatchRoadToTheEnd() {
+        up_next_ = false;
+        long_clip_ = false;
+    }
 };
 
 TEST_P(WatchRoad, SearchPlaysTheFirstResultWithPictureSoundAndHistory) {
@@ -426,14 +443,22 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     ASSERT_TRUE(faster) << "the span after \">\" saved no position";
     EXPECT_GT(*faster / *normal, 1.12) << *normal << " s of the clip, then " << *faster << " s after \">\"";
 
-    // "5" seeks to the middle of the clip.
+    // "5" seeks to the middle of the clip, far beyond what the player has read ahead: the seek lands once the
+    // server has sent that part. A pause before then saves the position from before the seek, so the clip plays
+    // on and is paused again until the saved position reaches the middle.
     key("space");
     EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, t::kPromptly)) << "Space did not resume";
     key("5");
-    std::this_thread::sleep_for(400ms);
-    const auto after_seek = pause_and_saved_position();
+    std::optional<double> after_seek;
+    EXPECT_TRUE(wait_until([&] {
+        std::this_thread::sleep_for(1s);  // apart from the resume's status period, as above
+        after_seek = pause_and_saved_position();
+        if (!after_seek || *after_seek >= site_->clip_seconds / 2 - 1.5) return true;
+        key("space");
+        return false;
+    }, t::kPromptly));
     ASSERT_TRUE(after_seek) << "the pause after the seek saved no position";
-    EXPECT_NEAR(*after_seek, kClipSeconds / 2, 1.5);
+    EXPECT_NEAR(*after_seek, site_->clip_seconds / 2, 1.5);
 
     // Up and Down move libmpv's volume by 5 from the window's 70: the tone's level follows its cubic gain.
     key("space");
@@ -518,10 +543,12 @@ TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
     ASSERT_FALSE(mini.isNull() || watching.isNull());
     EXPECT_LT(changed_share(watching, mini, kHeaderBand), 0.005) << "the header changed under the mini-player";
 
-    // A click on the mini-player's picture brings the video back to the watch box; its centre holds the play
-    // button, which pauses instead.
+    // A click on the mini-player's picture brings the video back to the watch box, still playing; its centre
+    // holds the play button, which pauses instead.
+    ASSERT_TRUE(sounding(*sound_)) << "the clip no longer plays under the mini-player";
     click_at(kMiniPlayerPicture);
     EXPECT_TRUE(picture_moves(kWatchBox, t::kPromptly)) << "the click on the mini-player did not restore the watch box";
+    EXPECT_TRUE(sounding(*sound_)) << "the click on the mini-player paused";
 }
 
 TEST_P(WatchRoadToTheEnd, TheEndShowsTheReplayDiscAndAClickReplays) {

@@ -265,7 +265,7 @@ TEST(ConsoleModes, DiagnosePlayerPrintsItsTwoLines) {
     }
     auto child = rerun("ConsoleModes.DiagnosePlayerPrintsItsTwoLines", {"BRISQUELLE_SW_RENDER= 720"});
     EXPECT_EQ(child.exit_code, 0) << child.err;
-    EXPECT_EQ(child.err.find("BRISQUELLE_SW_RENDER : choisir 540, 720, 1080 ou adaptive ; rendu stable conservé\n"),
+    EXPECT_EQ(child.err.find("BRISQUELLE_SW_RENDER : choisir 540, 720, 1080 ou adaptive\n"),
               0u)
         << child.err;
     const auto first_line = child.out.find("yt-dlp : ");

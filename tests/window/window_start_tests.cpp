@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <sstream>
 #include <thread>
 
 #include <QImage>
@@ -51,6 +52,31 @@ std::vector<int> processes_with(const std::string& marker) {
         }
     }
     return pids;
+}
+
+// The parent of a process, from /proc/PID/stat (the field after the command's closing parenthesis).
+int parent_of(int pid) {
+    try {
+        const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+        std::istringstream rest(stat.substr(stat.rfind(')') + 1));
+        std::string state;
+        int parent = 0;
+        rest >> state >> parent;
+        return parent;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Those of processes_with(marker) that a marked process did not fork: the programs, not the child guards each
+// forks at its start.
+std::vector<int> programs_with(const std::string& marker) {
+    const std::vector<int> marked = processes_with(marker);
+    std::vector<int> programs;
+    for (const int pid : marked) {
+        if (std::find(marked.begin(), marked.end(), parent_of(pid)) == marked.end()) programs.push_back(pid);
+    }
+    return programs;
 }
 
 std::string window_tree(const std::string& display) {
@@ -193,7 +219,7 @@ TEST(GraphicalStart, UsersRendererNameGoesThroughTheTable) {
     const Case cases[] = {
         {"QT_QUICK_BACKEND=sw", {"Loading backend software"}, {unknown, rhi}},
         {"QT_QUICK_BACKEND=software", {"Loading backend software"}, {unknown, rhi}},
-        {"QT_QUICK_BACKEND=gl", {rhi, "QSurfaceFormat::CoreProfile"}, {unknown, "Renderer « gl »"}},
+        {"QT_QUICK_BACKEND=gl", {rhi, "(Core Profile)"}, {unknown, "Renderer « gl »"}},
         {"QT_QUICK_BACKEND=vulkan",
          {"Renderer « vulkan » inconnu : le renderer OpenGL est utilisé à sa place.\n", rhi},
          {unknown}},
@@ -212,31 +238,64 @@ TEST(GraphicalStart, UsersRendererNameGoesThroughTheTable) {
     }
 }
 
+// A display without OpenGL, and a driver whose contexts are older than Qt Quick's OpenGL path can draw with: the
+// first process traces why, starts a software copy with the same arguments and ends without drawing a frame.
 TEST(GraphicalStart, FailedOpenGlRelaunchesInSoftwareWithTheSameArguments) {
     testing::Xvfb x;
-    const std::string marker = "BRISQUELLE_TEST_MARK=" + std::to_string(::getpid()) + "-relaunch";
-    // Started directly: the copy shares the first process's streams and group, which a captured run would
-    // wait on and kill.
-    auto first = spawn_process(
-        {.argv = {testing::built_program().string(), "--x", "un argument"},
-         .environment = environment_with({"DISPLAY=" + x.display(), "QT_XCB_GL_INTEGRATION=none", marker})});
-    ASSERT_TRUE(first);
-    EXPECT_EQ(exit_code_of(first->wait()), 0);
-    std::vector<int> copies;
-    for (int i = 0; i < 50 && copies.empty(); ++i) {
-        copies = processes_with(marker);
-        if (copies.empty()) std::this_thread::sleep_for(100ms);
+    const std::vector<std::vector<std::string>> displays = {
+        {"QT_XCB_GL_INTEGRATION=none"},
+        {"MESA_GL_VERSION_OVERRIDE=1.4", "MESA_GLSL_VERSION_OVERRIDE=110"},
+    };
+    int n = 0;
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.front());
+        const std::string marker = "BRISQUELLE_TEST_MARK=" + std::to_string(::getpid()) + "-relaunch-" + std::to_string(n++);
+        testing::TempDir logs;
+        const fs::path log = logs.path() / "output.txt";
+        std::vector<std::string> env = {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
+                                        "QT_QUICK_BACKEND", "BRISQUELLE_GPU_FALLBACK", "BRISQUELLE_PLAYER_TRACE=1",
+                                        marker};
+        env.insert(env.end(), display.begin(), display.end());
+        // The copy runs on in the first process's group, which ends with the object.
+        testing::BackgroundProgram first({testing::built_program().string(), "--x", "un argument"}, env, log);
+        for (int i = 0; i < 600 && first.running(); ++i) std::this_thread::sleep_for(100ms);
+        ASSERT_FALSE(first.running()) << testing::read_file(log);
+        EXPECT_EQ(first.exit_code(), 0);
+        std::vector<int> copies;
+        for (int i = 0; i < 50 && copies.empty(); ++i) {
+            copies = programs_with(marker);
+            if (copies.empty()) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_EQ(copies.size(), 1u);
+        const fs::path proc = "/proc/" + std::to_string(copies[0]);
+        const auto argv = split_nul(testing::read_file(proc / "cmdline"));
+        const auto copy_env = split_nul(testing::read_file(proc / "environ"));
+        ::kill(copies[0], SIGKILL);
+        ASSERT_EQ(argv.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()),
+                  (std::vector<std::string>{"--x", "un argument", "--software"}));
+        EXPECT_NE(std::find(copy_env.begin(), copy_env.end(), "QT_QUICK_BACKEND=software"), copy_env.end());
+        EXPECT_NE(std::find(copy_env.begin(), copy_env.end(), "BRISQUELLE_GPU_FALLBACK=1"), copy_env.end());
+        const std::string output = testing::read_file(log);
+        EXPECT_NE(output.find("] ui.renderer.gpu-unavailable fallback=software error=OpenGL renderer : "),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("shader"), std::string::npos) << output.substr(0, 4000);
     }
-    ASSERT_EQ(copies.size(), 1u);
-    const fs::path proc = "/proc/" + std::to_string(copies[0]);
-    const auto argv = split_nul(testing::read_file(proc / "cmdline"));
-    const auto env = split_nul(testing::read_file(proc / "environ"));
-    ::kill(copies[0], SIGKILL);
-    ASSERT_EQ(argv.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()),
-              (std::vector<std::string>{"--x", "un argument", "--software"}));
-    EXPECT_NE(std::find(env.begin(), env.end(), "QT_QUICK_BACKEND=software"), env.end());
-    EXPECT_NE(std::find(env.begin(), env.end(), "BRISQUELLE_GPU_FALLBACK=1"), env.end());
+}
+
+// The locale is settled (the user's, with numbers back in "C" for libmpv) before the program's first thread
+// starts: fontconfig, which that thread starts, reads numbers in it, and setlocale must not run beside it.
+TEST(GraphicalStart, TheFirstThreadStartsInTheSettledLocale) {
+    testing::Xvfb x;
+    std::vector<std::string> env = {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
+                                    "BRISQUELLE_PLAYER_TRACE=1"};
+    for (std::string& entry : testing::locale_environment("fr_FR.UTF-8")) env.push_back(std::move(entry));
+    // The window stays open: the run is cut short once it has started.
+    const auto run = testing::run_command({testing::built_program().string(), "--software"}, env, 6s);
+    EXPECT_NE(run.err.find("] ui.font-warm-up.start locale=fr_FR.UTF-8 numeric=C\n"), std::string::npos)
+        << run.err.substr(0, 4000);
+    EXPECT_EQ(run.err.find("Fontconfig error"), std::string::npos) << run.err.substr(0, 4000);
 }
 
 TEST(GraphicalStart, NoRelaunchWhenTheChainAlreadyFellBackOrTheUserChose) {
