@@ -118,12 +118,9 @@ protected:
                                     "WAYLAND_DISPLAY", "BRISQUELLE_VIDEO_OUTPUT"},
                                 playing.log);
         ASSERT_TRUE(wait_until([&] {
-            const auto windows = input_->windows_of_process(playing.program->pid());
-            if (windows.empty()) return false;
-            const auto rect = input_->screen_rect(windows.front());
-            if (!rect || rect->width != 1320 || rect->height != 780) return false;
-            playing.window = windows.front();
-            return true;
+            const auto window = input_->window_of_size(playing.program->pid(), 1320, 780);
+            if (window) playing.window = *window;
+            return window.has_value();
         }, 30s)) << "no 1320 × 780 window";
         const auto logged = [&](const std::string& text) {
             return t::read_file(playing.log).find(text) != std::string::npos;

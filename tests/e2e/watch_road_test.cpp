@@ -204,12 +204,9 @@ protected:
         if (!GetParam().opengl) argv.push_back("--software");
         program_.emplace(argv, env, log_file());
         ASSERT_TRUE(wait_until([&] {
-            const auto windows = input_->windows_of_process(program_->pid());
-            if (windows.empty()) return false;
-            const auto rect = input_->screen_rect(windows.front());
-            if (!rect || rect->width != 1320 || rect->height != 780) return false;
-            window_ = windows.front();
-            return true;
+            const auto window = input_->window_of_size(program_->pid(), 1320, 780);
+            if (window) window_ = *window;
+            return window.has_value();
         }, 30s)) << "the program showed no 1320 × 780 window";
         // The first frames are drawn once the window is shown.
         ASSERT_TRUE(wait_until([&] { return distinct_colours(shot(), kHeaderBand) > 2; }, 15s));
