@@ -53,12 +53,12 @@ void BM_FirstAndSecondUse(benchmark::State& state) {
         } else if (part == Part::SettingsPage) {
             main_window.set_settings_open(true);
         } else {
-            main_window.set_current_page(QStringLiteral("Abonnements"));
+            main_window.set_current_page(Page::Subscriptions);
         }
     };
     const auto leave = [&] {
         if (part == Part::SettingsPage) main_window.set_settings_open(false);
-        if (part == Part::SubscriptionsPage) main_window.set_current_page(QStringLiteral("Accueil"));
+        if (part == Part::SubscriptionsPage) main_window.set_current_page(Page::Home);
         testing::process_for(200ms);
     };
     double first = 0, second = 0;

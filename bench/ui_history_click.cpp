@@ -113,7 +113,7 @@ void click_loop(benchmark::State& state, int rows, bool viewed_between = false) 
         state.PauseTiming();
         // The program's event loop deletes what a page change lets go; the bench's event pumping does not.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        seconds_until_presented(*r.app->window(), [&] { emit mw.navigate(QStringLiteral("Accueil")); });
+        seconds_until_presented(*r.app->window(), [&] { emit mw.navigate(Page::Home); });
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (viewed_between && !r.view_again()) return state.SkipWithError("the view could not be written");
         QEventLoop idle;
@@ -121,7 +121,7 @@ void click_loop(benchmark::State& state, int rows, bool viewed_between = false) 
         idle.exec();
         state.ResumeTiming();
         state.SetIterationTime(seconds_until_presented(*r.app->window(), [&] { r.click_history(); }));
-        if (mw.current_page() != QStringLiteral("Historique") || mw.video_list()->count() != rows)
+        if (mw.current_page() != Page::History || mw.video_list()->count() != rows)
             return state.SkipWithError("the click did not show the history");
     }
 }

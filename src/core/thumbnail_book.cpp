@@ -170,7 +170,7 @@ void ThumbnailBook::follow_active_list(const ThumbnailScreen& screen) {
     ThumbnailListKind kind = ThumbnailListKind::VideoGrid;
     if (screen.player_visible && !screen.settings_open) {
         kind = ThumbnailListKind::WatchSuggestions;
-    } else if (screen.current_page == "Accueil" || screen.current_page == "Abonnements") {
+    } else if (screen.current_page == Page::Home || screen.current_page == Page::Subscriptions) {
         kind = ThumbnailListKind::HomeLists;
     }
     if (kind == active_kind_) return;

@@ -18,6 +18,7 @@
 
 #include <QImage>
 
+#include "core/main_window/page.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
 #include "tools/thumbnails/thumbnail_worker.h"
@@ -37,7 +38,7 @@ struct ThumbnailPair {
 struct ThumbnailScreen {
     bool player_visible = false;
     bool settings_open = false;
-    std::string current_page;
+    Page current_page = Page::Home;
     int visible_rows_start = 0;
     int visible_rows_end = 0;
 };

@@ -87,7 +87,7 @@ void App::search_watchdog_tick() {
 
 void App::tick_thumbnails(bool search_trace) {
     ThumbnailScreen screen{main_window_.player_visible(), main_window_.settings_open(),
-                           main_window_.current_page().toStdString(),
+                           main_window_.current_page(),
                            static_cast<int>(main_window_.first_visible_row()),
                            static_cast<int>(main_window_.visible_row_end())};
     thumbnails_->thumbnail_step(

@@ -33,7 +33,7 @@ protected:
     BookTest() : channels_(make_thumbnail_channels()), book_(std::make_unique<ThumbnailBook>(channels_, std::array<ThreadHandle, 3>{}, clock_)) {}
 
     // One tick; the requests it sent are taken out of the worker queues.
-    bool tick(int start, int end, const std::string& page = "Recherche", bool player = false) {
+    bool tick(int start, int end, Page page = Page::Search, bool player = false) {
         const bool applied = book_->thumbnail_step({player, false, page, start, end}, [&] { ++refreshes_; });
         for (unsigned worker = 0; worker < 3; ++worker) {
             while (auto request = channels_.requests[worker]->try_receive()) held_.push_back({std::move(*request), worker});
@@ -167,9 +167,9 @@ TEST_F(BookTest, FollowsTheListOnScreen) {
     book_->set_list_thumbnails(ThumbnailListKind::VideoGrid, pairs(0, 1));
     book_->set_list_thumbnails(ThumbnailListKind::HomeLists, pairs(10, 1));
     book_->set_list_thumbnails(ThumbnailListKind::WatchSuggestions, pairs(20, 1));
-    tick(0, 5, "Abonnements");
-    tick(0, 5, "Historique", true);
-    tick(0, 5, "Historique");
+    tick(0, 5, Page::Subscriptions);
+    tick(0, 5, Page::History, true);
+    tick(0, 5, Page::History);
     EXPECT_EQ(held_ids(), (std::vector<std::string>{video_id(10), video_id(20), video_id(0)}));
 }
 

@@ -119,7 +119,7 @@ TEST_P(IntegrityWindow, PausesCaptureEqualStagesAndTheWindowShowsTheFramebuffer)
     ASSERT_TRUE(process_until([&] { return mw.playback_position() > 0.5f; }, 30s));
     // On another page the video plays in the mini-player, which shows no controls while the pointer is away
     // from it: the picture is all its rectangle holds.
-    emit mw.navigate(QStringLiteral("Recherche"));
+    emit mw.navigate(Page::Search);
     QCursor::setPos(app.window()->mapToGlobal(QPoint(100, 100)));
     ASSERT_TRUE(process_until([&] { return mw.video_display_width() > 0; }));
 

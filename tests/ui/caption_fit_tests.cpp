@@ -161,7 +161,7 @@ TEST_F(CaptionFit, HomePage) {
     std::vector<VideoItem> discover = video_rows(12);
     discover[0].live = true;
     w.mw().home_discover_list()->update_rows(discover);
-    w.mw().set_current_page(QStringLiteral("Accueil"));
+    w.mw().set_current_page(Page::Home);
     expect_whole(w, {"Actualiser", "Tout marquer comme vu", "Mes chaînes", "Nouveau", "EN DIRECT", "Afficher plus"});
     // Beside a long message, in the narrowest window, the news buttons keep their captions.
     w.mw().set_home_status_text(QStringLiteral("Chaîne UC0123456789abcdefghijkl : Le flux de cette chaîne est "
@@ -174,12 +174,12 @@ TEST_F(CaptionFit, HomePage) {
 }
 
 TEST_F(CaptionFit, LoadMoreRowsAndTheMessageDialog) {
-    w.mw().set_current_page(QStringLiteral("Recherche"));
+    w.mw().set_current_page(Page::Search);
     w.mw().set_search_has_more(true);
     expect_whole(w, {"Afficher plus de résultats"});
     w.mw().set_search_busy(true);
     expect_whole(w, {"Chargement…"});
-    w.mw().set_current_page(QStringLiteral("Vidéos des abonnements"));
+    w.mw().set_current_page(Page::ChannelVideos);
     w.mw().set_channel_videos_has_more(true);
     expect_whole(w, {"Charger 12 vidéos supplémentaires"});
     w.mw().set_channel_videos_loading(true);

@@ -38,7 +38,7 @@ QStringList controls_libraries() {
 }
 
 TEST_F(MainWindowTest, TheIdleHomePageLoadsNoControlsAndTheFirstMenuLoadsThemWithItsEntries) {
-    w.mw().set_current_page(QStringLiteral("Accueil"));
+    w.mw().set_current_page(Page::Home);
     ASSERT_TRUE(process_until([&] { return w.exists("home_page"); }));
     w.grab();
     process_for(200ms);

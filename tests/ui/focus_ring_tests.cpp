@@ -167,7 +167,7 @@ TEST_F(FocusRings, PlayerSurfaceShowsTheKeyboardFocus) {
 
 // "Abonnements": every stop shows the focus; on the mint "S’abonner" a dark ring inside the mint edge.
 TEST_F(FocusRings, PrimaryMintButtonShowsTheKeyboardFocus) {
-    w.mw().set_current_page(QStringLiteral("Abonnements"));
+    w.mw().set_current_page(Page::Subscriptions);
     process_for(50ms);
     const std::vector<QQuickItem*> stops = walk_the_tab_stops();
     QQuickItem* follow = nullptr;

@@ -128,23 +128,23 @@ TEST_F(MainWindowLayout, MenuButtonFoldsTheWideColumnOrTogglesTheDrawer) {
 // What each page title shows: the page, the parts above it and where its content box starts.
 TEST_F(MainWindowLayout, PageTable) {
     struct Case {
-        const char* page;
+        Page page;
         const char* shown;
         qreal top;
         bool chips, library;
     };
     const Case cases[] = {
-        {"Accueil", "home_page", 56, true, false},
-        {"Recherche", "list_page", 56, true, false},
-        {"Historique", "list_page", 64, false, true},
-        {"Favoris", "list_page", 64, false, true},
-        {"Abonnements", "subscriptions_page", 0, false, false},
-        {"Vidéos des abonnements", "grid_page", 64, false, true},
-        {"accueil", "grid_page", 0, false, false},
+        {Page::Home, "home_page", 56, true, false},
+        {Page::Search, "list_page", 56, true, false},
+        {Page::History, "list_page", 64, false, true},
+        {Page::Favorites, "list_page", 64, false, true},
+        {Page::Subscriptions, "subscriptions_page", 0, false, false},
+        {Page::ChannelVideos, "grid_page", 64, false, true},
+        {Page::Watch, "grid_page", 0, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.page);
-        w.mw().set_current_page(QString::fromUtf8(c.page));
+        SCOPED_TRACE(page_caption(c.page).toStdString());
+        w.mw().set_current_page(c.page);
         // A page not shown yet is not made yet.
         for (const char* page : {"home_page", "list_page", "grid_page", "subscriptions_page"}) {
             QQuickItem* item = w.find(page);
@@ -159,7 +159,7 @@ TEST_F(MainWindowLayout, PageTable) {
 
 TEST_F(MainWindowLayout, ListPageTextsAndBusyFlags) {
     struct Case {
-        const char* page;
+        Page page;
         const char* title;
         const char* text;
         qreal thumbnail;
@@ -168,16 +168,16 @@ TEST_F(MainWindowLayout, ListPageTextsAndBusyFlags) {
     const char* status = "La recherche a dépassé 55 secondes. Vérifiez la connexion puis réessayez.";
     const char* local = "Vos vidéos apparaîtront ici, sur cet appareil uniquement.";
     const Case cases[] = {
-        {"Recherche", "Que voulez-vous regarder ?", status, 420, true},
-        {"Historique", "Votre historique est vide", local, 280, false},
-        {"Favoris", "Aucun favori pour le moment", local, 280, false},
+        {Page::Search, "Que voulez-vous regarder ?", status, 420, true},
+        {Page::History, "Votre historique est vide", local, 280, false},
+        {Page::Favorites, "Aucun favori pour le moment", local, 280, false},
     };
     w.mw().set_status_text(QString::fromUtf8(status));
     w.mw().set_search_busy(true);
     QQuickItem* list = nullptr;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.page);
-        w.mw().set_current_page(QString::fromUtf8(c.page));
+        SCOPED_TRACE(page_caption(c.page).toStdString());
+        w.mw().set_current_page(c.page);
         if (list == nullptr) list = w.find("list_page");  // made on its first show, then kept
         ASSERT_EQ(w.find("list_page"), list);
         EXPECT_EQ(list->property("empty_title").toString(), QString::fromUtf8(c.title));
@@ -185,7 +185,7 @@ TEST_F(MainWindowLayout, ListPageTextsAndBusyFlags) {
         EXPECT_EQ(list->property("thumbnail_max_width").toReal(), c.thumbnail);
         EXPECT_EQ(list->property("loading").toBool(), c.busy_with_search);
     }
-    w.mw().set_current_page(QStringLiteral("Vidéos des abonnements"));
+    w.mw().set_current_page(Page::ChannelVideos);
     QQuickItem* grid = w.find("grid_page");
     ASSERT_NE(grid, nullptr);
     EXPECT_FALSE(grid->property("loading").toBool());
@@ -205,7 +205,7 @@ TEST_F(MainWindowLayout, ListPageTextsAndBusyFlags) {
 TEST_F(MainWindowLayout, SettingsAndWatchPageReplaceThePages) {
     w.mw().set_search_has_more(true);
     w.mw().set_subscriptions_status_text(QStringLiteral("Abonnement supprimé ; lecture inchangée."));
-    w.mw().set_current_page(QStringLiteral("Réglages"));
+    w.mw().set_current_page(Page::Settings);
     w.mw().set_settings_open(true);
     EXPECT_TRUE(w.exists("settings_page"));
     EXPECT_FALSE(w.find("page_stack")->isVisible());
@@ -215,7 +215,7 @@ TEST_F(MainWindowLayout, SettingsAndWatchPageReplaceThePages) {
     EXPECT_EQ(w.mw().visible_row_end(), 0.f);
 
     w.mw().set_settings_open(false);
-    w.mw().set_current_page(QStringLiteral("Accueil"));
+    w.mw().set_current_page(Page::Home);
     w.mw().set_player_visible(true);
     EXPECT_FALSE(w.find("page_area")->isVisible());
     EXPECT_TRUE(w.find("watch_page")->isVisible());
@@ -276,11 +276,11 @@ TEST_F(MainWindowLayout, CinemaCoversTheWindow) {
 }
 
 TEST_F(MainWindowLayout, ContentBoxNeverNegativeAndBudgetsItsRows) {
-    w.mw().set_current_page(QStringLiteral("Recherche"));
+    w.mw().set_current_page(Page::Search);
     w.mw().set_search_has_more(true);
     w.mw().set_subscriptions_status_text(QStringLiteral("Identification de la chaîne de cette vidéo…"));
     EXPECT_EQ(rect("content_box").height(), 780 - 56 - 56 - 52 - 28);
-    w.mw().set_current_page(QStringLiteral("Historique"));
+    w.mw().set_current_page(Page::History);
     w.window().setMinimumHeight(0);
     w.resize(700, 100);
     EXPECT_EQ(rect("content_box").height(), 0);

@@ -136,7 +136,7 @@ TEST_F(MainWindowParts, ChipsSelectionWidthsAndClicks) {
     const QStringList labels = {"Tout", "Musique", "Jeux vidéo", "En direct", "Actualités",
                                 "Sport", "Cuisine", "Science",    "Humour",    "Podcasts"};
     w.mw().discover_chips()->replace_rows(std::vector<QString>(labels.begin(), labels.end()));
-    w.mw().set_current_page(QStringLiteral("Recherche"));
+    w.mw().set_current_page(Page::Search);
     w.mw().set_selected_discover_chip(3);
     w.grab();
     auto chips = w.items(QStringLiteral("discover_chip"));
@@ -158,7 +158,7 @@ TEST_F(MainWindowParts, ChipsSelectionWidthsAndClicks) {
     const QRectF bar = rect("discover_chip_bar");
     EXPECT_EQ(bar, QRectF(264, 56, 1320 - 240 - 24, 56));
 
-    w.mw().set_current_page(QStringLiteral("Accueil"));
+    w.mw().set_current_page(Page::Home);
     EXPECT_TRUE(chips[0]->property("selected").toBool());
     EXPECT_FALSE(chips[3]->property("selected").toBool());
 
@@ -173,7 +173,7 @@ TEST_F(MainWindowParts, BannerSitsAboveTheLoadMoreRoom) {
     const QString text = QStringLiteral("Abonnement supprimé ; lecture inchangée.");
     w.mw().set_subscriptions_status_text(text);
     EXPECT_EQ(rect("subscriptions_banner"), QRectF(240 + 24, 780 - 24, 1320 - 240 - 48, 24));
-    w.mw().set_current_page(QStringLiteral("Recherche"));
+    w.mw().set_current_page(Page::Search);
     w.mw().set_search_has_more(true);
     EXPECT_EQ(rect("subscriptions_banner").y(), 780 - 24 - 52);
     EXPECT_EQ(rect("search_more_row").bottom(), 780 - 10);
@@ -189,19 +189,19 @@ TEST_F(MainWindowParts, BannerSitsAboveTheLoadMoreRoom) {
 TEST_F(MainWindowParts, LoadMoreRowsSitCentredOverThePageArea) {
     struct Case {
         int width, height;
-        const char* page;
+        Page page;
         const char* row;
         QRectF expected;  // window coordinates
     };
     const Case cases[] = {
-        {1320, 780, "Recherche", "search_more_row", QRectF(240 + 420, 734, 240, 36)},
-        {1320, 780, "Vidéos des abonnements", "channel_videos_more_row", QRectF(240 + 400, 734, 280, 36)},
+        {1320, 780, Page::Search, "search_more_row", QRectF(240 + 420, 734, 240, 36)},
+        {1320, 780, Page::ChannelVideos, "channel_videos_more_row", QRectF(240 + 400, 734, 280, 36)},
         // A page area 1000 wide beside the 72-px rail.
-        {1072, 800, "Recherche", "search_more_row", QRectF(72 + 380, 754, 240, 36)},
-        {1072, 800, "Vidéos des abonnements", "channel_videos_more_row", QRectF(72 + 360, 754, 280, 36)},
+        {1072, 800, Page::Search, "search_more_row", QRectF(72 + 380, 754, 240, 36)},
+        {1072, 800, Page::ChannelVideos, "channel_videos_more_row", QRectF(72 + 360, 754, 280, 36)},
         // No navigation column: the page area is the whole window.
-        {640, 600, "Recherche", "search_more_row", QRectF(200, 554, 240, 36)},
-        {640, 600, "Vidéos des abonnements", "channel_videos_more_row", QRectF(180, 554, 280, 36)},
+        {640, 600, Page::Search, "search_more_row", QRectF(200, 554, 240, 36)},
+        {640, 600, Page::ChannelVideos, "channel_videos_more_row", QRectF(180, 554, 280, 36)},
     };
     w.mw().set_navigation_expanded(true);
     w.mw().set_search_has_more(true);
@@ -209,7 +209,7 @@ TEST_F(MainWindowParts, LoadMoreRowsSitCentredOverThePageArea) {
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("{}x{} {}", c.width, c.height, c.row));
         w.resize(c.width, c.height);
-        w.mw().set_current_page(QString::fromUtf8(c.page));
+        w.mw().set_current_page(c.page);
         ASSERT_TRUE(w.exists(c.row));
         EXPECT_EQ(rect(c.row), c.expected);
     }

@@ -57,8 +57,8 @@ TEST(MainWindowRelays, EveryPartCallbackReachesItsMainWindowCallback) {
     ASSERT_TRUE(w.ok()) << w.error();
     const QPointF at(500, 300);
     // Each page and the watch page are made on their first show: show each once, then come back home.
-    for (const char* page : {"Recherche", "Abonnements", "Vidéos des abonnements", "Accueil"}) {
-        w.mw().set_current_page(QString::fromUtf8(page));
+    for (Page page : {Page::Search, Page::Subscriptions, Page::ChannelVideos, Page::Home}) {
+        w.mw().set_current_page(page);
     }
     w.mw().set_player_visible(true);
     w.mw().set_player_visible(false);
@@ -66,6 +66,8 @@ TEST(MainWindowRelays, EveryPartCallbackReachesItsMainWindowCallback) {
     w.mw().set_current_video_url(url);
     using enum MainWindow::ListKind;
     const auto kind = [](MainWindow::ListKind k) { return QVariant::fromValue(k); };
+    // The navigation's QML parts carry a page as its number; the window's callback, as the Page.
+    const QVariant favorites = QVariant::fromValue(Page::Favorites);
     const std::vector<Relay> relays = {
         {"grid_page", "item_clicked", {3}, "play_result", {3}},
         {"grid_page", "item_favorite_clicked", {3}, "tile_favorite_toggled", {3}},
@@ -80,18 +82,18 @@ TEST(MainWindowRelays, EveryPartCallbackReachesItsMainWindowCallback) {
         {"home_page", "item_favorite_clicked", {1, 4}, "item_favorite_toggled", {kind(Resume), 4}},
         {"home_page", "item_more", {3, 1, at}, "video_menu_requested", {kind(Discover), 1}},
         {"home_page", "discover_requested", {}, "home_discover_requested", {}},
-        {"home_page", "discover_item_clicked", {7}, "home_list3_item_clicked", {7}},
+        {"home_page", "discover_item_clicked", {7}, "home_discover_item_clicked", {7}},
         {"home_page", "item_clicked", {true, 2}, "home_item_clicked", {true, 2}},
         {"home_page", "refresh", {}, "home_refresh", {}},
-        {"home_page", "open_subscriptions", {}, "navigate", {QStringLiteral("Abonnements")}},
+        {"home_page", "open_subscriptions", {}, "navigate", {QVariant::fromValue(Page::Subscriptions)}},
         {"subscriptions_page", "mark_all_seen", {}, "mark_all_seen", {}},
         {"subscriptions_page", "follow_submitted", {QStringLiteral("@chaine")}, "follow_channel_submitted",
          {QStringLiteral("@chaine")}},
         {"subscriptions_page", "item_channel_clicked", {5, 1}, "item_channel_requested", {kind(Live), 1}},
         {"subscriptions_page", "item_favorite_clicked", {4, 2}, "item_favorite_toggled", {kind(Latest), 2}},
         {"subscriptions_page", "item_more", {4, 0, at}, "video_menu_requested", {kind(Latest), 0}},
-        {"subscriptions_page", "live_item_clicked", {1}, "home_list5_item_clicked", {1}},
-        {"subscriptions_page", "latest_item_clicked", {2}, "home_list4_item_clicked", {2}},
+        {"subscriptions_page", "live_item_clicked", {1}, "subscriptions_live_item_clicked", {1}},
+        {"subscriptions_page", "latest_item_clicked", {2}, "subscriptions_latest_item_clicked", {2}},
         {"subscriptions_page", "refresh", {}, "home_refresh", {}},
         {"subscriptions_page", "unsubscribe", {QStringLiteral("UC1")}, "unsubscribe_channel",
          {QStringLiteral("UC1")}},
@@ -99,7 +101,7 @@ TEST(MainWindowRelays, EveryPartCallbackReachesItsMainWindowCallback) {
          {QStringLiteral("UC2")}},
         {"watch_page", "autoplay_toggled", {false}, "autoplay_toggled", {false}},
         {"watch_page", "copy_link", {}, "copy_link", {url}},
-        {"watch_page", "favorite_toggled", {}, "favorite_current_toggled_b", {}},
+        {"watch_page", "favorite_toggled", {}, "watch_favorite_toggled", {}},
         {"watch_page", "channel_videos_requested", {}, "watch_channel_requested", {}},
         {"watch_page", "follow_toggled", {}, "toggle_watch_channel", {}},
         {"watch_page", "suggestion_clicked", {4}, "watch_list_item_clicked", {4}},
@@ -122,7 +124,7 @@ TEST(MainWindowRelays, EveryPartCallbackReachesItsMainWindowCallback) {
         {"player", "volume_set", {35.0}, "volume_set", {35.f}},
         {"player", "speed_changed", {1.5}, "speed_changed", {1.5f}},
         {"player", "mini_player_button", {}, "hide_player", {}},
-        {"navigation_panel", "navigate", {QStringLiteral("Favoris")}, "navigate", {QStringLiteral("Favoris")}},
+        {"navigation_panel", "navigate", {static_cast<int>(Page::Favorites)}, "navigate", {favorites}},
         {"navigation_panel", "open_channel", {QStringLiteral("UC3")}, "view_channel_videos",
          {QStringLiteral("UC3")}},
     };
@@ -167,9 +169,9 @@ TEST(MainWindowRelays, HeaderGestures) {
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(1244, 28));   // bell
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, QPoint(1288, 28));   // gear
     ASSERT_EQ(navigated.count(), 3);
-    EXPECT_EQ(navigated[0][0].toString(), QStringLiteral("Accueil"));
-    EXPECT_EQ(navigated[1][0].toString(), QStringLiteral("Abonnements"));
-    EXPECT_EQ(navigated[2][0].toString(), QStringLiteral("Réglages"));
+    EXPECT_EQ(navigated[0][0].value<Page>(), Page::Home);
+    EXPECT_EQ(navigated[1][0].value<Page>(), Page::Subscriptions);
+    EXPECT_EQ(navigated[2][0].value<Page>(), Page::Settings);
 
     // The query goes out exactly as typed, by the box or by the button, never while a search runs.
     QSignalSpy searched(&w.mw(), &MainWindow::search_requested);

@@ -140,21 +140,21 @@ TEST_F(Navigation, ListColumnWithoutAndWithOneChannel) {
 
 TEST_F(Navigation, SelectionFollowsThePageShown) {
     struct Case {
-        const char* page;
+        Page page;
         bool settings_open;
         const char* selected;  // null: none
     };
     const Case cases[] = {
-        {"Accueil", false, "menu_home"},       {"Historique", false, "menu_history"},
-        {"Réglages", true, "menu_settings"},   {"Accueil", true, "menu_settings"},
-        {"Vidéos des abonnements", false, nullptr}, {"accueil", false, nullptr},
-        {"Lecture", false, nullptr},
+        {Page::Home, false, "menu_home"},         {Page::History, false, "menu_history"},
+        {Page::Settings, true, "menu_settings"},  {Page::Home, true, "menu_settings"},
+        {Page::ChannelVideos, false, nullptr},    {Page::Search, false, "menu_search"},
+        {Page::Watch, false, nullptr},
     };
     const char* entries[] = {"menu_home", "menu_subscriptions", "menu_search", "menu_history", "menu_favorites",
                              "menu_settings"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.page);
-        w.mw().set_current_page(QString::fromUtf8(c.page));
+        SCOPED_TRACE(page_caption(c.page).toStdString());
+        w.mw().set_current_page(c.page);
         w.mw().set_settings_open(c.settings_open);
         for (const char* entry : entries) {
             const bool expected = c.selected != nullptr && std::string(c.selected) == entry;
@@ -165,7 +165,7 @@ TEST_F(Navigation, SelectionFollowsThePageShown) {
     }
     // The rail shows the same selection; a selected stacked entry at rest stays transparent.
     w.mw().set_settings_open(false);
-    w.mw().set_current_page(QStringLiteral("Favoris"));
+    w.mw().set_current_page(Page::Favorites);
     w.mw().set_navigation_expanded(false);
     process_for(20ms);
     const auto rail = descendants(panel(), "rail_entry");
@@ -194,7 +194,7 @@ TEST_F(Navigation, EntriesTakeTabAndActivateOncePerPress) {
         QCoreApplication::sendEvent(&w.window(), &release);
     }
     ASSERT_EQ(navigated.count(), 3);
-    for (const auto& call : navigated) EXPECT_EQ(call[0].toString(), QStringLiteral("Accueil"));
+    for (const auto& call : navigated) EXPECT_EQ(call[0].value<Page>(), Page::Home);
 
     // A held key repeats: still one activation.
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", true);
@@ -216,7 +216,7 @@ TEST_F(Navigation, EntriesTakeTabAndActivateOncePerPress) {
     // The accessibility default action, without focus.
     EXPECT_TRUE(press_action(menu_entry("menu_search")));
     ASSERT_EQ(navigated.count(), 4);
-    EXPECT_EQ(navigated[3][0].toString(), QStringLiteral("Recherche"));
+    EXPECT_EQ(navigated[3][0].value<Page>(), Page::Search);
     EXPECT_EQ(accessible_role(menu_entry("menu_search")), QAccessible::Button);
     EXPECT_EQ(accessible_name(menu_entry("menu_search")), QStringLiteral("Recherche"));
 }
@@ -224,7 +224,7 @@ TEST_F(Navigation, EntriesTakeTabAndActivateOncePerPress) {
 TEST_F(Navigation, DrawerAtThousandWide) {
     w.resize(1000, 780);
     const QImage before = w.grab();
-    w.mw().set_current_page(QStringLiteral("Favoris"));
+    w.mw().set_current_page(Page::Favorites);
     w.mw().set_news_count(120);
     w.mw().set_navigation_drawer_open(true);
     ASSERT_TRUE(w.exists("navigation_drawer"));
@@ -247,12 +247,12 @@ TEST_F(Navigation, DrawerAtThousandWide) {
                   ->property("text").toString(), QStringLiteral("99+"));
 
     // Choosing an entry closes the drawer first, then navigates once.
-    std::vector<std::pair<QString, bool>> calls;
+    std::vector<std::pair<Page, bool>> calls;
     QObject::connect(&w.mw(), &MainWindow::navigate, &w.window(),
-                     [&](const QString& title) { calls.emplace_back(title, w.mw().navigation_drawer_open()); });
+                     [&](Page page) { calls.emplace_back(page, w.mw().navigation_drawer_open()); });
     QTest::mouseClick(&w.window(), Qt::LeftButton, {}, centre_of(descendant(drawer, "menu_history")));
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].first, QStringLiteral("Historique"));
+    EXPECT_EQ(calls[0].first, Page::History);
     EXPECT_FALSE(calls[0].second);
     EXPECT_TRUE(process_until([&] { return !w.exists("navigation_drawer"); }));
 

@@ -18,7 +18,7 @@ class GridPage : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(w.ok()) << w.error();
-        w.mw().set_current_page(QStringLiteral("Abonnements"));
+        w.mw().set_current_page(Page::Subscriptions);
         page = w.create(QStringLiteral("VideoGridPage { width: 1000; height: 700 }"));
         ASSERT_NE(page, nullptr);
         page->setProperty("videos", QVariant::fromValue(&model));

@@ -31,7 +31,7 @@ class HomePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(w.ok()) << w.error();
-        w.mw().set_current_page(QStringLiteral("Abonnements"));
+        w.mw().set_current_page(Page::Subscriptions);
         page = w.create(QStringLiteral("HomePage { width: 1000; height: 700 }"));
         ASSERT_NE(page, nullptr);
         page->setProperty("resume_items", QVariant::fromValue(&resume));
@@ -147,7 +147,7 @@ TEST_F(HomePageTest, NewsBarStates) {
     // A long message gives way first: on the home page of the narrowest window the buttons keep their whole
     // width and caption, the message elides in what they leave and shows the whole text under the pointer.
     w.resize(640, 520);
-    w.mw().set_current_page(QStringLiteral("Accueil"));
+    w.mw().set_current_page(Page::Home);
     const qreal narrowest = w.find("home_page")->width();
     const QString failure = QStringLiteral("Chaîne UC0123456789abcdefghijkl : Le flux de cette chaîne est "
                                            "indisponible (HTTP 500). Le cache reste disponible.");

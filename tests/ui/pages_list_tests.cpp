@@ -22,7 +22,7 @@ class ListPage : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(w.ok()) << w.error();
-        w.mw().set_current_page(QStringLiteral("Abonnements"));
+        w.mw().set_current_page(Page::Subscriptions);
         page = w.create(QStringLiteral("VideoListPage { width: 1000; height: 700; thumbnail_max_width: 280 }"));
         ASSERT_NE(page, nullptr);
         page->setProperty("videos", QVariant::fromValue(&model));

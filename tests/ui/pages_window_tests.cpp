@@ -30,14 +30,14 @@ protected:
 TEST_F(PagesInWindow, SearchMoreRowOnlyUnderSearchResults) {
     w.mw().set_search_has_more(true);
     struct Case {
-        const char* page;
+        Page page;
         bool shown;
     };
-    for (const Case& c : {Case{"Recherche", true}, Case{"Historique", false}, Case{"Favoris", false},
-                          Case{"Accueil", false}, Case{"Vidéos des abonnements", false}}) {
-        w.mw().set_current_page(QString::fromUtf8(c.page));
+    for (const Case& c : {Case{Page::Search, true}, Case{Page::History, false}, Case{Page::Favorites, false},
+                          Case{Page::Home, false}, Case{Page::ChannelVideos, false}}) {
+        w.mw().set_current_page(c.page);
         w.grab();
-        SCOPED_TRACE(c.page);
+        SCOPED_TRACE(page_caption(c.page).toStdString());
         EXPECT_EQ(w.exists("search_more_row"), c.shown);
         // The band under the page is kept only while the row can show.
         EXPECT_EQ(w.find("content_box")->height(),
@@ -51,18 +51,18 @@ TEST_F(PagesInWindow, EmptyListTextsPerPage) {
     w.mw().set_status_text(status);
     w.mw().set_search_busy(true);
     struct Case {
-        const char* page;
+        Page page;
         const char* title;
         QString text;
         bool placeholders;
     };
     const QString library_text = QStringLiteral("Vos vidéos apparaîtront ici, sur cet appareil uniquement.");
-    for (const Case& c : {Case{"Recherche", "Que voulez-vous regarder ?", status, true},
-                          Case{"Historique", "Votre historique est vide", library_text, false},
-                          Case{"Favoris", "Aucun favori pour le moment", library_text, false}}) {
-        w.mw().set_current_page(QString::fromUtf8(c.page));
+    for (const Case& c : {Case{Page::Search, "Que voulez-vous regarder ?", status, true},
+                          Case{Page::History, "Votre historique est vide", library_text, false},
+                          Case{Page::Favorites, "Aucun favori pour le moment", library_text, false}}) {
+        w.mw().set_current_page(c.page);
         w.grab();
-        SCOPED_TRACE(c.page);
+        SCOPED_TRACE(page_caption(c.page).toStdString());
         QQuickItem* page = w.find("list_page");
         ASSERT_TRUE(page->isVisible());
         EXPECT_EQ(below(page, QStringLiteral("list_placeholder")).size(), c.placeholders ? 4 : 0);
@@ -74,7 +74,7 @@ TEST_F(PagesInWindow, EmptyListTextsPerPage) {
         EXPECT_EQ(first_below(empty, QStringLiteral("empty_text"))->property("text").toString(), c.text);
     }
     w.mw().set_search_busy(false);
-    w.mw().set_current_page(QStringLiteral("Recherche"));
+    w.mw().set_current_page(Page::Search);
     w.grab();
     QQuickItem* body = first_below(first_below(w.find("list_page"), QStringLiteral("empty_state")),
                                    QStringLiteral("empty_text"));
@@ -87,7 +87,7 @@ TEST_F(PagesInWindow, LibraryHeaderCountAndChannelTitle) {
         int rows;
         const char* count;
     };
-    w.mw().set_current_page(QStringLiteral("Historique"));
+    w.mw().set_current_page(Page::History);
     for (const Case& c : {Case{0, "0 vidéos"}, Case{1, "1 vidéo"}, Case{2, "2 vidéos"}}) {
         w.mw().video_list()->update_rows(video_rows(c.rows));
         w.grab();
@@ -98,7 +98,7 @@ TEST_F(PagesInWindow, LibraryHeaderCountAndChannelTitle) {
     const QString name = QStringLiteral("<b>Chaîne</b>");
     w.mw().set_channel_videos_title(name);
     EXPECT_EQ(w.find("library_page_title")->property("text").toString(), QStringLiteral("Historique"));
-    w.mw().set_current_page(QStringLiteral("Vidéos des abonnements"));
+    w.mw().set_current_page(Page::ChannelVideos);
     w.grab();
     EXPECT_EQ(w.find("library_page_title")->property("text").toString(), name);
     EXPECT_EQ(w.find("library_page_title")->property("textFormat").toInt(), 0);
@@ -111,7 +111,7 @@ TEST_F(PagesInWindow, LibraryHeaderCountAndChannelTitle) {
 // the two.
 TEST_F(PagesInWindow, HeaderWithALongChannelNameAtBothWidths) {
     w.mw().video_list()->update_rows(video_rows(12));
-    w.mw().set_current_page(QStringLiteral("Vidéos des abonnements"));
+    w.mw().set_current_page(Page::ChannelVideos);
     w.mw().set_channel_videos_title(QString(200, QChar(u'É')));
     for (int width : {640, 1320}) {
         w.resize(width, 780);
@@ -151,7 +151,7 @@ TEST_F(PagesInWindow, HeaderWithALongChannelNameAtBothWidths) {
 // with its focus ring; the focused row stays focused while the wheel takes it off screen, and the next Tab
 // brings the following row in; Shift+Tab goes back; Enter plays the focused row.
 TEST_F(PagesInWindow, TabThroughFortyRowsOfA500RowHistory) {
-    w.mw().set_current_page(QStringLiteral("Historique"));
+    w.mw().set_current_page(Page::History);
     w.mw().video_list()->update_rows(video_rows(500));
     w.grab();
     QQuickItem* page = w.find("list_page");
@@ -206,15 +206,15 @@ TEST_F(PagesInWindow, TabThroughFortyRowsOfA500RowHistory) {
 }
 
 TEST_F(PagesInWindow, HiddenListPageKeepsItsScroll) {
-    w.mw().set_current_page(QStringLiteral("Historique"));
+    w.mw().set_current_page(Page::History);
     w.mw().video_list()->update_rows(video_rows(40));
     w.grab();
     QQuickItem* view = first_below(w.find("list_page"), QStringLiteral("list_view"));
     view->setProperty("contentY", 1200);
-    w.mw().set_current_page(QStringLiteral("Accueil"));
+    w.mw().set_current_page(Page::Home);
     w.grab();
     w.mw().video_list()->update_rows(video_rows(40, QStringLiteral(" bis")));
-    w.mw().set_current_page(QStringLiteral("Favoris"));
+    w.mw().set_current_page(Page::Favorites);
     w.grab();
     EXPECT_EQ(num(view, "contentY"), 1200);
     EXPECT_EQ(w.mw().first_visible_row(), std::floor(1200 / 173.5));
@@ -248,7 +248,7 @@ TEST_F(PagesInWindow, HistoryFromTheLibraryWithDecodedThumbnails) {
     ASSERT_TRUE(entries);
     ASSERT_EQ(entries->size(), 3u);
     const auto thumbnails = [&](const std::string& id) { return QImage(files[id]); };
-    w.mw().set_current_page(QStringLiteral("Historique"));
+    w.mw().set_current_page(Page::History);
     w.mw().video_list()->update_rows(video_items_from_entries(*entries, thumbnails, &*db));
     QTest::mouseMove(&w.window(), QPoint(5, 500));  // no row hovered: only the favourite shows its heart
     const QImage frame = w.grab();
@@ -267,7 +267,7 @@ TEST_F(PagesInWindow, HistoryFromTheLibraryWithDecodedThumbnails) {
 
 // The thumbnail's corners are cut round: the corner pixel shows the page, the middle the picture.
 TEST_F(PagesInWindow, ThumbnailCornersAreRound) {
-    w.mw().set_current_page(QStringLiteral("Historique"));
+    w.mw().set_current_page(Page::History);
     std::vector<VideoItem> rows = video_rows(1);
     rows[0].progress = 1.0f;
     w.mw().video_list()->update_rows(rows);

@@ -71,11 +71,11 @@ struct Place {
     std::function<QQuickItem*(WindowUnderTest&, const std::vector<VideoItem>&)> show;
     std::function<QQuickItem*(QQuickItem*, int)> tile;
 };
-QQuickItem* on_page(WindowUnderTest& w, const char* page, const char* view, const std::vector<VideoItem>& rows) {
+QQuickItem* on_page(WindowUnderTest& w, Page page, const char* view, const std::vector<VideoItem>& rows) {
     w.mw().video_list()->update_rows(rows);
-    w.mw().set_current_page(QString::fromUtf8(page));
+    w.mw().set_current_page(page);
     w.grab();
-    return first_below(w.find(page[0] == 'H' ? "list_page" : "grid_page"), QString::fromUtf8(view));
+    return first_below(w.find(page == Page::History ? "list_page" : "grid_page"), QString::fromUtf8(view));
 }
 QQuickItem* view_tile(QQuickItem* view, int index, const char* name) {
     QQuickItem* cell = cell_at(view, index);
@@ -85,12 +85,12 @@ QQuickItem* view_tile(QQuickItem* view, int index, const char* name) {
 const Place places[] = {
     {"history row", "list_row",
      [](WindowUnderTest& w, const std::vector<VideoItem>& rows) {
-         return on_page(w, "Historique", "list_view", rows);
+         return on_page(w, Page::History, "list_view", rows);
      },
      [](QQuickItem* view, int index) { return view_tile(view, index, "list_row"); }},
     {"grid card", "grid_tile",
      [](WindowUnderTest& w, const std::vector<VideoItem>& rows) {
-         return on_page(w, "Vidéos des abonnements", "grid_view", rows);
+         return on_page(w, Page::ChannelVideos, "grid_view", rows);
      },
      [](QQuickItem* view, int index) { return view_tile(view, index, "grid_tile"); }},
     {"up-next row", "up_next_row",
@@ -307,7 +307,7 @@ TEST_F(PaintedTexts, QmlAndPaintedTextsAreAntialiasedAlike) {
 
     w.mw().set_player_visible(false);
     w.mw().set_current_video_title(QString());
-    QQuickItem* list = on_page(w, "Historique", "list_view", video_rows(3));
+    QQuickItem* list = on_page(w, Page::History, "list_view", video_rows(3));
     ASSERT_NE(list, nullptr);
     frame = w.grab();
     QQuickItem* history_row = cell_at(list, 0);

@@ -55,7 +55,7 @@ class PictureItems : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        w.mw().set_current_page(QStringLiteral("Abonnements"));
+        w.mw().set_current_page(Page::Subscriptions);
     }
     static const std::vector<PictureLayer>& layers_of(QQuickItem* item) {
         return static_cast<PictureItem*>(item)->layers();

@@ -28,10 +28,10 @@ TEST_F(Pictures, Pages) {
     w.mw().home_discover_list()->update_rows(video_rows(6));
     for (int width : {1320, 1000}) {
         w.resize(width, 780);
-        for (const char* page : {"Historique", "Vidéos des abonnements", "Accueil"}) {
-            w.mw().set_current_page(QString::fromUtf8(page));
+        for (Page page : {Page::History, Page::ChannelVideos, Page::Home}) {
+            w.mw().set_current_page(page);
             const QString name = QStringLiteral("pages_%1_%2_%3")
-                                     .arg(QString::fromUtf8(page).replace(' ', '_'))
+                                     .arg(page_caption(page).replace(' ', '_'))
                                      .arg(width)
                                      .arg(QString::fromStdString(renderer_name()));
             EXPECT_TRUE(keep_screenshot(w.grab(), name)) << name.toStdString();

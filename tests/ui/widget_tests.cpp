@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(w.ok()) << w.error();
         // The widgets go over the window's own items, on a plain ground.
-        w.mw().set_current_page(QStringLiteral("Abonnements"));
+        w.mw().set_current_page(Page::Subscriptions);
     }
     bool press_action(QQuickItem* item) {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
@@ -324,7 +324,7 @@ TEST_F(Widgets, HeaderAccessibleActions) {
     EXPECT_TRUE(press_action(brand));
     EXPECT_TRUE(press_action(w.find("settings_button")));
     ASSERT_EQ(navigated.count(), 1);
-    EXPECT_EQ(navigated[0][0].toString(), QStringLiteral("Réglages"));
+    EXPECT_EQ(navigated[0][0].value<Page>(), Page::Settings);
 
     QSignalSpy searched(&w.mw(), &MainWindow::search_requested);
     QQuickItem* button = w.find("search_button");

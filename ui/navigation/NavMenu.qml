@@ -13,7 +13,7 @@ Flickable {
     required property bool settings_selected
     required property int badge
     required property ChannelItemModel followed_channels
-    signal navigate(string title)
+    signal navigate(int page)
     signal open_channel(string channel_id)
 
     readonly property int channel_count: channel_rows.count
@@ -40,32 +40,32 @@ Flickable {
         NavButton {
             objectName: "menu_home"
             width: menu.cell_width
-            label: "Accueil"
+            label: PageCaptions.text(Page.Home)
             icon: NavIcons.home
             selected_icon: NavIcons.home_filled
             selected: menu.selected_pages[0]
-            onClicked: menu.navigate(label)
+            onClicked: menu.navigate(Page.Home)
         }
         NavButton {
             objectName: "menu_subscriptions"
             y: 42
             width: menu.cell_width
-            label: "Abonnements"
+            label: PageCaptions.text(Page.Subscriptions)
             icon: NavIcons.subscriptions
             selected_icon: NavIcons.subscriptions_filled
             selected: menu.selected_pages[1]
             badge_count: menu.badge
-            onClicked: menu.navigate(label)
+            onClicked: menu.navigate(Page.Subscriptions)
         }
         NavButton {
             objectName: "menu_search"
             y: 84
             width: menu.cell_width
-            label: "Recherche"
+            label: PageCaptions.text(Page.Search)
             icon: NavIcons.search
             selected_icon: NavIcons.search
             selected: menu.selected_pages[2]
-            onClicked: menu.navigate(label)
+            onClicked: menu.navigate(Page.Search)
         }
         NavMenuDivider { y: 126; width: menu.cell_width }
         NavMenuChannelsHeading { y: 145; width: menu.cell_width; text: "Vous" }
@@ -73,21 +73,21 @@ Flickable {
             objectName: "menu_history"
             y: 179
             width: menu.cell_width
-            label: "Historique"
+            label: PageCaptions.text(Page.History)
             icon: NavIcons.history
             selected_icon: NavIcons.history
             selected: menu.selected_pages[3]
-            onClicked: menu.navigate(label)
+            onClicked: menu.navigate(Page.History)
         }
         NavButton {
             objectName: "menu_favorites"
             y: 221
             width: menu.cell_width
-            label: "Favoris"
+            label: PageCaptions.text(Page.Favorites)
             icon: NavIcons.favorites
             selected_icon: NavIcons.favorites_filled
             selected: menu.selected_pages[4]
-            onClicked: menu.navigate(label)
+            onClicked: menu.navigate(Page.Favorites)
         }
 
         Repeater {
@@ -119,11 +119,11 @@ Flickable {
             objectName: "menu_settings"
             y: menu.tail_y + 19
             width: menu.cell_width
-            label: "Réglages"
+            label: PageCaptions.text(Page.Settings)
             icon: NavIcons.settings
             selected_icon: NavIcons.settings
             selected: menu.settings_selected
-            onClicked: menu.navigate(label)
+            onClicked: menu.navigate(Page.Settings)
         }
         Text {
             objectName: "library_note"

@@ -2,6 +2,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
+import Brisquelle.Core
 
 Item {
     id: rail
@@ -11,7 +12,7 @@ Item {
     // The selection of "Accueil", "Abonnements", "Recherche", "Historique" and "Favoris".
     required property list<bool> selected_pages
     required property int badge
-    signal navigate(string title)
+    signal navigate(int page)
 
     x: 4
     y: 4
@@ -20,11 +21,11 @@ Item {
 
     Repeater {
         model: [
-            { title: "Accueil", icon: NavIcons.home, selected_icon: NavIcons.home_filled },
-            { title: "Abonnements", icon: NavIcons.subscriptions, selected_icon: NavIcons.subscriptions_filled },
-            { title: "Recherche", icon: NavIcons.search, selected_icon: NavIcons.search },
-            { title: "Historique", icon: NavIcons.history, selected_icon: NavIcons.history },
-            { title: "Favoris", icon: NavIcons.favorites, selected_icon: NavIcons.favorites_filled }
+            { page: Page.Home, icon: NavIcons.home, selected_icon: NavIcons.home_filled },
+            { page: Page.Subscriptions, icon: NavIcons.subscriptions, selected_icon: NavIcons.subscriptions_filled },
+            { page: Page.Search, icon: NavIcons.search, selected_icon: NavIcons.search },
+            { page: Page.History, icon: NavIcons.history, selected_icon: NavIcons.history },
+            { page: Page.Favorites, icon: NavIcons.favorites, selected_icon: NavIcons.favorites_filled }
         ]
         delegate: NavButton {
             required property var modelData
@@ -33,12 +34,12 @@ Item {
             y: 74 * index
             width: rail.width
             stacked: true
-            label: modelData.title
+            label: PageCaptions.text(modelData.page)
             icon: modelData.icon
             selected_icon: modelData.selected_icon
             selected: rail.selected_pages[index]
             badge_count: index === 1 ? rail.badge : 0
-            onClicked: rail.navigate(label)
+            onClicked: rail.navigate(modelData.page)
         }
     }
 }

@@ -70,10 +70,10 @@ Rectangle {
             subscriptions_badge: drawer.mainWindow.news_count
             followed_channels: drawer.mainWindow.followed_channels
             // The drawer closes first; it is released only after this handler has returned.
-            onNavigate: title => {
+            onNavigate: page => {
                 const window = drawer.mainWindow
                 drawer.close()
-                window.navigate(title)
+                window.navigate(page)
             }
             onOpen_channel: channel_id => {
                 const window = drawer.mainWindow

@@ -1,5 +1,5 @@
 // The navigation column's content: the compact rail or the expanded list, with the selection computed from the
-// page shown. Every choice goes out through `navigate` (page title) or `open_channel` (channel id).
+// page shown. Every choice goes out through `navigate` (a Page) or `open_channel` (channel id).
 pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
@@ -9,24 +9,24 @@ Rectangle {
     id: panel
 
     property bool compact: false
-    property string current_page: ""
+    property int current_page: Page.Home
     property bool settings_selected: false
     property bool navigation_hidden: false
     property int subscriptions_badge: 0
     property ChannelItemModel followed_channels
 
-    signal navigate(string title)
+    signal navigate(int page)
     signal open_channel(string channel_id)
 
-    // A page entry is selected when its title is the page shown, outside the watch and settings pages.
-    function page_selected(title: string): bool {
-        return !navigation_hidden && !settings_selected && current_page === title
+    // A page entry is selected when it is the page shown, outside the watch and settings pages.
+    function page_selected(page: int): bool {
+        return !navigation_hidden && !settings_selected && current_page === page
     }
-    readonly property bool home_selected: page_selected("Accueil")
-    readonly property bool subscriptions_selected: page_selected("Abonnements")
-    readonly property bool search_selected: page_selected("Recherche")
-    readonly property bool history_selected: page_selected("Historique")
-    readonly property bool favorites_selected: page_selected("Favoris")
+    readonly property bool home_selected: page_selected(Page.Home)
+    readonly property bool subscriptions_selected: page_selected(Page.Subscriptions)
+    readonly property bool search_selected: page_selected(Page.Search)
+    readonly property bool history_selected: page_selected(Page.History)
+    readonly property bool favorites_selected: page_selected(Page.Favorites)
 
     color: "#0E1014"
 
@@ -39,7 +39,7 @@ Rectangle {
             selected_pages: [panel.home_selected, panel.subscriptions_selected, panel.search_selected,
                              panel.history_selected, panel.favorites_selected]
             badge: panel.subscriptions_badge
-            onNavigate: title => panel.navigate(title)
+            onNavigate: page => panel.navigate(page)
         }
     }
     Repeater {
@@ -53,7 +53,7 @@ Rectangle {
             settings_selected: panel.settings_selected
             badge: panel.subscriptions_badge
             followed_channels: panel.followed_channels
-            onNavigate: title => panel.navigate(title)
+            onNavigate: page => panel.navigate(page)
             onOpen_channel: channel_id => panel.open_channel(channel_id)
         }
     }

@@ -38,7 +38,7 @@ Rectangle {
                 id: page_title
                 objectName: "page_title"
                 width: parent.width
-                text: "Réglages"
+                text: PageCaptions.text(Page.Settings)
                 textFormat: Text.PlainText
                 font.pixelSize: 26
                 font.weight: 600

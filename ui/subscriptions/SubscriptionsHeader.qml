@@ -4,6 +4,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Brisquelle
+import Brisquelle.Core
 
 Item {
     id: header
@@ -24,7 +25,7 @@ Item {
         objectName: "subscriptions_title"
         width: header.title_width
         height: 36
-        text: "Abonnements"
+        text: PageCaptions.text(Page.Subscriptions)
         textFormat: Text.PlainText
         font.pixelSize: 22
         font.weight: 600

@@ -27,7 +27,7 @@ Item {
         Repeater {
             model: bar.mainWindow.discover_chips
             delegate: DiscoverChipButton {
-                selected: bar.mainWindow.current_page === "Accueil" ? index === 0
+                selected: bar.mainWindow.current_page === Page.Home ? index === 0
                     : index === bar.mainWindow.selected_discover_chip
                 onClicked: bar.mainWindow.discover_chip_chosen(index)
             }

@@ -60,7 +60,7 @@ Rectangle {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: header.mainWindow.navigate("Accueil")
+            onClicked: header.mainWindow.navigate(Page.Home)
         }
     }
 
@@ -120,7 +120,7 @@ Rectangle {
         y: 8
         icon: Icons.bell
         accessible_label: "Nouveautés de vos abonnements"
-        onClicked: header.mainWindow.navigate("Abonnements")
+        onClicked: header.mainWindow.navigate(Page.Subscriptions)
 
         Repeater {
             model: bell.badge_count > 0 ? 1 : 0
@@ -132,8 +132,8 @@ Rectangle {
         x: header.layout.window_width - 52
         y: 8
         icon: Icons.gear
-        accessible_label: "Réglages"
-        onClicked: header.mainWindow.navigate("Réglages")
+        accessible_label: PageCaptions.text(Page.Settings)
+        onClicked: header.mainWindow.navigate(Page.Settings)
     }
 
     Repeater {

@@ -16,7 +16,7 @@ Item {
     // A page asks for the context menu of one of its videos at a window point.
     signal video_menu(int list_kind, int index, point at)
 
-    readonly property string page: mainWindow.current_page
+    readonly property int page: mainWindow.current_page
     x: layout.navigation_width
     y: 56
     width: layout.content_width
@@ -36,8 +36,8 @@ Item {
         model: area.layout.is_library_page ? 1 : 0
         LibraryPageTitle {
             objectName: "library_page_title"
-            title: area.page === "Vidéos des abonnements" && area.mainWindow.channel_videos_title !== ""
-                ? area.mainWindow.channel_videos_title : area.page
+            title: area.page === Page.ChannelVideos && area.mainWindow.channel_videos_title !== ""
+                ? area.mainWindow.channel_videos_title : PageCaptions.text(area.page)
             side_inset: area.layout.side_inset
             page_area_width: area.width
             count_left: library_count.shown ? library_count.shown.text_left : area.width
@@ -78,7 +78,7 @@ Item {
     }
     Repeater {
         // Only under the search results: elsewhere it would replace the list shown with search results.
-        model: area.page === "Recherche" && area.mainWindow.search_has_more && !area.mainWindow.settings_open ? 1 : 0
+        model: area.page === Page.Search && area.mainWindow.search_has_more && !area.mainWindow.settings_open ? 1 : 0
         LoadMoreRow {
             objectName: "search_more_row"
             window_height: area.layout.window_height
@@ -90,7 +90,7 @@ Item {
         }
     }
     Repeater {
-        model: area.page === "Vidéos des abonnements" && area.mainWindow.channel_videos_has_more
+        model: area.page === Page.ChannelVideos && area.mainWindow.channel_videos_has_more
             && !area.mainWindow.settings_open ? 1 : 0
         LoadMoreRow {
             objectName: "channel_videos_more_row"

@@ -14,7 +14,7 @@ Item {
     // A page asks for the context menu of one of its videos at a window point.
     signal video_menu(int list_kind, int index, point at)
 
-    readonly property string page: mainWindow.current_page
+    readonly property int page: mainWindow.current_page
     readonly property HomePage home_page: home_host.item as HomePage
     // Made from its file: its follow panel's field loads the toolkit's controls.
     readonly property var subscriptions_page: subscriptions_host.item
@@ -69,12 +69,12 @@ Item {
                 width: list_host.width
                 height: list_host.height
                 videos: stack.mainWindow.video_list
-                loading: stack.mainWindow.search_busy && stack.page === "Recherche"
-                empty_title: stack.page === "Favoris" ? "Aucun favori pour le moment"
-                    : stack.page === "Historique" ? "Votre historique est vide" : "Que voulez-vous regarder ?"
-                empty_text: stack.page === "Recherche" ? stack.mainWindow.status_text
+                loading: stack.mainWindow.search_busy && stack.page === Page.Search
+                empty_title: stack.page === Page.Favorites ? "Aucun favori pour le moment"
+                    : stack.page === Page.History ? "Votre historique est vide" : "Que voulez-vous regarder ?"
+                empty_text: stack.page === Page.Search ? stack.mainWindow.status_text
                     : "Vos vidéos apparaîtront ici, sur cet appareil uniquement."
-                thumbnail_max_width: stack.page === "Recherche" ? 420 : 280
+                thumbnail_max_width: stack.page === Page.Search ? 420 : 280
                 onItem_clicked: index => stack.mainWindow.play_result(index)
                 onItem_favorite_clicked: index => stack.mainWindow.tile_favorite_toggled(index)
                 onItem_channel_clicked: index => stack.mainWindow.item_channel_requested(MainWindow.ListKind.Results, index)
@@ -104,10 +104,10 @@ Item {
                 onItem_favorite_clicked: (kind, index) => stack.mainWindow.item_favorite_toggled(kind, index)
                 onItem_more: (kind, index, at) => stack.video_menu(kind, index, at)
                 onDiscover_requested: stack.mainWindow.home_discover_requested()
-                onDiscover_item_clicked: index => stack.mainWindow.home_list3_item_clicked(index)
+                onDiscover_item_clicked: index => stack.mainWindow.home_discover_item_clicked(index)
                 onItem_clicked: (from_news, index) => stack.mainWindow.home_item_clicked(from_news, index)
                 onRefresh: stack.mainWindow.home_refresh()
-                onOpen_subscriptions: stack.mainWindow.navigate("Abonnements")
+                onOpen_subscriptions: stack.mainWindow.navigate(Page.Subscriptions)
             }
         }
         LazyFilePart {
@@ -137,8 +137,8 @@ Item {
                 item_channel_clicked: (kind, index) => stack.mainWindow.item_channel_requested(kind, index),
                 item_favorite_clicked: (kind, index) => stack.mainWindow.item_favorite_toggled(kind, index),
                 item_more: (kind, index, at) => stack.video_menu(kind, index, at),
-                live_item_clicked: index => stack.mainWindow.home_list5_item_clicked(index),
-                latest_item_clicked: index => stack.mainWindow.home_list4_item_clicked(index),
+                live_item_clicked: index => stack.mainWindow.subscriptions_live_item_clicked(index),
+                latest_item_clicked: index => stack.mainWindow.subscriptions_latest_item_clicked(index),
                 refresh: () => stack.mainWindow.home_refresh(),
                 unsubscribe: channel_id => stack.mainWindow.unsubscribe_channel(channel_id),
                 view_videos: channel_id => stack.mainWindow.view_channel_videos(channel_id)

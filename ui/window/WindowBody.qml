@@ -72,7 +72,7 @@ Item {
                 body.mainWindow.autoplay_toggled(on)
             }
             onCopy_link: body.mainWindow.copy_to_clipboard(body.mainWindow.current_video_url)
-            onFavorite_toggled: body.mainWindow.favorite_current_toggled_b()
+            onFavorite_toggled: body.mainWindow.watch_favorite_toggled()
             onChannel_videos_requested: body.mainWindow.watch_channel_requested()
             onFollow_toggled: body.mainWindow.toggle_watch_channel()
             onSuggestion_clicked: index => body.mainWindow.watch_list_item_clicked(index)
@@ -95,7 +95,7 @@ Item {
         navigation_hidden: body.layout.navigation_hidden
         subscriptions_badge: body.mainWindow.news_count
         followed_channels: body.mainWindow.followed_channels
-        onNavigate: title => body.mainWindow.navigate(title)
+        onNavigate: page => body.mainWindow.navigate(page)
         onOpen_channel: channel_id => body.mainWindow.view_channel_videos(channel_id)
     }
 }

@@ -14,14 +14,14 @@ QtObject {
     required property real player_slot_width
     required property real player_slot_height
 
-    readonly property string page: mainWindow.current_page
-    readonly property bool home_page_shown: page === "Accueil"
-    readonly property bool list_page_shown: page === "Recherche" || page === "Historique" || page === "Favoris"
-    readonly property bool subscriptions_page_shown: page === "Abonnements"
+    readonly property int page: mainWindow.current_page
+    readonly property bool home_page_shown: page === Page.Home
+    readonly property bool list_page_shown: page === Page.Search || page === Page.History || page === Page.Favorites
+    readonly property bool subscriptions_page_shown: page === Page.Subscriptions
     readonly property bool grid_page_shown: !list_page_shown && !subscriptions_page_shown && !home_page_shown
-    readonly property bool discover_chips_visible: page === "Accueil" || page === "Recherche"
-    readonly property bool is_library_page: page === "Historique" || page === "Favoris"
-        || page === "Vidéos des abonnements"
+    readonly property bool discover_chips_visible: page === Page.Home || page === Page.Search
+    readonly property bool is_library_page: page === Page.History || page === Page.Favorites
+        || page === Page.ChannelVideos
 
     readonly property bool navigation_hidden: mainWindow.player_visible && !mainWindow.settings_open
     readonly property bool mini_player_active: !mainWindow.player_visible && mainWindow.current_video_title !== ""
@@ -37,8 +37,8 @@ QtObject {
     readonly property real content_width: window_width - navigation_width
     readonly property real side_inset: window_width < 720 ? 12 : 24
     readonly property real page_content_top: (discover_chips_visible ? 56 : 0) + (is_library_page ? 64 : 0)
-    readonly property real load_more_row_height: page === "Recherche" && mainWindow.search_has_more ? 52
-        : page === "Vidéos des abonnements"
+    readonly property real load_more_row_height: page === Page.Search && mainWindow.search_has_more ? 52
+        : page === Page.ChannelVideos
             && (mainWindow.channel_videos_has_more || mainWindow.channel_videos_loading) ? 52 : 0
     readonly property real banner_row_height: mainWindow.subscriptions_status_text !== "" ? 28 : 0
     readonly property real page_content_width: content_width - side_inset

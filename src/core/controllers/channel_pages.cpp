@@ -157,11 +157,11 @@ void ChannelPages::wire_callbacks() {
     QObject::connect(w, &MainWindow::load_more_channel_videos, w,
                      on_subscriptions([](const SubscriptionsContext& page) { on_load_more_channel_videos(page); }));
 
-    QObject::connect(w, &MainWindow::home_list5_item_clicked, w,
+    QObject::connect(w, &MainWindow::subscriptions_live_item_clicked, w,
                      [this](int index) { play_home(static_cast<std::uint32_t>(HomeList::Live), index, 0.0); });
-    QObject::connect(w, &MainWindow::home_list4_item_clicked, w,
+    QObject::connect(w, &MainWindow::subscriptions_latest_item_clicked, w,
                      [this](int index) { play_home(static_cast<std::uint32_t>(HomeList::Latest), index, 0.0); });
-    QObject::connect(w, &MainWindow::home_list3_item_clicked, w, [this](int index) {
+    QObject::connect(w, &MainWindow::home_discover_item_clicked, w, [this](int index) {
         play_home(static_cast<std::uint32_t>(HomeList::Suggestions), index, 0.0);
     });
     QObject::connect(w, &MainWindow::home_discover_requested, w, on_home(spawn_home_discover_worker));

@@ -109,7 +109,7 @@ void update_home_page(const HomeContext& home) {
     if (!check_library(home)) return;
 
     const Instant now = state.clock.now();
-    if (home.window.current_page() == QStringLiteral("Abonnements")) {
+    if (home.window.current_page() == Page::Subscriptions) {
         const auto expired = [now](const auto& entry) { return now - entry.second.received >= 300s; };
         if (std::any_of(state.live_results.begin(), state.live_results.end(), expired)) {
             std::erase_if(state.live_results, expired);

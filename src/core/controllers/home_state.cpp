@@ -56,17 +56,17 @@ std::optional<VideoEntry> home_row_at(const HomeState& state, std::uint32_t list
 }
 
 bool is_home_or_subscriptions_page(const MainWindow& window) {
-    return window.current_page() == QStringLiteral("Accueil") || window.current_page() == QStringLiteral("Abonnements");
+    return window.current_page() == Page::Home || window.current_page() == Page::Subscriptions;
 }
 
 void register_home_thumbnails(const HomeState& state, const MainWindow& window, const HomeThumbnails& thumbnails) {
     if (!thumbnails.show_rows) return;
     std::vector<VideoEntry> rows;
-    if (window.current_page() == QStringLiteral("Accueil")) {
+    if (window.current_page() == Page::Home) {
         for (const HistoryEntry& row : state.resume_rows) rows.push_back(row.entry);
         for (const FeedRow& row : state.news_rows) rows.push_back(row.entry);
         rows.insert(rows.end(), state.suggestion_rows.begin(), state.suggestion_rows.end());
-    } else if (window.current_page() == QStringLiteral("Abonnements")) {
+    } else if (window.current_page() == Page::Subscriptions) {
         rows = state.live_rows;
         for (const FeedRow& row : state.latest_rows) rows.push_back(row.entry);
     }

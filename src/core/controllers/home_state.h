@@ -14,11 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include <QString>
-
 #include "base/video_entry.h"
 #include "channels/feed_refresh.h"
 #include "channels/live_check.h"
+#include "core/main_window/page.h"
 #include "library/queries.h"
 #include "core/rows/video_rows.h"
 #include "platform/channel.h"
@@ -91,7 +90,7 @@ struct HomeState {
     std::deque<SubscriptionRow> feed_queue;
     std::vector<HistoryEntry> resume_rows;
     std::vector<FeedRow> news_rows;
-    QString last_page;
+    std::optional<Page> last_page;  // the page of the last library check
     std::vector<VideoEntry> live_rows;
     std::vector<FeedRow> latest_rows;
     std::vector<VideoEntry> suggestion_rows;

@@ -55,7 +55,7 @@ void take_suggestion_result(const HomeContext& home) {
 
 void start_home_suggestions(const HomeContext& home) {
     HomeState& state = home.state;
-    if (state.suggestions_started || home.window.current_page() != QStringLiteral("Accueil") ||
+    if (state.suggestions_started || home.window.current_page() != Page::Home ||
         !home.window.home_discover_enabled()) {
         return;
     }

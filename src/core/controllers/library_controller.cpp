@@ -107,7 +107,7 @@ void LibraryController::show_list(LibraryList list, VideoGrid::RowsRead read) {
 }
 
 void LibraryController::on_history_written() {
-    if (run_.window.current_page() == QStringLiteral("Historique") && !run_.window.settings_open()) {
+    if (run_.window.current_page() == Page::History && !run_.window.settings_open()) {
         show_list(LibraryList::History, VideoGrid::RowsRead::SameListAgain);
     }
 }
@@ -152,7 +152,7 @@ void LibraryController::apply_favorite_written(const WriteDone& done) {
         return;
     }
     channel_pages_.forget_data_version();
-    if (!latest || run_.window.current_page() != QStringLiteral("Favoris")) return;
+    if (!latest || run_.window.current_page() != Page::Favorites) return;
     if (auto listed = read_list(LibraryList::Favorites)) {
         grid_.show(std::move(*listed), VideoGrid::RowsRead::SameListAgain);
     }

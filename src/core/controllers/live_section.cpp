@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 void start_live_check(const HomeContext& home, bool manual) {
     HomeState& state = home.state;
-    if (home.window.current_page() != QStringLiteral("Abonnements")) return;
+    if (home.window.current_page() != Page::Subscriptions) return;
     if (!state.live_pending.empty()) return;
     const Instant now = state.clock.now();
     const auto interval = manual ? 60s : 300s;

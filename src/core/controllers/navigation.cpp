@@ -17,7 +17,7 @@ namespace brisquelle {
 
 void NavigationController::wire_callbacks() {
     MainWindow* w = &run_.window;
-    QObject::connect(w, &MainWindow::navigate, w, [this](const QString& page) { on_navigate(page); });
+    QObject::connect(w, &MainWindow::navigate, w, [this](Page page) { on_navigate(page); });
     QObject::connect(w, &MainWindow::hide_player, w, [this] { on_hide_player(); });
     QObject::connect(w, &MainWindow::show_player, w, [this] {
         if (run_.guard()) reveal_player(run_.window);
@@ -38,20 +38,20 @@ void NavigationController::wire_callbacks() {
                      [](const QString& text) { trace_line("ui.input " + text.toStdString()); });
 }
 
-void NavigationController::on_navigate(const QString& page) {
-    trace_line_fmt("ui.navigate page={} playback=unchanged", page.toStdString());
+void NavigationController::on_navigate(Page page) {
+    trace_line_fmt("ui.navigate page={} playback=unchanged", page_caption(page).toStdString());
     if (!run_.guard()) return;
     MainWindow& window = run_.window;
     set_window_fullscreen(*run_.quick_window, false);
     window.set_cinema_mode(false);
     window.set_player_visible(false);
     window.set_current_page(page);
-    window.set_settings_open(page == QStringLiteral("Réglages"));
+    window.set_settings_open(page == Page::Settings);
     window.set_channel_videos_title({});
-    if (page == QStringLiteral("Réglages")) return;
+    if (page == Page::Settings) return;
     window.set_search_has_more(false);
 
-    const bool search = page == QStringLiteral("Recherche");
+    const bool search = page == Page::Search;
     const LastResults& last = search_.last_results();
     if (search && !last.entries.empty()) {
         window.set_search_has_more(last.more);
@@ -59,16 +59,16 @@ void NavigationController::on_navigate(const QString& page) {
         grid_.show(last.entries);
         return;
     }
-    if (search || page == QStringLiteral("Accueil") || page == QStringLiteral("Abonnements")) {
+    if (search || page == Page::Home || page == Page::Subscriptions) {
         grid_.show({});
         window.set_status_text(
             search ? QStringLiteral("Utilisez la recherche YouTube pour afficher des vidéos.")
-            : page == QStringLiteral("Accueil")
+            : page == Page::Home
                 ? QStringLiteral("Votre bibliothèque, à votre rythme.")
                 : QStringLiteral("Abonnements locaux. Ajoutez une chaîne ou consultez ses dernières publications."));
         return;
     }
-    library_.show_list(page == QStringLiteral("Favoris") ? LibraryList::Favorites : LibraryList::History);
+    library_.show_list(page == Page::Favorites ? LibraryList::Favorites : LibraryList::History);
 }
 
 void NavigationController::on_hide_player() {

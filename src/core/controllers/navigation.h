@@ -3,7 +3,7 @@
 // shows on each), hiding and showing the player, cinema mode, the pointer over the video and the input trace.
 // UI thread.
 
-#include <QString>
+#include "core/main_window/page.h"
 
 namespace brisquelle {
 
@@ -21,7 +21,7 @@ public:
     void wire_callbacks();
 
 private:
-    void on_navigate(const QString& page);
+    void on_navigate(Page page);
     void on_hide_player();
     void on_cursor_visibility(bool visible);
 

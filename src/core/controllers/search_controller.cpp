@@ -47,7 +47,7 @@ void SearchController::on_discover_chip(int index) {
         run_.window.set_selected_discover_chip(index);
         return;
     }
-    emit run_.window.navigate(QStringLiteral("Accueil"));
+    emit run_.window.navigate(Page::Home);
 }
 
 void SearchController::on_search_with_count() {
@@ -74,7 +74,7 @@ bool SearchController::start_search(const std::string& query, std::uint64_t coun
     window.set_search_busy(true);
     window.set_settings_open(false);
     window.set_player_visible(false);
-    window.set_current_page(QStringLiteral("Recherche"));
+    window.set_current_page(Page::Search);
     if (rows == SearchRows::Cleared) {
         // The page shows its placeholders, not the rows of the page it replaces nor those of an older query.
         last_results_ = {};
@@ -107,7 +107,7 @@ void SearchController::apply_done(SearchDone done) {
     trace_line("search.ui.apply.begin");
     MainWindow& window = run_.window;
     window.set_search_busy(false);
-    const bool on_results = window.current_page() == QStringLiteral("Recherche");
+    const bool on_results = window.current_page() == Page::Search;
     if (!done.result) {
         if (on_results) {
             window.set_notice_text(q(done.result.error().message));
@@ -137,7 +137,7 @@ void SearchController::watchdog_tick() {
     if (state_.cancel) state_.cancel->store(true);
     state_.forget();
     window.set_search_busy(false);
-    if (window.current_page() == QStringLiteral("Recherche")) {
+    if (window.current_page() == Page::Search) {
         window.set_status_text(
             QStringLiteral("La recherche a dépassé 55 secondes. Vérifiez la connexion puis réessayez."));
     }

@@ -11,8 +11,6 @@
 namespace brisquelle {
 namespace {
 
-const QString kPage = QStringLiteral("Vidéos des abonnements");
-
 // Appends the videos not gathered yet, in reply order; the ones kept.
 std::vector<VideoEntry> gather(SubscriptionsPageState& state, std::vector<VideoEntry> videos) {
     std::vector<VideoEntry> kept;
@@ -81,7 +79,7 @@ void open_subscription_videos_page(const SubscriptionsContext& page, std::option
     state.unavailable_count = 0;
     state.page_opened = true;
 
-    window.set_current_page(kPage);
+    window.set_current_page(Page::ChannelVideos);
     window.set_settings_open(false);
     window.set_cinema_mode(false);
     window.set_player_visible(false);
@@ -130,8 +128,8 @@ void open_channel_of_video(const SubscriptionsContext& page, const VideoEntry& e
 
 void on_load_more_channel_videos(const SubscriptionsContext& page) {
     SubscriptionsPageState& state = page.state;
-    if (state.page_request_in_flight || page.window.current_page() != kPage || !state.selected_channel ||
-        !state.next_page_start) {
+    if (state.page_request_in_flight || page.window.current_page() != Page::ChannelVideos ||
+        !state.selected_channel || !state.next_page_start) {
         return;
     }
     Status sent = submit(state, subscription_request::ChannelPage{*state.selected_channel, state.page_generation,
@@ -167,7 +165,7 @@ void apply_channel_page_reply(const SubscriptionsContext& page, subscription_rep
     }
     state.next_page_start = reply.outcome->next_start;
     std::vector<VideoEntry> kept = gather(state, std::move(reply.outcome->videos));
-    if (window.current_page() == kPage) {
+    if (window.current_page() == Page::ChannelVideos) {
         page.grid.append(std::move(kept));
         window.set_status_text(
             q(fmt::format("{} vidéos · les plus récentes en premier.", state.page_videos.size())));
@@ -194,7 +192,7 @@ void apply_latest_videos_reply(const SubscriptionsContext& page, subscription_re
         }
         if (!skip) gather(state, std::move(reply.outcome).value());
     }
-    if (window.current_page() == kPage) {
+    if (window.current_page() == Page::ChannelVideos) {
         // The page grows as the channels answer: in place, so that the grid keeps its scroll.
         page.grid.show(state.page_videos, VideoGrid::RowsRead::SameListAgain);
         window.set_status_text(q(fmt::format(

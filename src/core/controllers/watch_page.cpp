@@ -45,7 +45,7 @@ void WatchPageController::wire_callbacks() {
         std::optional<VideoEntry> entry = menu_entry_;
         if (run_.guard() && entry) parts_.library.toggle_favourite(*entry);
     });
-    QObject::connect(w, &MainWindow::favorite_current_toggled_b, w, [this] {
+    QObject::connect(w, &MainWindow::watch_favorite_toggled, w, [this] {
         std::optional<VideoEntry> entry = parts_.playback.current_video();
         if (run_.guard() && entry) parts_.library.toggle_favourite(*entry);
     });

@@ -19,7 +19,7 @@ void set_cinema_mode(MainWindow& window, QQuickWindow* quick_window, bool on) {
 void reveal_player(MainWindow& window) {
     if (window.current_video_title().isEmpty()) return;
     trace_line("ui.reveal-player playback=unchanged");
-    if (window.settings_open()) window.set_current_page(QStringLiteral("Lecture"));
+    if (window.settings_open()) window.set_current_page(Page::Watch);
     window.set_settings_open(false);
     window.set_player_visible(true);
     focus_player(window);

@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "core/main_window/foreign_types.h"
+#include "core/main_window/page.h"
 #include "core/main_window/property_macros.h"
 #include "core/main_window/video_texture.h"
 #include "core/models/list_models.h"
@@ -24,7 +25,7 @@ class MainWindow : public QObject {
     QML_UNCREATABLE("Built by the application core.")
 
     // Page and navigation
-    BRISQUELLE_PROPERTY(QString, current_page, QStringLiteral("Accueil"))
+    BRISQUELLE_PROPERTY(brisquelle::window_page::Page, current_page, Page::Home)
     BRISQUELLE_PROPERTY(bool, settings_open, false)
     BRISQUELLE_PROPERTY(bool, player_visible, false)
     BRISQUELLE_PROPERTY(bool, cinema_mode, false)
@@ -176,9 +177,9 @@ signals:
     void watch_channel_requested();
     void home_discover_toggled(bool on);
     void home_discover_requested();
-    void home_list3_item_clicked(int index);
+    void home_discover_item_clicked(int index);
     void tile_favorite_toggled(int index);
-    void favorite_current_toggled_b();
+    void watch_favorite_toggled();
     void cinema_toggle();
     void home_item_clicked(bool from_news, int index);
     void input_trace(QString text);
@@ -190,7 +191,7 @@ signals:
     void video_menu_requested(brisquelle::MainWindow::ListKind list_kind, int index);
     void menu_subscription_toggled();
     void search_with_count();
-    void navigate(QString page_title);
+    void navigate(brisquelle::window_page::Page page);
     void play_up_next();
     void pause_toggle();
     void play_result(int index);
@@ -212,8 +213,8 @@ signals:
     void speed_changed(float factor);
     void toggle_result_channel(int index);
     void toggle_watch_channel();
-    void home_list5_item_clicked(int index);
-    void home_list4_item_clicked(int index);
+    void subscriptions_live_item_clicked(int index);
+    void subscriptions_latest_item_clicked(int index);
     void watch_list_item_clicked(int index);
 
 private:

@@ -96,13 +96,13 @@ TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
         // No home row at these indexes: nothing opens.
         {"home_item_clicked(bool,int)", [&] { emit mw.home_item_clicked(true, 0); },
          [&] { return !app.state().current_video; }},
-        {"home_list3_item_clicked(int)", [&] { emit mw.home_list3_item_clicked(-1); },
+        {"home_discover_item_clicked(int)", [&] { emit mw.home_discover_item_clicked(-1); },
          [&] { return !app.state().current_video; }},
-        {"home_list4_item_clicked(int)", [&] { emit mw.home_list4_item_clicked(0); },
+        {"subscriptions_latest_item_clicked(int)", [&] { emit mw.subscriptions_latest_item_clicked(0); },
          [&] { return !app.state().current_video; }},
-        {"home_list5_item_clicked(int)", [&] { emit mw.home_list5_item_clicked(0); },
+        {"subscriptions_live_item_clicked(int)", [&] { emit mw.subscriptions_live_item_clicked(0); },
          [&] { return !app.state().current_video; }},
-        {"navigate(QString)", [&] { emit mw.navigate(QStringLiteral("Favoris")); },
+        {"navigate(brisquelle::window_page::Page)", [&] { emit mw.navigate(Page::Favorites); },
          [&] { return status() == "Bibliothèque locale" && mw.video_list()->rows().size() == 1; }},
         {"video_menu_requested(brisquelle::MainWindow::ListKind,int)",
          [&] { emit mw.video_menu_requested(MainWindow::ListKind::Results, 0); },
@@ -145,13 +145,13 @@ TEST_F(AppCallbacks, EachCallbackHasOneHandlerThatDoesItsWork) {
         {"play_result(int)",
          [&] {
              emit mw.menu_favorite_toggled();
-             emit mw.navigate(QStringLiteral("Favoris"));
+             emit mw.navigate(Page::Favorites);
              emit mw.play_result(0);
          },
          [&] { return app.state().current_video && app.state().current_video->id == kLonely; }},
         {"watch_channel_requested()", [&] { emit mw.watch_channel_requested(); },
          [&] { return notice() == unidentified; }},
-        {"favorite_current_toggled_b()", [&] { emit mw.favorite_current_toggled_b(); },
+        {"watch_favorite_toggled()", [&] { emit mw.watch_favorite_toggled(); },
          [&] { return notice() == "Retirée des favoris" && !mw.current_video_favorite(); }},
         {"quality_changed(QString)",
          [&] {

@@ -147,7 +147,7 @@ TEST_F(AppChannels, ArrivingLogoReachesTheShownTilesOfItsChannel) {
     // The resumed video stays the current one (in the mini-player) while the home page shows again.
     emit mw.home_item_clicked(false, 0);
     emit mw.hide_player();
-    ASSERT_EQ(mw.current_page().toStdString(), "Accueil");
+    ASSERT_EQ(mw.current_page(), Page::Home);
     EXPECT_FALSE(mw.current_channel_has_logo());
 
     ASSERT_TRUE(process_until([&] {

@@ -39,7 +39,7 @@ TEST_F(AppLibrary, AFullVolumeTellsEachLostWriteInTheNotice) {
     App app(std::move(cfg));
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
-    emit mw.navigate(QStringLiteral("Favoris"));
+    emit mw.navigate(Page::Favorites);
     ASSERT_EQ(mw.video_list()->rows().size(), 1u);
 
     // The journal emptied first, a write needs room that the volume no longer has.
@@ -93,7 +93,7 @@ TEST_F(AppLibrary, ALibraryOpenedReadOnlyIsSaidAtStart) {
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
     EXPECT_EQ(notice(app), read_only_library_text(library_file()));
-    emit mw.navigate(QStringLiteral("Favoris"));
+    emit mw.navigate(Page::Favorites);
     ASSERT_EQ(mw.video_list()->rows().size(), 1u);  // the library still serves
 
     emit mw.home_discover_toggled(false);
@@ -117,9 +117,9 @@ TEST_F(AppLibrary, AValueOfAnotherTypeIsLeftOutAndTheRestServes) {
     ASSERT_EQ(mw.home_resume_list()->rows().size(), 2u);
     EXPECT_EQ(mw.home_resume_list()->rows()[0].video.id.toStdString(), "ccccccccccc");
     EXPECT_EQ(mw.home_resume_list()->rows()[1].video.id.toStdString(), "bbbbbbbbbbb");
-    emit mw.navigate(QStringLiteral("Historique"));
+    emit mw.navigate(Page::History);
     EXPECT_EQ(mw.video_list()->rows().size(), 2u);
-    emit mw.navigate(QStringLiteral("Favoris"));
+    emit mw.navigate(Page::Favorites);
     EXPECT_EQ(mw.video_list()->rows().size(), 1u);
 }
 

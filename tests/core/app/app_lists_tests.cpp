@@ -134,7 +134,7 @@ TEST_F(AppLists, FavouriteRemovedOnItsPageKeepsTheScrollAndTheFocus) {
     ASSERT_TRUE(app.start());
     ASSERT_NO_FATAL_FAILURE(show(app));
     MainWindow& mw = app.main_window();
-    emit mw.navigate(QStringLiteral("Favoris"));
+    emit mw.navigate(Page::Favorites);
     draw();
     ASSERT_EQ(mw.video_list()->count(), 30);
     ASSERT_NO_FATAL_FAILURE(find_list_view());
@@ -168,7 +168,7 @@ TEST_F(AppLists, HistoryShownAgainGetsItsScrollBackAndHiddenPagesMakeNoRow) {
     ASSERT_TRUE(app.start());
     ASSERT_NO_FATAL_FAILURE(show(app));
     MainWindow& mw = app.main_window();
-    emit mw.navigate(QStringLiteral("Historique"));
+    emit mw.navigate(Page::History);
     draw();
     ASSERT_EQ(mw.video_list()->count(), 40);
     ASSERT_NO_FATAL_FAILURE(find_list_view());
@@ -177,11 +177,11 @@ TEST_F(AppLists, HistoryShownAgainGetsItsScrollBackAndHiddenPagesMakeNoRow) {
     draw();
 
     // The home page empties the list; the history comes back as a new list, after the page shows again.
-    emit mw.navigate(QStringLiteral("Accueil"));
+    emit mw.navigate(Page::Home);
     draw();
     EXPECT_EQ(list_view->property("count").toInt(), 0);
     EXPECT_EQ(rows_of("grid_view"), 0);
-    emit mw.navigate(QStringLiteral("Historique"));
+    emit mw.navigate(Page::History);
     draw();
     EXPECT_EQ(offset(), 1200);
     EXPECT_NE(cell_at(list_view, 7), nullptr);  // 7 × 173.5 = 1214.5, at the top of the viewport
@@ -190,7 +190,7 @@ TEST_F(AppLists, HistoryShownAgainGetsItsScrollBackAndHiddenPagesMakeNoRow) {
     EXPECT_EQ(mw.visible_row_end(), 11);
 
     // The settings page covers every page: none makes a row, though the list keeps the history.
-    emit mw.navigate(QStringLiteral("Réglages"));
+    emit mw.navigate(Page::Settings);
     draw();
     EXPECT_EQ(mw.video_list()->count(), 40);
     EXPECT_EQ(list_view->property("count").toInt(), 0);
@@ -216,12 +216,12 @@ TEST_F(AppLists, HistoryShownAgainFollowsTheOtherConnectionsWrites) {
         return rows;
     };
     const auto show_history_again = [&] {
-        emit mw.navigate(QStringLiteral("Accueil"));
+        emit mw.navigate(Page::Home);
         draw();
-        emit mw.navigate(QStringLiteral("Historique"));
+        emit mw.navigate(Page::History);
         draw();
     };
-    emit mw.navigate(QStringLiteral("Historique"));
+    emit mw.navigate(Page::History);
     draw();
     const std::vector<std::string> first = shown();
     ASSERT_EQ(first.size(), 3u);
@@ -288,7 +288,7 @@ TEST_F(AppLists, HistoryReadAheadOvertakenByAWriteIsNotShown) {
     ASSERT_TRUE(tick_and_read());
     ASSERT_NO_FATAL_FAILURE(view("video000099"));
     app.tick();
-    emit mw.navigate(QStringLiteral("Historique"));
+    emit mw.navigate(Page::History);
     ASSERT_GE(mw.video_list()->rows().size(), 2u);
     EXPECT_EQ(mw.video_list()->rows()[0].id.toStdString(), "video000099");
     EXPECT_EQ(mw.video_list()->rows()[1].id.toStdString(), "video000098");

@@ -68,7 +68,7 @@ TEST_F(AppMends, ExtractionThreadThatCannotStartIsAStreamFailure) {
     EXPECT_EQ(mw.error_message().toStdString(), failure);
     EXPECT_FALSE(mw.stream_loading());
     // The run goes on.
-    emit mw.navigate(QStringLiteral("Accueil"));
+    emit mw.navigate(Page::Home);
     emit mw.search_requested(QStringLiteral("jazz"));
     EXPECT_TRUE(process_until([&] { return !mw.search_busy() && mw.video_list()->rows().size() == 24; }));
 }
@@ -117,7 +117,7 @@ TEST_F(AppMends, RowWithAnInvalidIdBuildsNoLinkAndNoLibraryRow) {
     App app(config());
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
-    emit mw.navigate(QStringLiteral("Favoris"));
+    emit mw.navigate(Page::Favorites);
     ASSERT_EQ(app.shown_entries().size(), 1u);
     emit mw.video_menu_requested(MainWindow::ListKind::Results, 0);
     EXPECT_TRUE(mw.menu_video_url().isEmpty());
@@ -139,7 +139,7 @@ TEST_F(AppMends, RemovedFavouriteIsNotShownAsOneWhenTheListCannotBeReadAgain) {
     App app(config());
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
-    emit mw.navigate(QStringLiteral("Favoris"));
+    emit mw.navigate(Page::Favorites);
     ASSERT_EQ(mw.video_list()->rows().size(), 1u);
     ASSERT_TRUE(mw.video_list()->rows().front().favorite);
     {

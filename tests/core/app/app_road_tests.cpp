@@ -74,7 +74,7 @@ TEST_P(AppRoad, SearchPlayHistoryFramesPauseStopReopenAndClose) {
 
     // Search: the stub runs with the search's own arguments and the list is filled.
     emit mw.search_requested(QStringLiteral("jazz"));
-    EXPECT_EQ(mw.current_page().toStdString(), "Recherche");
+    EXPECT_EQ(mw.current_page(), Page::Search);
     EXPECT_TRUE(mw.search_busy());
     ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
     const auto runs = t::stub_runs_in_child();

@@ -68,7 +68,7 @@ TEST_F(AppSearch, QueryOutsideOneToThreeHundredCharactersIsRefusedWhereItWasType
         SCOPED_TRACE(text.size());
         mw.set_notice_text({});
         type_search(text);
-        EXPECT_EQ(mw.current_page().toStdString(), "Accueil");
+        EXPECT_EQ(mw.current_page(), Page::Home);
         EXPECT_EQ(mw.notice_text().toStdString(), refusal);
         QQuickItem* toast = item("notice_toast");
         ASSERT_NE(toast, nullptr);
@@ -85,7 +85,7 @@ TEST_F(AppSearch, QueryOutsideOneToThreeHundredCharactersIsRefusedWhereItWasType
 
     // 300 characters, blanks around them, are a search.
     type_search(QStringLiteral("  ") + QString(300, QChar(0x00E9)) + QStringLiteral(" "));
-    EXPECT_EQ(mw.current_page().toStdString(), "Recherche");
+    EXPECT_EQ(mw.current_page(), Page::Search);
     EXPECT_EQ(app.search_state().number, 1u);
     ASSERT_TRUE(process_until([&] { return !mw.search_busy(); }));
 }
@@ -110,19 +110,19 @@ TEST_F(AppSearch, SearchFromALibraryPageShowsItsPlaceholdersThenItsResultsOrItsE
     show(app);
     MainWindow& mw = app.main_window();
     struct Case {
-        const char* page;
+        Page page;
         const char* query;
         std::size_t rows;    // after the search
         std::string status;  // after the search
     };
-    const Case cases[] = {{"Favoris", "lent", 24, "24 vidéos trouvées"},
-                          {"Historique", "panne", 0, "Réseau inaccessible. Vérifiez votre connexion."}};
+    const Case cases[] = {{Page::Favorites, "lent", 24, "24 vidéos trouvées"},
+                          {Page::History, "panne", 0, "Réseau inaccessible. Vérifiez votre connexion."}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.page);
-        emit mw.navigate(QString::fromUtf8(c.page));
+        SCOPED_TRACE(page_caption(c.page).toStdString());
+        emit mw.navigate(c.page);
         ASSERT_TRUE(process_until([&] { return mw.video_list()->count() == 2; }));
         type_search(QString::fromUtf8(c.query));
-        EXPECT_EQ(mw.current_page().toStdString(), "Recherche");
+        EXPECT_EQ(mw.current_page(), Page::Search);
         ASSERT_TRUE(mw.search_busy());
         EXPECT_EQ(mw.video_list()->count(), 0);
         EXPECT_TRUE(app.shown_entries().empty());

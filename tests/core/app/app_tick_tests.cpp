@@ -240,7 +240,7 @@ TEST_F(AppTick, WritesWaitForAnotherProgramsLockWhileTheWindowDraws) {
         return query_text(library_file(), viewed) == "1" && query_text(library_file(), favourite) == "1" &&
                query_text(library_file(), followed) == "0";
     }));
-    emit mw.navigate(QStringLiteral("Historique"));
+    emit mw.navigate(Page::History);
     ASSERT_TRUE(process_until([&] { return mw.video_list()->count() == 1; }));
     EXPECT_EQ(mw.video_list()->rows()[0].id.toStdString(), id);
     EXPECT_TRUE(mw.video_list()->rows()[0].favorite);

@@ -111,7 +111,7 @@ TEST_F(HomeControl, ManualRefreshWaitsAMinuteAfterTheLastAttempt) {
 TEST_F(HomeControl, RunEndTextsWithAndWithoutAFailingChannel) {
     follow(1, "Un", 1000);
     follow(2, "Deux", 1001);
-    window_.set_current_page(QStringLiteral("Historique"));
+    window_.set_current_page(Page::History);
     start_feed_refresh(home(), true);
     ASSERT_EQ(feed_jobs_.try_receive()->channel.id, channel_id(2));
     // The reader's message ends as a sentence before the one that follows it.
@@ -145,7 +145,7 @@ TEST_F(HomeControl, UnfollowedQueuedChannelIsSkippedAndEndsTheRun) {
     start_feed_refresh(home(), true);
     feed_jobs_.try_receive();
     RawConnection(dir_ / "library.sqlite").exec("DELETE FROM subscriptions WHERE id='" + channel_id(1) + "'");
-    window_.set_current_page(QStringLiteral("Historique"));
+    window_.set_current_page(Page::History);
     feed_results_.try_send(FeedRefreshResult{{}, channel_id(2)});
     tick();
     EXPECT_EQ(feed_jobs_.size(), 0u);
@@ -160,7 +160,7 @@ TEST_F(HomeControl, LiveSectionSortsLivesKeepsThemOutOfTheLatestAndShowsFailures
         "INSERT INTO videos VALUES('liveVideo01','Direct','Zed','t'),('feedVideo01','Vidéo','Zed','t');"
         "INSERT INTO subscription_items VALUES('liveVideo01','{0}',100,100,0,0),('feedVideo01','{0}',90,100,0,0)",
         channel_id(1)));
-    window_.set_current_page(QStringLiteral("Abonnements"));
+    window_.set_current_page(Page::Subscriptions);
     window_.set_home_discover_enabled(false);
     tick();
     std::optional<LiveCheckJob> job = live_jobs_.try_receive();
@@ -199,7 +199,7 @@ TEST_F(HomeControl, LiveSectionSortsLivesKeepsThemOutOfTheLatestAndShowsFailures
 
 TEST_F(HomeControl, FailedChecksAreShownWithoutAnyLiveRow) {
     follow(1, "Un", 1000);
-    window_.set_current_page(QStringLiteral("Abonnements"));
+    window_.set_current_page(Page::Subscriptions);
     tick();
     ASSERT_TRUE(live_jobs_.try_receive().has_value());
     live_results_.try_send(LiveCheckResult{channel_id(1), error("Chargement annulé.")});
@@ -220,10 +220,10 @@ TEST_F(HomeControl, FailedChecksAreShownWithoutAnyLiveRow) {
 
 TEST_F(HomeControl, LiveCheckIntervals) {
     follow(1, "Un", 1000);
-    window_.set_current_page(QStringLiteral("Historique"));
+    window_.set_current_page(Page::History);
     on_home_refresh_clicked(home());
     EXPECT_EQ(live_jobs_.size(), 0u);  // only on the subscriptions page
-    window_.set_current_page(QStringLiteral("Abonnements"));
+    window_.set_current_page(Page::Subscriptions);
     tick();  // the first load finds the channel new: its check starts at once
     ASSERT_TRUE(live_jobs_.try_receive().has_value());
     live_results_.try_send(LiveCheckResult{channel_id(1), std::vector<VideoEntry>{}});

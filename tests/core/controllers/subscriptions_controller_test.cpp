@@ -155,7 +155,7 @@ TEST_F(SubscriptionsControl, AllChannelsPageCountsTheFailingChannel) {
     follow(kTwo, "Deux", 200);
     state_.logo_pass_pending = false;
     open_subscription_videos_page(page(), std::nullopt);
-    EXPECT_EQ(window_.current_page(), QStringLiteral("Vidéos des abonnements"));
+    EXPECT_EQ(window_.current_page(), Page::ChannelVideos);
     EXPECT_TRUE(window_.subscriptions_busy());
     std::vector<SubscriptionRequest> sent = drain();
     ASSERT_EQ(sent.size(), 1u);
@@ -182,7 +182,7 @@ TEST_F(SubscriptionsControl, OneChannelPagesAndTheirRetry) {
     follow(kOne, "Un", 100);
     state_.logo_pass_pending = false;
     open_channel_of_video(page(), video("noChannel01"));  // unknown channel: nothing opens
-    EXPECT_EQ(window_.current_page(), QStringLiteral("Accueil"));
+    EXPECT_EQ(window_.current_page(), Page::Home);
     open_channel_of_video(page(), video("aaaaaaaaaaa", kOne));
     EXPECT_EQ(window_.channel_videos_title(), QStringLiteral("Un"));
     EXPECT_TRUE(window_.channel_videos_loading());

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QFont>
 #include <QImage>
+#include <QMetaEnum>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQmlApplicationEngine>
@@ -245,6 +246,42 @@ QtObject {
     // Bindings follow the core's writes at once.
     mw.set_status_text(QStringLiteral("Aucun résultat."));
     EXPECT_EQ(probe->property("seen").toString(), QStringLiteral("Aucun résultat."));
+}
+
+// Each page by its QML name: the QML side raises `navigate` with the page C++ declares under that name, and
+// reads the page written back with its caption.
+TEST(MainWindowGui, QmlNavigatesByThePagesOfTheCore) {
+    testing::Xvfb x;
+    OpenGlMainWindow gui(x);
+    ASSERT_NE(gui.window(), nullptr) << gui.error();
+    MainWindow& mw = gui.main_window();
+    std::vector<Page> navigated;
+    QObject::connect(&mw, &MainWindow::navigate, [&](Page page) {
+        navigated.push_back(page);
+        mw.set_current_page(page);
+    });
+    const QMetaEnum pages = QMetaEnum::fromType<Page>();
+    QQmlEngine engine;
+    for (int i = 0; i < pages.keyCount(); ++i) {
+        const auto page = static_cast<Page>(pages.value(i));
+        SCOPED_TRACE(pages.key(i));
+        navigated.clear();
+        const QByteArray source = QByteArray(R"(
+import QtQuick
+import Brisquelle.Core
+QtObject {
+    required property MainWindow mainWindow
+    readonly property string caption: PageCaptions.text(mainWindow.current_page)
+    readonly property bool shown: mainWindow.current_page === Page.)") + pages.key(i) + R"(
+    Component.onCompleted: mainWindow.navigate(Page.)" + pages.key(i) + R"()
+}
+)";
+        auto probe = create_in(engine, source, "Navigate.qml", {{QStringLiteral("mainWindow"), QVariant::fromValue(&mw)}});
+        ASSERT_NE(probe, nullptr);
+        EXPECT_EQ(navigated, std::vector<Page>{page});
+        EXPECT_TRUE(probe->property("shown").toBool());
+        EXPECT_EQ(probe->property("caption").toString(), page_caption(page));
+    }
 }
 
 TEST(MainWindowGui, InterfaceTypesCannotBeMadeInQml) {

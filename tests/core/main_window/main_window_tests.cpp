@@ -1,9 +1,13 @@
-// MainWindow's setters: a write notifies only when the value changes (images by identity, not by pixels).
+// MainWindow's setters: a write notifies only when the value changes (images by identity, not by pixels); the
+// pages and their captions.
 // QML's side of the interface is tested under the X server in main_window_gui_tests.
 
+#include <QMetaEnum>
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <QVariant>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +56,39 @@ TEST(MainWindowInterface, CopyWithoutAClipboardReportsNoCopy) {
     QSignalSpy copied(&window, &MainWindow::copy_link);
     window.copy_to_clipboard(QStringLiteral("https://www.youtube.com/watch?v=abc"));
     EXPECT_EQ(copied.count(), 0);
+}
+
+// Every page the enumeration declares has its caption, and no two pages share one: the captions are the texts
+// shown in the navigation and written in the trace. The page reads back through the property system as written.
+TEST(MainWindowInterface, EveryPageHasItsOwnCaption) {
+    struct Case {
+        Page page;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {Page::Home, "Accueil"},         {Page::Subscriptions, "Abonnements"},
+        {Page::Search, "Recherche"},     {Page::History, "Historique"},
+        {Page::Favorites, "Favoris"},    {Page::ChannelVideos, "Vidéos des abonnements"},
+        {Page::Watch, "Lecture"},        {Page::Settings, "Réglages"},
+    };
+    const QMetaEnum pages = QMetaEnum::fromType<Page>();
+    std::set<int> listed;
+    for (const Case& c : cases) {
+        EXPECT_EQ(page_caption(c.page), QString::fromUtf8(c.caption));
+        EXPECT_EQ(PageCaptions::text(c.page), QString::fromUtf8(c.caption));
+        listed.insert(static_cast<int>(c.page));
+        MainWindow window;
+        ASSERT_TRUE(window.setProperty("current_page", QVariant::fromValue(c.page)));
+        EXPECT_EQ(window.current_page(), c.page) << c.caption;
+        EXPECT_EQ(window.property("current_page").value<Page>(), c.page) << c.caption;
+    }
+    std::set<QString> captions;
+    for (int i = 0; i < pages.keyCount(); ++i) {
+        const auto page = static_cast<Page>(pages.value(i));
+        EXPECT_TRUE(listed.count(pages.value(i))) << pages.key(i) << " has no row here";
+        EXPECT_FALSE(page_caption(page).isEmpty()) << pages.key(i);
+        EXPECT_TRUE(captions.insert(page_caption(page)).second) << pages.key(i);
+    }
 }
 
 }  // namespace

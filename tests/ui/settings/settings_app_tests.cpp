@@ -82,7 +82,7 @@ TEST_P(SettingsInApp, ChoicesAndClearingReachTheLibrary) {
     };
     const auto text = [&](const char* name) { return item(name)->property("text").toString().toStdString(); };
 
-    emit mw.navigate(QStringLiteral("Réglages"));
+    emit mw.navigate(Page::Settings);
     ASSERT_TRUE(process_until([&] { return item("settings_page") != nullptr; }));
     ASSERT_TRUE(process_until([&] { return !mw.engine_busy(); }));
     EXPECT_EQ(text("engine_summary_text").rfind("yt-dlp : 2025.01.15", 0), 0u) << text("engine_summary_text");
@@ -145,7 +145,7 @@ TEST_P(SettingsInApp, ChoicesAndClearingReachTheLibrary) {
     EXPECT_TRUE(item("engine_check_button")->isEnabled());
 
     // Leaving the page drops it.
-    emit mw.navigate(QStringLiteral("Accueil"));
+    emit mw.navigate(Page::Home);
     ASSERT_TRUE(process_until([&] { return item("settings_page") == nullptr; }));
 }
 
@@ -166,7 +166,7 @@ TEST_P(SettingsInApp, ChoicesWaitForAnotherProgramsLockWhileTheWindowDraws) {
     ASSERT_TRUE(show_window(app, QSize(1296, 900)));
     const auto item = [&](const char* name) { return find_item(window.contentItem(), QString::fromLatin1(name)); };
     const auto click = [&](QQuickItem* target) { click_centre(window, target); };
-    emit mw.navigate(QStringLiteral("Réglages"));
+    emit mw.navigate(Page::Settings);
     ASSERT_TRUE(process_until([&] { return item("settings_page") != nullptr; }));
     const auto stored = [&](const std::string& key) {
         return query_text(library_file(), "SELECT value FROM settings WHERE key='" + key + "'");
@@ -243,7 +243,7 @@ TEST_F(EngineInApp, RequestsAfterAStoreFailureRepeatTheStoresText) {
     const auto message = [&] { return item("engine_message_text")->property("text").toString().toStdString(); };
     const std::string corrupt = "État des mises à jour corrompu. Conservez state.json pour diagnostic.";
 
-    emit mw.navigate(QStringLiteral("Réglages"));
+    emit mw.navigate(Page::Settings);
     ASSERT_TRUE(process_until([&] { return item("settings_page") != nullptr && message() == corrupt; }))
         << message();
     QQuickItem* view = item("settings_scroll_view");
@@ -279,10 +279,10 @@ TEST_F(EngineInApp, ShownAgainTheSettingsPageHasWhatAnotherInstanceWrote) {
         QQuickItem* line = find_item(window.contentItem(), QStringLiteral("engine_last_check_text"));
         return line == nullptr ? std::string() : line->property("text").toString().toStdString();
     };
-    emit mw.navigate(QStringLiteral("Réglages"));
+    emit mw.navigate(Page::Settings);
     ASSERT_TRUE(process_until([&] { return !mw.engine_busy() && last_check() == "Dernière vérification : Jamais"; }))
         << last_check();
-    emit mw.navigate(QStringLiteral("Accueil"));
+    emit mw.navigate(Page::Home);
 
     const std::unique_ptr<t::SiteServer> site = t::SiteServer::attach_from_environment();
     ASSERT_NE(site, nullptr);
@@ -298,7 +298,7 @@ TEST_F(EngineInApp, ShownAgainTheSettingsPageHasWhatAnotherInstanceWrote) {
         {"date", "-u", "-d", "@" + std::to_string(*state->last_check), "+%d/%m/%Y %H:%M UTC"});
     const std::string when = date.out.substr(0, date.out.find('\n'));
 
-    emit mw.navigate(QStringLiteral("Réglages"));
+    emit mw.navigate(Page::Settings);
     EXPECT_TRUE(process_until([&] { return last_check() == "Dernière vérification : " + when; })) << last_check();
 }
 

@@ -27,7 +27,7 @@ protected:
         open();
     }
     void open() {
-        w.mw().set_current_page(QStringLiteral("Réglages"));
+        w.mw().set_current_page(Page::Settings);
         w.mw().set_settings_open(true);
         ASSERT_TRUE(process_until([&] { return w.find("settings_page") != nullptr; }));
         w.grab();

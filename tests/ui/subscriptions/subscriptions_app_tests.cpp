@@ -47,7 +47,7 @@ TEST_F(SubscriptionTilesInTheRun, TheHeartOfALiveAndOfALatestTileShowsTheFavouri
     MainWindow& mw = app.main_window();
     ASSERT_TRUE(show_window(app));
     QQuickWindow& window = *app.window();
-    emit mw.navigate(QStringLiteral("Abonnements"));
+    emit mw.navigate(Page::Subscriptions);
     ASSERT_TRUE(process_until([&] {
         return find_item(window.contentItem(), QStringLiteral("live_tile")) != nullptr &&
                find_item(window.contentItem(), QStringLiteral("latest_tile")) != nullptr;

@@ -43,10 +43,10 @@ TEST_F(SubscriptionsPage, GridAndSectionsAtPageWidth1000) {
     EXPECT_EQ(parts("channel_row").size(), 1);
     EXPECT_EQ(in_content(part("latest_heading")).top(), 236);
     // Another page and back: the manage mode is kept.
-    w.mw().set_current_page(QStringLiteral("Accueil"));
+    w.mw().set_current_page(Page::Home);
     w.grab();
     EXPECT_FALSE(page->isVisible());
-    w.mw().set_current_page(QStringLiteral("Abonnements"));
+    w.mw().set_current_page(Page::Subscriptions);
     w.grab();
     EXPECT_EQ(manage->property("text").toString(), QStringLiteral("Terminé"));
     EXPECT_NE(part("follow_panel"), nullptr);

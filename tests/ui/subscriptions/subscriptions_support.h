@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(w.ok()) << w.error();
         QObject::connect(&w.mw(), &MainWindow::unsubscribe_channel, &w.mw(),
                          [this](const QString& id) { on_unsubscribe_channel(context(), id.toStdString()); });
-        w.mw().set_current_page(QStringLiteral("Abonnements"));
+        w.mw().set_current_page(Page::Subscriptions);
         w.resize(1096, 900);
         page = w.find("subscriptions_page");
         ASSERT_NE(page, nullptr);

@@ -85,8 +85,8 @@ TEST_F(SubscriptionsTiles, RowsFromTheHomeControllerAndTheirCallbacks) {
     EXPECT_EQ(accessible_text(latest[0], QAccessible::Description).section(", ", 0, 0).toStdString(), "Nouveau");
     EXPECT_NE(card_text(lives[0], 2).colour, QColor(0x55, 0xDE, 0xC5));
 
-    QSignalSpy live_clicked(&w.mw(), &MainWindow::home_list5_item_clicked);
-    QSignalSpy latest_clicked(&w.mw(), &MainWindow::home_list4_item_clicked);
+    QSignalSpy live_clicked(&w.mw(), &MainWindow::subscriptions_live_item_clicked);
+    QSignalSpy latest_clicked(&w.mw(), &MainWindow::subscriptions_latest_item_clicked);
     QSignalSpy channel(&w.mw(), &MainWindow::item_channel_requested);
     QSignalSpy favorite(&w.mw(), &MainWindow::item_favorite_toggled);
     QSignalSpy menu(&w.mw(), &MainWindow::video_menu_requested);

@@ -79,7 +79,7 @@ TEST_F(WatchPageInTheRun, FavouriteCopyLinkAndChannelButtonsReachTheController) 
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), std::string("https://www.youtube.com/watch?v=") + kVideo);
 
     ASSERT_TRUE(click(app, "watch_channel_name"));
-    EXPECT_TRUE(process_until([&] { return mw.current_page() == QStringLiteral("Vidéos des abonnements"); }, 5s));
+    EXPECT_TRUE(process_until([&] { return mw.current_page() == Page::ChannelVideos; }, 5s));
     EXPECT_EQ(mw.channel_videos_title().toStdString(), "Nom");
     app.shutdown();
 }

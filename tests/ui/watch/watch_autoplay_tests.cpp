@@ -95,12 +95,12 @@ TEST_P(AutoplayWhileTyping, KeysStayInTheSearchBoxAndThePlayerWhereItIs) {
     // mini-player, cinema mode, pause, mute, next, seeks.
     const std::string letters = "tifkmnjl";
     struct Case {
-        const char* page;  // "Lecture": the watch page; else the mini-player over that page
+        Page page;  // Watch: the watch page; else the mini-player over that page
     };
-    const Case cases[] = {{"Lecture"}, {"Historique"}, {"Recherche"}};
+    const Case cases[] = {{Page::Watch}, {Page::History}, {Page::Search}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.page);
-        const bool watch_page = std::string(c.page) == "Lecture";
+        SCOPED_TRACE(page_caption(c.page).toStdString());
+        const bool watch_page = c.page == Page::Watch;
         if (watch_page) {
             // Scrolled down the up-next list.
             input.move_pointer(on_screen(app, watch_view).x(), on_screen(app, watch_view).y() + 200);
@@ -108,11 +108,11 @@ TEST_P(AutoplayWhileTyping, KeysStayInTheSearchBoxAndThePlayerWhereItIs) {
             input.wheel(-5);
             ASSERT_TRUE(process_until([&] { return scroll() > 0; }));
         } else {
-            emit mw.navigate(QString::fromUtf8(c.page));
+            emit mw.navigate(c.page);
             ASSERT_TRUE(process_until([&] { return item(app, "now_playing_bar") != nullptr; }));
         }
         const bool player_visible = mw.player_visible();
-        const QString page = mw.current_page();
+        const Page page = mw.current_page();
         const std::string playing = app.state().current_video->id;
         const std::uint64_t session = app.state().session;
 

@@ -213,7 +213,7 @@ TEST_F(WatchDetails, ClicksReachTheWindowCallbacks) {
     show_watch_page(w);
     QSignalSpy channel(&w.mw(), &MainWindow::watch_channel_requested);
     QSignalSpy follow(&w.mw(), &MainWindow::toggle_watch_channel);
-    QSignalSpy favourite(&w.mw(), &MainWindow::favorite_current_toggled_b);
+    QSignalSpy favourite(&w.mw(), &MainWindow::watch_favorite_toggled);
     QSignalSpy copied(&w.mw(), &MainWindow::copy_link);
     QSignalSpy played(&w.mw(), &MainWindow::watch_list_item_clicked);
     QSignalSpy menu(&w.mw(), &MainWindow::video_menu_requested);
