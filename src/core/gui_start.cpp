@@ -15,6 +15,7 @@
 #include "core/main_window/window_view.h"
 #include "core/startup.h"
 #include "platform/folders.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 #include "playback/libmpv.h"
 #include "window/event_loop.h"
@@ -65,6 +66,7 @@ Status run_gui(const std::vector<std::string>& arguments) {
     argv.push_back(nullptr);
     int argc = static_cast<int>(storage.size());
 
+    return_large_blocks_to_the_system();
     auto font_warm_up = start_font_warm_up();
 
     const QtMessageHandler previous = qInstallMessageHandler(fatal_start_handler);
