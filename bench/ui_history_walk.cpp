@@ -8,8 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QRect>
-
 #include <algorithm>
 #include <atomic>
 #include <numeric>
@@ -22,9 +20,6 @@ namespace {
 
 using namespace brisquelle;
 using namespace std::chrono_literals;
-
-// The list's thumbnails in the window: the column of the list page under the heading.
-const QRect kThumbnails(240, 120, 460, 660);
 
 const std::vector<testing::fs::path>& photos() {
     static testing::TempDir folder;
@@ -60,7 +55,7 @@ Walk walk(int rows, bool opengl, std::string& error) {
             const QImage shot = program.shot();
             if (shot.isNull()) continue;
             ++result.shots;
-            result.shots_with_placeholder += testing::shows_placeholder(shot, kThumbnails);
+            result.shots_with_placeholder += testing::shows_placeholder(shot, testing::HistoryWalk::kThumbnails);
         }
     });
     program.wheel(rows * 5 + 20, 25ms);

@@ -4,8 +4,6 @@
 // most recent others within its budget, and a row that comes back takes its picture again from the disk cache,
 // decoded by a thumbnail worker; read from the program's own trace and from the window.
 
-#include <QRect>
-
 #include <algorithm>
 #include <regex>
 #include <sstream>
@@ -23,8 +21,6 @@ namespace t = brisquelle::testing;
 using namespace std::chrono_literals;
 
 constexpr int kRows = 120;
-// The list's thumbnails in the window: the column of the list page under the heading.
-const QRect kThumbnails(240, 120, 460, 660);
 
 struct Held {
     std::size_t pictures = 0;
@@ -93,7 +89,7 @@ TEST_P(HistoryPictures, HoldsTheRowsAroundTheScreenAndTakesBackARowThatScrollsIn
     EXPECT_TRUE(std::regex_search(again.front(), std::regex(" thumbnail-[0-2]\\] "))) << again.front();
     const QImage shot = walk.shot();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_FALSE(t::shows_placeholder(shot, kThumbnails)) << "a row at the top shows the placeholder";
+    EXPECT_FALSE(t::shows_placeholder(shot, t::HistoryWalk::kThumbnails)) << "a row at the top shows the placeholder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, HistoryPictures, ::testing::Values(true, false),
