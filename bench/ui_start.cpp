@@ -2,10 +2,16 @@
 // the time to build it in this process (a new engine, the component and all its objects) beside a bare window of
 // the same kind, then its census: per component area (the chain of component files from the window down, three
 // deep), the objects it made, its items and how many of them the first frame does not show (not visible), and the
-// area's share of the build time in proportion to its objects.
+// area's share of the build time in proportion to its objects. And the start of the run itself on a library with
+// a history of eight videos: from the making of the application to the first frame that shows the home page's
+// resume tiles, with ordinary titles beside the same history whose newest title is 10 MB long, as outside text of
+// that length once reached the library. Each start runs in a process of its own, with data folders of its own
+// holding a copy of the library; the start cases run twelve times, interleaved at random, and are reported by their
+// medians.
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -13,6 +19,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,11 +32,16 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "baseline/bare_window_qml.h"
+#include "core/app.h"
 #include "core/main_window/main_window.h"
 #include "core/main_window/window_view.h"
 #include "fixtures/fixtures.h"
 #include "fixtures/gui/gui_session.h"
+#include "library/database.h"
+#include "library/history.h"
 
 namespace {
 
@@ -77,6 +94,96 @@ void BM_Build(benchmark::State& state) {
 BENCHMARK(BM_Build<build_main_window_ms>)->Name("BM_MainWindowBuild")->UseManualTime()->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build<build_bare_window_ms>)->Name("BM_BareWindowBuild")->UseManualTime()->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+constexpr int kHistoryRows = 8;
+constexpr const char* kStartLibraryVariable = "BRISQUELLE_BENCH_START_LIBRARY";
+
+// A library whose history holds kHistoryRows videos, the newest titled `newest_title`; made once per case.
+std::filesystem::path history_library(const std::string& newest_title) {
+    static testing::TempDir folder;
+    const std::filesystem::path file = folder / fmt::format("library-{}.sqlite", newest_title.size());
+    if (std::filesystem::exists(file)) return file;
+    auto db = open_library(file);
+    if (!db) return {};
+    for (int i = 0; i < kHistoryRows; ++i) {
+        const bool newest = i == kHistoryRows - 1;
+        const VideoEntry entry{.id = fmt::format("vid{:08}", i),
+                               .title = newest ? newest_title : fmt::format("Vidéo {}", i),
+                               .channel = fmt::format("Chaîne {}", i), .duration = "4:05", .views = "1 234 vues"};
+        if (!record_history_view(*db, entry)) return {};
+    }
+    return file;
+}
+
+// One start, in a process of its own (the child of start_ms), so that nothing a start before it left in the
+// process's caches helps it: from the making of the application to the first frame presented once the home page
+// holds its resume tiles, on the software renderer under a private X server made before the clock starts. Prints
+// the milliseconds; returns the exit status.
+int start_child(const std::filesystem::path& library) {
+    testing::TempDir data;
+    std::error_code failure;
+    std::filesystem::create_directories(data / "roaming" / "Brisquelle", failure);
+    const std::filesystem::path copy = data / "roaming" / "Brisquelle" / kLibraryFileName;
+    std::filesystem::copy_file(library, copy, failure);
+    if (failure) return 2;
+    // On the disk before the clock starts, as a library is when the program starts: otherwise the first write
+    // of the run waits for the copy's pages.
+    const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) return 2;
+    ::close(fd);
+    ::setenv("APPDATA", (data / "roaming").c_str(), 1);
+    ::setenv("LOCALAPPDATA", (data / "local").c_str(), 1);
+    testing::Xvfb x;
+    QElapsedTimer timer;
+    timer.start();
+    testing::GuiSession session(x, false, testing::QuickBackend::Software, "bench");
+    AppConfig config;
+    config.search = [](const std::string&, std::uint64_t, const CancelFlag*) -> Result<std::vector<VideoEntry>> {
+        return Error{"hors ligne"};
+    };
+    App app(std::move(config));
+    if (!app.start()) return 3;
+    app.window()->show();
+    while (app.main_window().home_resume_list()->count() != kHistoryRows) {
+        if (timer.elapsed() > 120'000) return 4;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    testing::seconds_until_presented(*app.window(), [] {});
+    std::printf("%.3f\n", timer.nsecsElapsed() / 1e6);
+    app.shutdown();
+    return 0;
+}
+
+// The milliseconds of one start on a copy of `library`; -1 when the run did not get to its resume tiles.
+double start_ms(const std::filesystem::path& library) {
+    const testing::CommandResult child =
+        testing::run_command({std::filesystem::read_symlink("/proc/self/exe").string()},
+                             {std::string(kStartLibraryVariable) + "=" + library.string()}, std::chrono::minutes(3));
+    if (child.exit_code != 0) return -1;
+    return std::strtod(child.out.c_str(), nullptr);
+}
+
+void start_loop(benchmark::State& state, const std::string& newest_title) {
+    const std::filesystem::path library = history_library(newest_title);
+    if (library.empty()) return state.SkipWithError("the library could not be written");
+    for (auto _ : state) {
+        const double ms = start_ms(library);
+        if (ms < 0) return state.SkipWithError("the run did not show its resume tiles");
+        state.SetIterationTime(ms / 1000);
+    }
+}
+
+std::string ten_megabyte_title() {
+    std::string title;
+    while (title.size() < 10'000'000) title += "Un titre sans fin ";
+    return title;
+}
+
+void BM_StartOrdinaryHistory(benchmark::State& state) { start_loop(state, "Vidéo récente"); }
+void BM_StartHistoryWith10MBTitle(benchmark::State& state) { start_loop(state, ten_megabyte_title()); }
+BENCHMARK(BM_StartOrdinaryHistory)->UseManualTime()->Iterations(1)->Repetitions(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartHistoryWith10MBTitle)->UseManualTime()->Iterations(1)->Repetitions(12)
     ->Unit(benchmark::kMillisecond);
 
 // The file name of the component an object was declared in ("" outside QML).
@@ -152,8 +259,17 @@ void register_census(Census& census) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (const char* library = std::getenv(kStartLibraryVariable)) return start_child(library);
+    // The repeated cases run in a random order among the others, so that a slow spell of the machine falls on
+    // every case alike; their medians are the figures. The command line's own flags come after these and win.
+    char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    std::vector<char*> args{argv[0], interleaved, aggregates};
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     gui();
     auto census = std::make_unique<Census>();
     register_census(*census);

@@ -12,9 +12,11 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libmpv-dev libmpv2 libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   curl gpgv gnupg yt-dlp python3 openssl ca-certificates ffmpeg locales
-  xvfb xauth openbox x11-utils x11-apps imagemagick libgl1-mesa-dri fonts-dejavu-core fonts-crosextra-carlito
+  xvfb xauth openbox x11-utils x11-apps imagemagick libgl1-mesa-dri
+  fonts-dejavu-core fonts-crosextra-carlito fonts-noto-color-emoji
   libxtst-dev libxfixes-dev gdb
   pulseaudio pulseaudio-utils
+  mpv
 )
 
 missing=()

@@ -66,6 +66,8 @@ std::size_t previous_start(std::string_view text, std::size_t end) {
     return at;
 }
 
+bool is_direction_control(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
 char ascii_lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -117,6 +119,28 @@ std::string lossy_utf8(std::string_view bytes, std::size_t max_scalar_values) {
         append_utf8(out, next_scalar_value(bytes, at));
     }
     return out;
+}
+
+std::string outside_text(std::string_view bytes, std::size_t max_scalar_values) {
+    std::string out;
+    out.reserve(std::min(bytes.size(), max_scalar_values));
+    std::size_t at = 0;
+    for (std::size_t count = 0; at < bytes.size() && count < max_scalar_values;) {
+        const char32_t value = next_scalar_value(bytes, at);
+        if (is_direction_control(value)) continue;
+        append_utf8(out, value);
+        ++count;
+    }
+    return out;
+}
+
+std::string as_sentence(std::string_view message) {
+    const std::string_view text = trim_unicode_space(message);
+    if (text.empty()) return {};
+    for (std::string_view end : {".", "…", "?", "!"}) {
+        if (text.ends_with(end)) return std::string(text);
+    }
+    return std::string(text) + ".";
 }
 
 std::string trimmed_lossy_utf8(std::string_view bytes) { return std::string(trim_unicode_space(lossy_utf8(bytes))); }

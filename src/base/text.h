@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers for what outside programs, libraries and documents give us: UTF-8 checks and decoding, Unicode
-// trimming, counts and cuts by scalar value, ASCII case, line splitting and decimal numbers.
+// trimming, counts and cuts by scalar value, outside text as the program keeps it, sentences, ASCII case, line
+// splitting and decimal numbers.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,18 @@ std::size_t count_scalar_values(std::string_view text);
 
 // The first `limit` scalar values of a valid UTF-8 text (the whole text when it is shorter).
 std::string_view cut_scalar_values(std::string_view text, std::size_t limit);
+
+// Outside text (titles, names, descriptions) as the program keeps and shows it: invalid UTF-8 sequences become
+// U+FFFD, the bidirectional embedding, override and isolate controls (U+202A to U+202E, U+2066 to U+2069) are
+// dropped so that a text cannot reorder what is drawn after them ("exe.cba" shown as "abc.exe"), and at most
+// `max_scalar_values` characters are kept. The directional marks (U+200E, U+200F, U+061C) stay: they reorder
+// nothing but the punctuation around them, which right-to-left titles need them for.
+std::string outside_text(std::string_view bytes, std::size_t max_scalar_values);
+
+// A message that is followed by another sentence, ended as a sentence: a full stop is added unless it already
+// ends with one, an ellipsis, a question or an exclamation mark (Unicode white space at both ends is dropped
+// first). An empty message stays empty.
+std::string as_sentence(std::string_view message);
 
 // The text without the leading and trailing characters of Unicode's White_Space property; an invalid UTF-8
 // sequence counts as a character that is not white space, as its replacement character would.

@@ -27,11 +27,6 @@ std::optional<std::string_view> stable_id_field(const json& root, std::string_vi
 
 bool is_blank(std::string_view text) { return trim_unicode_space(text).empty(); }
 
-std::string bounded(std::string_view text, std::size_t limit) {
-    return is_valid_utf8(text) ? std::string(cut_scalar_values(text, limit))
-                               : std::string(cut_scalar_values(lossy_utf8(text), limit));
-}
-
 }  // namespace
 
 bool engine_takes_legacy_handler_option(std::string_view engine_version) {
@@ -100,7 +95,7 @@ Result<ChannelIdentity> read_channel_identity(const json& listing, std::optional
     } else if (has_entries) {
         name = text_field(listing, "title");
     }
-    identity.name = name && !is_blank(*name) ? bounded(*name, kChannelNameMaxCharacters) : identity.id;
+    identity.name = name && !is_blank(*name) ? outside_text(*name, kChannelNameMaxCharacters) : identity.id;
 
     const json* thumbnails = field(listing, "thumbnails");
     if (has_entries && thumbnails && thumbnails->is_array()) {
@@ -131,8 +126,6 @@ Result<std::vector<VideoEntry>> collect_channel_videos(const json& listing, std:
         }
         video.channel_id = std::string(expected_id);
         if (video.channel.empty()) video.channel = identity->name;
-        video.channel = bounded(video.channel, kChannelNameMaxCharacters);
-        video.title = bounded(video.title, kVideoTitleMaxCharacters);
     }
     return videos;
 }

@@ -18,9 +18,6 @@ namespace brisquelle {
 
 inline constexpr std::uint64_t kChannelListingTimeLimitSeconds = 35;
 inline constexpr std::size_t kLatestVideoCount = 12;
-// Names and titles from listings and feeds are outside text: longer ones are cut to these many characters.
-inline constexpr std::size_t kChannelNameMaxCharacters = 200;
-inline constexpr std::size_t kVideoTitleMaxCharacters = 300;
 
 struct ChannelIdentity {
     std::string id;        // "UC" and 22 characters

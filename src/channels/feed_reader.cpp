@@ -13,7 +13,6 @@
 
 #include "base/hosts.h"
 #include "base/ids.h"
-#include "channels/channel_lookup.h"
 #include "base/text.h"
 #include "tools/youtube/counts.h"
 
@@ -269,7 +268,7 @@ std::optional<std::int64_t> parse_rfc3339_seconds(std::string_view text) {
 }
 
 Result<std::vector<FeedItem>> parse_channel_feed(std::string_view body, const SubscriptionRow& channel) {
-    if (body.size() > kFeedMaxBytes) return error("Flux de chaîne trop volumineux");
+    if (body.size() > kFeedMaxBytes) return error(std::string(kFeedTooLarge));
     if (!is_utf8_body(body)) return error("Encodage du flux invalide");
     FeedScan scan;
     if (!scan_feed(body, scan)) return error("Flux de chaîne XML invalide");
@@ -305,7 +304,7 @@ Result<std::vector<FeedItem>> parse_channel_feed(std::string_view body, const Su
 
         FeedItem item;
         item.published = *published;
-        item.entry.title = title ? std::string(cut_scalar_values(*title, kVideoTitleMaxCharacters)) : *video_id;
+        item.entry.title = title ? outside_text(*title, kVideoTitleMaxCharacters) : *video_id;
         item.entry.channel = channel.name;
         item.entry.thumbnail = fmt::format("https://{}/vi/{}/hqdefault.jpg", hosts::kThumbnails, *video_id);
         item.entry.channel_id = channel.id;

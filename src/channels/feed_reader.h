@@ -16,6 +16,7 @@ namespace brisquelle {
 
 inline constexpr std::size_t kFeedMaxBytes = 1'048'576;
 inline constexpr std::size_t kFeedMaxEntries = 30;
+inline constexpr std::string_view kFeedTooLarge = "Flux de chaîne trop volumineux";
 
 inline constexpr std::string_view kAtomNamespace = "http://www.w3.org/2005/Atom";
 inline constexpr std::string_view kSiteFeedNamespace = "http://www.youtube.com/xml/schemas/2015";

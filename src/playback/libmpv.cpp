@@ -46,6 +46,7 @@ Result<LibMpvRef> bind_module(void* module) {
               resolve(module, "mpv_get_property", lib->mpv_get_property, failure) &&
               resolve(module, "mpv_observe_property", lib->mpv_observe_property, failure) &&
               resolve(module, "mpv_wait_event", lib->mpv_wait_event, failure) &&
+              resolve(module, "mpv_set_wakeup_callback", lib->mpv_set_wakeup_callback, failure) &&
               resolve(module, "mpv_terminate_destroy", lib->mpv_terminate_destroy, failure) &&
               resolve(module, "mpv_render_context_create", lib->mpv_render_context_create, failure) &&
               resolve(module, "mpv_render_context_render", lib->mpv_render_context_render, failure) &&
@@ -87,6 +88,33 @@ constexpr int kConvertedEntries = 64;
 constexpr std::size_t kMaxNodeString = 160;
 constexpr std::size_t kMaxNodeKeyBytes = 80;
 
+// The French words of the codes libmpv 0.35 returns; null for any other.
+const char* mpv_error_french(int status) {
+    switch (status) {
+        case MPV_ERROR_EVENT_QUEUE_FULL: return "file d’évènements pleine";
+        case MPV_ERROR_NOMEM: return "mémoire insuffisante";
+        case MPV_ERROR_UNINITIALIZED: return "lecteur non initialisé";
+        case MPV_ERROR_INVALID_PARAMETER: return "paramètre invalide";
+        case MPV_ERROR_OPTION_NOT_FOUND: return "option inconnue";
+        case MPV_ERROR_OPTION_FORMAT: return "format d’option non pris en charge";
+        case MPV_ERROR_OPTION_ERROR: return "valeur d’option refusée";
+        case MPV_ERROR_PROPERTY_NOT_FOUND: return "propriété inconnue";
+        case MPV_ERROR_PROPERTY_FORMAT: return "format de propriété non pris en charge";
+        case MPV_ERROR_PROPERTY_UNAVAILABLE: return "propriété indisponible";
+        case MPV_ERROR_PROPERTY_ERROR: return "erreur de propriété";
+        case MPV_ERROR_COMMAND: return "échec de la commande";
+        case MPV_ERROR_LOADING_FAILED: return "échec du chargement";
+        case MPV_ERROR_AO_INIT_FAILED: return "sortie audio impossible à initialiser";
+        case MPV_ERROR_VO_INIT_FAILED: return "sortie vidéo impossible à initialiser";
+        case MPV_ERROR_NOTHING_TO_PLAY: return "aucune piste audio ou vidéo à lire";
+        case MPV_ERROR_UNKNOWN_FORMAT: return "format de fichier non reconnu ou fichier endommagé";
+        case MPV_ERROR_UNSUPPORTED: return "configuration du système non prise en charge";
+        case MPV_ERROR_NOT_IMPLEMENTED: return "fonction non disponible";
+        case MPV_ERROR_GENERIC: return "erreur non précisée";
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 LibMpvModule::~LibMpvModule() {
@@ -122,10 +150,12 @@ Result<LibMpvRef> load_libmpv() {
 
 Status mpv_error_text(const LibMpv& lib, int status) {
     if (status >= 0) return {};
+    // The trace keeps libmpv's own words; the message takes the French text of the code, or only the code.
     const char* text = lib.mpv_error_string != nullptr ? lib.mpv_error_string(status) : nullptr;
-    std::string detail = lossy_utf8(text != nullptr ? text : "");
-    trace_line_fmt("player.api.error code={} detail={}", status, detail);
-    return error(fmt::format("Erreur du lecteur (MPV {}) : {}", status, detail), status);
+    trace_line_fmt("player.api.error code={} detail={}", status, lossy_utf8(text != nullptr ? text : ""));
+    const char* french = mpv_error_french(status);
+    if (french == nullptr) return error(fmt::format("Erreur du lecteur (MPV {})", status), status);
+    return error(fmt::format("Erreur du lecteur (MPV {}) : {}", status, french), status);
 }
 
 Status set_mpv_string_list_option(const LibMpv& lib, mpv_handle* handle, std::string_view key,

@@ -41,6 +41,7 @@ struct LibMpv {
     int (*mpv_get_property)(mpv_handle*, const char*, mpv_format, void*) = nullptr;
     int (*mpv_observe_property)(mpv_handle*, std::uint64_t, const char*, mpv_format) = nullptr;
     mpv_event* (*mpv_wait_event)(mpv_handle*, double) = nullptr;
+    void (*mpv_set_wakeup_callback)(mpv_handle*, void (*)(void*), void*) = nullptr;
     void (*mpv_terminate_destroy)(mpv_handle*) = nullptr;
     int (*mpv_render_context_create)(mpv_render_context**, mpv_handle*, mpv_render_param*) = nullptr;
     int (*mpv_render_context_render)(mpv_render_context*, mpv_render_param*) = nullptr;
@@ -64,7 +65,9 @@ using LibMpvRef = std::shared_ptr<const LibMpv>;
 // Loads a libmpv from an explicit path, outside the process cache (the loader's own errors are testable so).
 [[nodiscard]] Result<LibMpvRef> load_libmpv_from(const std::string& path);
 
-// Success for status >= 0; else "Erreur du lecteur (MPV {}) : {}" with the trace "player.api.error ...".
+// Success for status >= 0; else "Erreur du lecteur (MPV {}) : {}" with the code and its French words ("Erreur du
+// lecteur (MPV {})" for a code libmpv does not define), and the trace "player.api.error ..." with libmpv's own
+// text.
 [[nodiscard]] Status mpv_error_text(const LibMpv& lib, int status);
 
 // Sets a list-valued option (an array node of strings, in order) and traces "player.option-list ...".

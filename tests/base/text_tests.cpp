@@ -42,6 +42,45 @@ TEST(Text, ScalarCountsCutsAndTrimming) {
     EXPECT_EQ(trim_unicode_space(" \u200B "), "\u200B");           // zero width space is not White_Space
 }
 
+// Outside text is kept valid, bounded by characters, and without the controls that reorder what follows them.
+TEST(Text, OutsideTextDropsReorderingControlsAndIsBounded) {
+    struct Case {
+        std::string bytes;
+        std::size_t limit;
+        std::string kept;
+    };
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    const std::vector<Case> cases = {
+        {"Vidéo ordinaire", 300, "Vidéo ordinaire"},
+        {"abc\u202Eexe.cba", 300, "abcexe.cba"},                                    // right-to-left override
+        {"\u202A\u202B\u202C\u202D\u202Ex\u2066\u2067\u2068\u2069", 300, "x"},       // each embedding, isolate
+        {"\u2065\u206A\u2029\u202F", 300, "\u2065\u206A\u2029\u202F"},             // their neighbours stay
+        {"\u200Fשלום, world\u200E!\u061C", 300, "\u200Fשלום, world\u200E!\u061C"},    // directional marks stay
+        {"a\xFF\xE2\x80z", 300, "a" + r + r + "z"},                                   // invalid sequences
+        {"éèà€𝄞", 3, "éèà"},                                                       // cut on characters
+        {"\u202E\u202Eabc", 2, "ab"},                                                // dropped ones do not count
+        {"", 300, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(outside_text(c.bytes, c.limit), c.kept) << c.bytes;
+    const std::string huge(10'000'000, 'x');
+    EXPECT_EQ(outside_text(huge, 300), std::string(300, 'x'));
+}
+
+TEST(Text, MessagesBeforeAnotherSentenceEndAsSentences) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"Liste des vidéos absente", "Liste des vidéos absente."},
+        {"Chargement annulé.", "Chargement annulé."},
+        {"Patientez…", "Patientez…"},
+        {"Réessayer ?", "Réessayer ?"},
+        {"Introuvable !", "Introuvable !"},
+        {"Erreur du lecteur (MPV -13)", "Erreur du lecteur (MPV -13)."},
+        {"Réponse trop volumineuse \n", "Réponse trop volumineuse."},
+        {"Fin. ", "Fin."},
+        {"", ""},
+    };
+    for (const auto& [message, sentence] : cases) EXPECT_EQ(as_sentence(message), sentence) << message;
+}
+
 TEST(Text, AsciiCase) {
     EXPECT_TRUE(equals_ascii_case_insensitive("Youtube", "YOUTUBE"));
     EXPECT_FALSE(equals_ascii_case_insensitive("youtube", "youtub"));

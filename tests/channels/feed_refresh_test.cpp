@@ -36,6 +36,11 @@ t::SiteCase feed_case(std::string body, int status = 200, std::string type = "te
     return c;
 }
 
+t::SiteCase chunked(t::SiteCase c) {
+    c.chunked = true;
+    return c;
+}
+
 TEST(FeedDownload, WriteOutLine) {
     const std::pair<std::string, std::string> cases[] = {
         {"<feed/>\n200 text/xml; charset=UTF-8", "body:<feed/>"},
@@ -138,12 +143,15 @@ TEST_F(FeedRefresh, RefusedResponsesKeepTheCacheAndCountAsAttempts) {
         {feed_case("gone", 404, "text/html"), kUnavailable},
         {feed_case(feed_document({}, "UCotherotherotherotherot"), 200, "application/atom+xml"),
          "L’identité du flux ne correspond pas à la chaîne suivie."},
-        {feed_case(std::string(kFeedMaxBytes + 1, ' '), 200, "application/xml"), kUnavailable},
+        // Too long, whether the length is declared (curl stops at once) or the body comes in chunks.
+        {feed_case(std::string(kFeedMaxBytes + 1, ' '), 200, "application/xml"), "Flux de chaîne trop volumineux"},
+        {chunked(feed_case(std::string(kFeedMaxBytes + 1, ' '), 200, "application/xml")),
+         "Flux de chaîne trop volumineux"},
     };
     for (const auto& [served, message] : cases) {
         now_ += 10;
         site_->set_cases({served});
-        EXPECT_EQ(refresh_message(), message) << served.status << " " << served.content_type;
+        EXPECT_EQ(refresh_message(), message) << served.status << " " << served.content_type << " " << served.chunked;
         EXPECT_EQ(rows("SELECT attempted FROM feed_checks"), (std::vector<std::string>{std::to_string(now_)}));
     }
     EXPECT_EQ(rows("SELECT video_id,published FROM subscription_items ORDER BY video_id"), cached);
@@ -207,7 +215,7 @@ TEST(FeedStore, FailureHalfwayLeavesNothing) {
     Result<std::vector<FeedItem>> items = parse_channel_feed(feed_document(numbered_entries(3)), {kFollowedId, "Nom", ""});
     const Result<FeedStore> stored = store_feed_items(*db, kFollowedId, *items, kNewest + 60);
     ASSERT_FALSE(stored.ok());
-    EXPECT_EQ(stored.error().message, "disque plein");
+    EXPECT_EQ(stored.error().message, "contrainte de la bibliothèque non respectée (disque plein)");
     EXPECT_EQ(testing_library::rows(*db, "SELECT (SELECT count(*) FROM subscription_items)+(SELECT count(*) FROM "
                                          "subscription_marks)+(SELECT count(*) FROM subscription_baselines)"),
               (std::vector<std::string>{"0"}));

@@ -107,6 +107,27 @@ TEST(SiteServer, AnswersCasesThroughRealCurlAndRecordsRequests) {
     EXPECT_EQ(curl_through(site, ca, {}, "https://www.youtube.com/x?a=1"), "second");
 }
 
+// A plain body answers a request for one byte range with that part, so that a player can seek in a long clip;
+// a range past the end gets the whole body.
+TEST(SiteServer, AnswersOneByteRangeOfAPlainBody) {
+    SiteServer site({{.path = "/clip.mp4", .body = "hello world"}});
+    const fs::path ca = site.ca_certificate();
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "hello world 200"},
+        {{"-r", "0-4"}, "hello 206"},
+        {{"-r", "6-"}, "world 206"},
+        {{"-r", "-5"}, "world 206"},
+        {{"-r", "4-4"}, "o 206"},
+        {{"-r", "20-"}, "hello world 200"},
+    };
+    for (const auto& [range, answer] : cases) {
+        std::vector<std::string> args = range;
+        args.insert(args.end(), {"--write-out", " %{http_code}"});
+        EXPECT_EQ(curl_through(site, ca, args, "https://rr1---sn-x.googlevideo.com/clip.mp4"), answer)
+            << (range.empty() ? "" : range[1]);
+    }
+}
+
 TEST(SiteServer, RefusedByAnotherAuthority) {
     SiteServer site({{.path = "/", .body = "never"}});
     TempDir dir;

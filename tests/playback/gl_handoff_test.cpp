@@ -162,7 +162,7 @@ TEST_F(GlHandOff, FailedAnswersAndTheSetupErrorFailTheCreationWithTheirText) {
     };
     const std::vector<Case> cases = {
         {"context refused", true, -13, false,
-         "Création du contexte vidéo OpenGL : Erreur du lecteur (MPV -13) : fake error",
+         "Création du contexte vidéo OpenGL : Erreur du lecteur (MPV -13) : échec du chargement",
          {"create", "render_context_create refused", "terminate_destroy"}},
         {"graphics interface not OpenGL at the request", false, 0, false, kGlNotOpenGlText,
          {"create", "terminate_destroy"}},

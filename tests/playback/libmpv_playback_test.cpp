@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "core/console/console_modes.h"
 #include "fixtures/fixtures.h"
+#include "playback/libmpv.h"
 #include "playback/playback_service.h"
 
 using namespace brisquelle;
@@ -74,6 +76,58 @@ TEST(LibmpvLoader, MissingEntryPointFailsWithTheLoaderText) {
     EXPECT_EQ(a->get(), b->get());
 }
 
+// libmpv's codes get French words in the message (its own English stays in the trace); a code it does not define
+// keeps its number only.
+TEST(LibmpvErrors, CodesHaveFrenchWordsAndAnUnknownOneOnlyItsNumber) {
+    auto lib = load_libmpv();
+    ASSERT_TRUE(lib.ok()) << lib.error().message;
+    const std::pair<int, const char*> cases[] = {
+        {-1, "Erreur du lecteur (MPV -1) : file d’évènements pleine"},
+        {-7, "Erreur du lecteur (MPV -7) : valeur d’option refusée"},
+        {-10, "Erreur du lecteur (MPV -10) : propriété indisponible"},
+        {-13, "Erreur du lecteur (MPV -13) : échec du chargement"},
+        {-14, "Erreur du lecteur (MPV -14) : sortie audio impossible à initialiser"},
+        {-17, "Erreur du lecteur (MPV -17) : format de fichier non reconnu ou fichier endommagé"},
+        {-20, "Erreur du lecteur (MPV -20) : erreur non précisée"},
+        {-21, "Erreur du lecteur (MPV -21)"},
+        {-1000, "Erreur du lecteur (MPV -1000)"},
+    };
+    for (const auto& [code, message] : cases) {
+        const Status status = mpv_error_text(**lib, code);
+        ASSERT_FALSE(status.ok()) << code;
+        EXPECT_EQ(status.error().message, message);
+        EXPECT_EQ(status.error().code, code);
+    }
+    // Every code libmpv defines has words of its own, none of them libmpv's.
+    std::set<std::string> words;
+    for (int code = -1; code >= -20; --code) {
+        const std::string message = mpv_error_text(**lib, code).error().message;
+        const std::string prefix = "Erreur du lecteur (MPV " + std::to_string(code) + ") : ";
+        ASSERT_EQ(message.rfind(prefix, 0), 0u) << message;
+        const std::string own = (*lib)->mpv_error_string(code);
+        EXPECT_EQ(message.find(own), std::string::npos) << message;
+        EXPECT_TRUE(words.insert(message.substr(prefix.size())).second) << message;
+    }
+    EXPECT_TRUE(mpv_error_text(**lib, 0).ok());
+}
+
+// A file that cannot be opened ends with the French words of libmpv's code.
+TEST(LibmpvService, AMissingFileEndsWithTheFrenchTextOfItsCode) {
+    auto service = spawn_playback_service(SoftwareRenderMode{}, nullptr);
+    ASSERT_TRUE(service.ok());
+    ASSERT_TRUE(service->send(request::Open{stream_of("/nonexistent/clip.mp4"), 1, 0, 0, true, false, 30}));
+    std::optional<std::string> failure;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!failure && std::chrono::steady_clock::now() < deadline) {
+        auto e = service->wait_event(milliseconds(100));
+        if (!e || event_session(*e) != 1) continue;
+        if (const auto* failed = std::get_if<event::Error>(&*e)) failure = failed->message;
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, "Lecture interrompue : Erreur du lecteur (MPV -13) : échec du chargement. Vérifiez la "
+                        "connexion et les codecs, puis réessayez.");
+}
+
 // A library that cannot be loaded fails the OpenGL attempt first: traced as the fallback, answered by one Error.
 TEST(LibmpvLoader, UnloadableLibraryIsTracedAsAnOpenGlFallback) {
     if (in_child()) {
@@ -116,7 +170,8 @@ TEST(LibmpvPlayer, CreationOptionsInOrder) {
         keys.push_back(child.err.substr(at, child.err.find(' ', at) - at));
     }
     const std::vector<std::string> expected = {
-        "config", "terminal", "vo", "ao", "ytdl", "osd-level", "network-timeout", "idle", "load-scripts", "hwdec",
+        "config", "terminal", "vo", "ao", "audio-fallback-to-null", "ytdl", "osd-level", "network-timeout", "idle",
+        "load-scripts", "hwdec",
         "cache", "cache-on-disk", "demuxer-thread", "demuxer-readahead-secs", "cache-secs", "demuxer-max-bytes",
         "demuxer-max-back-bytes", "cache-pause", "cache-pause-initial", "cache-pause-wait", "demuxer-cache-wait",
         "start", "volume", "mute", "pause"};
@@ -210,7 +265,7 @@ TEST(ConsoleModes, DiagnosePlayerPrintsItsTwoLines) {
     }
     auto child = rerun("ConsoleModes.DiagnosePlayerPrintsItsTwoLines", {"BRISQUELLE_SW_RENDER= 720"});
     EXPECT_EQ(child.exit_code, 0) << child.err;
-    EXPECT_EQ(child.err.find("BRISQUELLE_SW_RENDER : choisir 540, 720, 1080 ou adaptive ; rendu stable conservé\n"),
+    EXPECT_EQ(child.err.find("BRISQUELLE_SW_RENDER : choisir 540, 720, 1080 ou adaptive\n"),
               0u)
         << child.err;
     const auto first_line = child.out.find("yt-dlp : ");

@@ -58,7 +58,7 @@ TEST(PlayerCommands, NulWordAndLibmpvRefusal) {
     fake_mpv::state().command_status = -4;
     auto refused = send_player_command(*lib, h, {"loadfile"});
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().message, "Erreur du lecteur (MPV -4) : fake error");
+    EXPECT_EQ(refused.error().message, "Erreur du lecteur (MPV -4) : paramètre invalide");
 }
 
 TEST(PlayerEvents, DrainTurnsEventsIntoNotices) {
@@ -75,13 +75,13 @@ TEST(PlayerEvents, DrainTurnsEventsIntoNotices) {
     fake_mpv::push_end_file(0, 0);
     auto notices = drain_player_events(*lib, h);
     ASSERT_EQ(notices.size(), 5u);
-    EXPECT_EQ(std::get<PlayerFailure>(notices[0]).message, "Erreur du lecteur (MPV -12) : fake error");
+    EXPECT_EQ(std::get<PlayerFailure>(notices[0]).message, "Erreur du lecteur (MPV -12) : échec de la commande");
     EXPECT_TRUE(std::holds_alternative<FileLoaded>(notices[1]));
     EXPECT_EQ(std::get<PlayerFailure>(notices[2]).message,
               "Lecture interrompue : flux indisponible. Vérifiez la connexion et les codecs, puis réessayez.");
     EXPECT_EQ(std::get<PlayerFailure>(notices[3]).message,
-              "Lecture interrompue : Erreur du lecteur (MPV -13) : fake error. Vérifiez la connexion et les codecs, "
-              "puis réessayez.");
+              "Lecture interrompue : Erreur du lecteur (MPV -13) : échec du chargement. Vérifiez la connexion et les "
+              "codecs, puis réessayez.");
     EXPECT_TRUE(std::holds_alternative<FileEnded>(notices[4]));
 
     for (int i = 0; i < 70; ++i) fake_mpv::push_event(MPV_EVENT_FILE_LOADED);
@@ -100,6 +100,7 @@ TEST(PlayerEvents, MissingSoundOutputIsANoticeAndTheFileStillEnds) {
         for (const auto& notice : drain_player_events(*lib, h)) {
             names.push_back(std::holds_alternative<FileEnded>(notice)                ? "ended"
                             : std::holds_alternative<SoundOutputUnavailable>(notice) ? "no sound"
+                            : std::holds_alternative<SoundOutputOpen>(notice)        ? "sound"
                             : std::holds_alternative<FileLoaded>(notice)             ? "loaded"
                                                                                      : "error");
         }
@@ -108,15 +109,19 @@ TEST(PlayerEvents, MissingSoundOutputIsANoticeAndTheFileStillEnds) {
     using Names = std::vector<std::string>;
     auto& state = fake_mpv::state();
 
-    // A file with a sound track: the playback starts without an output, then with one.
+    // A file with a sound track: the playback starts without an output (the track dropped, or played into the
+    // null output), then with one.
     state.doubles["track-list/count"] = 2;
     state.strings["track-list/0/type"] = "video";
     state.strings["track-list/1/type"] = "audio";
     fake_mpv::push_event(MPV_EVENT_PLAYBACK_RESTART);
     EXPECT_EQ(kinds(), Names{"no sound"});
+    state.strings["current-ao"] = "null";
+    fake_mpv::push_event(MPV_EVENT_PLAYBACK_RESTART);
+    EXPECT_EQ(kinds(), Names{"no sound"});
     state.strings["current-ao"] = "pulse";
     fake_mpv::push_event(MPV_EVENT_PLAYBACK_RESTART);
-    EXPECT_EQ(kinds(), Names{});
+    EXPECT_EQ(kinds(), Names{"sound"});
     // A file without sound needs no output.
     state.strings.erase("current-ao");
     state.doubles["track-list/count"] = 1;

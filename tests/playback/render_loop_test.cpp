@@ -124,7 +124,8 @@ TEST(RenderLoop, RenderFailureSendsOneMessageAndFreesTheContext) {
     LoopRun run;
     auto wake = std::make_shared<VirtualWake>(run.clock, run.stop, run.clock.now() + std::chrono::seconds(10));
     run.run(wake, stable_config());
-    EXPECT_EQ(*run.errors->try_receive(), "Rendu vidéo logiciel : Erreur du lecteur (MPV -7) : fake error");
+    EXPECT_EQ(*run.errors->try_receive(),
+              "Rendu vidéo logiciel : Erreur du lecteur (MPV -7) : valeur d’option refusée");
     EXPECT_FALSE(run.errors->try_receive());
     EXPECT_EQ(fake_mpv::state().contexts_alive, 0);
     EXPECT_EQ(fake_mpv::state().cores_alive, 0);  // the loop held the last share of the core

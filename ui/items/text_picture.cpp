@@ -16,22 +16,30 @@
 namespace brisquelle {
 namespace {
 
-// The lines of `block` as drawn: as many as the box's height holds (one at least), the last one elided where the
-// text goes on past it.
+// The lines of `block` as drawn: as many as the box's height holds (one at least), broken at word ends and within
+// a word wider than the box, the last one elided where the text goes on past it. As in a plain QML Text, the text's
+// own direction (its first strong character) sets the order of its runs and its side: the lines of a right-to-left
+// text end at the box's right edge.
 std::vector<TextPicture::Line> block_lines(const TextBlock& block) {
     std::vector<TextPicture::Line> lines;
     if (block.text.isEmpty()) return lines;
     const QFontMetricsF metrics(block.font);
     const qreal width = block.box.width();
+    const bool rtl = block.text.isRightToLeft();
+    const auto add = [&](QString text, qreal baseline) {
+        const qreal x = rtl ? block.box.right() - metrics.horizontalAdvance(text) : block.box.x();
+        lines.push_back({std::move(text), QPointF(x, block.box.y() + baseline)});
+    };
     const auto elided = [&](const QString& text) { return metrics.elidedText(text, Qt::ElideRight, width); };
     if (!block.wrapped) {
         const qreal top = block.centred ? (block.box.height() - metrics.height()) / 2 : 0;
-        lines.push_back({elided(block.text), QPointF(block.box.x(), block.box.y() + top + metrics.ascent())});
+        add(elided(block.text), top + metrics.ascent());
         return lines;
     }
     QTextLayout layout(block.text, block.font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
@@ -44,12 +52,15 @@ std::vector<TextPicture::Line> block_lines(const TextBlock& block) {
             break;
         }
         last_start = line.textStart();
-        lines.push_back({block.text.mid(line.textStart(), line.textLength()),
-                         QPointF(block.box.x(), block.box.y() + y + line.ascent())});
+        add(block.text.mid(line.textStart(), line.textLength()), y + line.ascent());
         y += line.height();
     }
     layout.endLayout();
-    if (cut) lines.back().text = elided(block.text.mid(last_start));
+    if (cut) {
+        const qreal baseline = lines.back().baseline.y() - block.box.y();
+        lines.pop_back();
+        add(elided(block.text.mid(last_start)), baseline);
+    }
     return lines;
 }
 
@@ -128,6 +139,7 @@ std::vector<PictureLayer> TextPicture::make_layers() const {
             prepare_painter(painter);
             painter.setFont(block.font);
             painter.setPen(block.colour);
+            painter.setLayoutDirection(block.text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
             for (const Line& line : lines) painter.drawText(line.baseline - at, line.text);
             return made;
         });

@@ -1,10 +1,11 @@
 #pragma once
 // TextPicture: the base of the items that draw the few plain texts of a video (a list row's, a card's) and its
 // channel's disc beside them, without an item per part. Each text has its box, font and colour, and sits at the top of its box or centred on its
-// height; one stays on a line, another wraps at word ends over the lines its box holds (one at least). Where a
-// text goes on past its box, the last line shown ends in an ellipsis. Each text is one picture, only as large as
-// its lines, kept for every item that shows the same text in a box of the same size (the rows of one channel
-// share its name). The disc is RoundImage's picture in the box the item gives it. UI thread.
+// height; one stays on a line, another wraps over the lines its box holds (one at least), at word ends and within
+// a word wider than the box. Where a text goes on past its box, the last line shown ends in an ellipsis. A
+// right-to-left text keeps to the right edge of its box, as a QML Text does. Each text is one picture, only as
+// large as its lines, kept for every item that shows the same text in a box of the same size (the rows of one
+// channel share its name). The disc is RoundImage's picture in the box the item gives it. UI thread.
 
 #include <QColor>
 #include <QFont>

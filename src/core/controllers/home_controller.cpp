@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "library/subscriptions.h"
 #include "core/main_window/main_window.h"
 #include "tools/youtube/search.h"
@@ -41,8 +42,9 @@ void take_feed_result(const HomeContext& home) {
     state.feed_job_in_flight = false;
     if (!result->outcome) {
         ++state.feed_failures;
-        home.window.set_home_status_text(QString::fromStdString(fmt::format(
-            "Chaîne {} : {} Le cache reste disponible.", result->channel_id, result->outcome.error().message)));
+        const std::string text = fmt::format("Chaîne {} : {} Le cache reste disponible.", result->channel_id,
+                                             as_sentence(result->outcome.error().message));
+        home.window.set_home_status_text(QString::fromStdString(text));
     }
     state.library_version.reset();
     if (state.feed_queue.empty()) {

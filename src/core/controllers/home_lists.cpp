@@ -1,6 +1,7 @@
 #include "core/controllers/home_page.h"
 #include "library/subscriptions.h"
 #include "core/main_window/main_window.h"
+#include "core/rows/labels.h"
 
 namespace brisquelle {
 namespace {
@@ -79,7 +80,7 @@ std::optional<HomePlay> play_home_item(const HomeState& state, std::uint32_t lis
 double home_item_start(const HomeState& state, bool from_news, int index) {
     if (from_news || index < 0 || static_cast<std::size_t>(index) >= state.resume_rows.size()) return 0;
     const HistoryEntry& row = state.resume_rows[static_cast<std::size_t>(index)];
-    return row.completed ? 0 : std::max(row.position, 0.0);
+    return row.completed || !is_known_position(row.position, row.duration) ? 0 : row.position;
 }
 
 }  // namespace brisquelle

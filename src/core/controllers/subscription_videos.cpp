@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "base/ids.h"
+#include "base/text.h"
 #include "core/controllers/subscriptions_page.h"
 #include "core/controllers/video_grid.h"
 #include "library/queries.h"
@@ -159,7 +160,8 @@ void apply_channel_page_reply(const SubscriptionsContext& page, subscription_rep
     if (!reply.outcome) {
         if (reply.start == 1) state.next_page_start = 1;
         window.set_subscriptions_status_text(q(fmt::format(
-            "Chargement impossible : {} Les vidéos déjà affichées sont conservées.", reply.outcome.error().message)));
+            "Chargement impossible : {} Les vidéos déjà affichées sont conservées.",
+            as_sentence(reply.outcome.error().message))));
         window.set_channel_videos_has_more(state.next_page_start.has_value());
         return;
     }

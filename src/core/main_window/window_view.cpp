@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlError>
+#include <QQuickGraphicsDevice>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSurfaceFormat>
@@ -14,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "core/main_window/main_window.h"
+#include "window/opengl_check.h"
 #include "window/window_frames.h"
 #include "window/window_properties.h"
 
@@ -36,12 +39,23 @@ void prepare_window_rendering(bool opengl) {
 Result<QQuickWindow*> load_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
                                        std::optional<std::string>& scene_error) {
     // Where the interface's face is missing, Carlito stands for it: the captions of the fixed-width buttons fit
-    // in it, where fontconfig's default substitute (DejaVu Sans) is much wider and cuts them.
-    QFont::insertSubstitution(QStringLiteral("Segoe UI"), QStringLiteral("Carlito"));
-    // A plain Text takes the application font, not the window's.
+    // in it, where fontconfig's default substitute (DejaVu Sans) is much wider and cuts them. Characters that
+    // neither has come first from the colour emoji face, before fontconfig's fallbacks, whose sans faces draw
+    // some emoji (☺, 😀, ❤) in outline; only after a face that exists, since the first face found would draw
+    // every text with the emoji face's metrics.
+    QStringList faces{QStringLiteral("Carlito")};
+    if (QFontDatabase::hasFamily(QStringLiteral("Segoe UI")) || QFontDatabase::hasFamily(faces.front()))
+        faces.append(QStringLiteral("Noto Color Emoji"));
+    QFont::insertSubstitutions(QStringLiteral("Segoe UI"), faces);
+    // A plain Text takes the application font, not the window's. Every text is greyscale-antialiased and drawn
+    // from the font's own rasterised glyphs, as the rows and cards paint theirs into transparent pictures (where
+    // no subpixel antialiasing can be): the OpenGL renderer would otherwise draw the QML texts from distance
+    // fields with subpixel colour fringes, beside grey painted ones.
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(14);
+    font.setStyleStrategy(QFont::NoSubpixelAntialias);
     QGuiApplication::setFont(font);
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     // The load's warnings explain a window that did not come up; the collector lives only for the load, since
     // it refers to this frame.
     QStringList warnings;
@@ -60,6 +74,10 @@ Result<QQuickWindow*> load_main_window(QQmlApplicationEngine& engine, MainWindow
     if (window == nullptr) {
         return Error{fmt::format("La fenêtre principale n’a pas pu être chargée : {}",
                                  warnings.join(QStringLiteral(" ; ")).toStdString())};
+    }
+    // The graphical start's checked context, when it made one: the window makes no second one.
+    if (QOpenGLContext* context = window_opengl_context()) {
+        window->setGraphicsDevice(QQuickGraphicsDevice::fromOpenGLContext(context));
     }
     QObject::connect(window, &QQuickWindow::sceneGraphError, window,
                      [&scene_error](QQuickWindow::SceneGraphError, const QString& message) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "tools/youtube/counts.h"
+
 namespace brisquelle {
 namespace {
 
@@ -46,10 +48,15 @@ QColor avatar_colour(std::string_view utf8_name) {
     return QColor::fromRgba(kPalette[avatar_hash(utf8_name) % 8]);
 }
 
+bool is_known_position(double position, double duration) {
+    if (!is_known_time(position) || position < 0) return false;
+    return !(is_known_time(duration) && duration > 0) || whole_seconds(position) <= whole_seconds(duration);
+}
+
 std::string resume_label_text(double position, double duration, bool completed) {
     if (completed) return "Revoir depuis le début";
-    if (!(position >= 5)) return "Lire depuis le début";
-    if (duration > 0) {
+    if (!(position >= 5) || !is_known_position(position, duration)) return "Lire depuis le début";
+    if (is_known_time(duration) && duration > 0) {
         const std::uint64_t total = whole_seconds(duration);
         return fmt::format("Reprendre · {} / {}:{:02}", minutes_and_seconds(position), total / 60, total % 60);
     }

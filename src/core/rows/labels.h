@@ -27,7 +27,12 @@ std::uint32_t avatar_hash(std::string_view utf8_name);
 // Entry h mod 8 of the avatar palette (opaque).
 QColor avatar_colour(std::string_view utf8_name);
 
-// "Revoir depuis le début", "Reprendre · 1:05 / 62:05", "Reprendre · 0:05" or "Lire depuis le début".
+// Whether a stored position is a place in a video: a known time (not 1,000 hours or more), not negative, and
+// not past the end of a known duration above 0 (whole seconds compared). An unknown one offers no resume.
+bool is_known_position(double position, double duration);
+
+// "Revoir depuis le début", "Reprendre · 1:05 / 62:05", "Reprendre · 0:05" or "Lire depuis le début" (also for
+// an unknown position); an unknown duration is left out.
 std::string resume_label_text(double position, double duration, bool completed);
 
 // The labels and selected index of the quality picker; `changed` tells whether the labels differ from those shown.

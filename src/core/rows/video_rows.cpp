@@ -3,12 +3,16 @@
 #include "base/dates.h"
 #include "core/rows/channel_logos.h"
 #include "core/rows/labels.h"
+#include "tools/youtube/counts.h"
 
 namespace brisquelle {
 namespace {
 
 float watch_progress(const PlaybackProgress& progress) {
-    if (progress.completed || !(progress.duration > 0)) return 0;
+    if (progress.completed || !(progress.duration > 0) || !is_known_time(progress.duration) ||
+        !is_known_position(progress.position, progress.duration)) {
+        return 0;
+    }
     return static_cast<float>(progress.position / progress.duration);
 }
 

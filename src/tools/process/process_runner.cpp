@@ -64,6 +64,21 @@ Collection collect(CappedPipe& out, CappedPipe& err, Instant deadline, const Can
     return Collection::Complete;
 }
 
+// The connection failures that curl ("Failed to connect … : Couldn't connect to server", "Recv failure:
+// Connection reset by peer") and yt-dlp (the system's texts of the socket errors and of the name look-up, as
+// Python words them) write.
+bool is_connection_failure(std::string_view standard_error) {
+    static constexpr std::string_view kNeedles[] = {
+        "Failed to connect",   "Couldn't connect",       "Connection refused",           "Connection reset",
+        "Connection aborted",  "Network is unreachable", "Network is down",              "No route to host",
+        "Host is unreachable", "name resolution",        "Name or service not known",    "Remote end closed connection",
+        "No address associated with hostname",
+    };
+    return std::any_of(std::begin(kNeedles), std::end(kNeedles), [&](std::string_view needle) {
+        return standard_error.find(needle) != std::string_view::npos;
+    });
+}
+
 }  // namespace
 
 std::string child_failure_message(std::string_view program, std::string_view standard_error) {
@@ -74,7 +89,9 @@ std::string child_failure_message(std::string_view program, std::string_view sta
     }
     if (has("Sign in") || has("bot")) return "YouTube demande une vérification. Réessayez plus tard.";
     if (has("unavailable") || has("Private video")) return "Cette vidéo est indisponible ou privée.";
-    if (has("network") || has("resolve") || has("timed out")) return "Réseau inaccessible. Vérifiez votre connexion.";
+    if (has("network") || has("resolve") || has("timed out") || is_connection_failure(standard_error)) {
+        return "Réseau inaccessible. Vérifiez votre connexion.";
+    }
     if (has("Requested format")) return "Cette qualité est indisponible. Essayez Auto ou une résolution inférieure.";
     return "Échec de l’extraction. Vérifiez la version de yt-dlp et réessayez.";
 }
@@ -161,7 +178,7 @@ ProcessOutput run_process(const ProcessRun& run) {
 
     if (message) return Error{std::move(*message), 0};
     if (exit_code_of(*status) == 0) return std::move(out.bytes());
-    return Error{child_failure_message(run.program, err.bytes()), 0};
+    return Error{child_failure_message(run.program, err.bytes()), exit_code_of(*status).value_or(0)};
 }
 
 }  // namespace brisquelle

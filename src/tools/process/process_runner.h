@@ -19,7 +19,9 @@ namespace brisquelle {
 using CancelFlag = std::atomic<bool>;
 using SharedCancel = std::shared_ptr<CancelFlag>;
 
-// The child's standard output (at most 8 MiB) when it exited with status 0, else one French sentence.
+// The child's standard output (at most 8 MiB) when it exited with status 0, else one French sentence; the
+// error's code is the exit status of a child that ended by itself with another status, the system's error number
+// of a child that could not be started, else 0.
 using ProcessOutput = Result<std::string>;
 
 struct ProcessRun {

@@ -7,6 +7,10 @@
 
 namespace brisquelle {
 
+bool is_known_count(double value) { return std::isfinite(value) && value < kCountLimit; }
+
+bool is_known_time(double seconds) { return std::isfinite(seconds) && seconds < kTimeLimitSeconds; }
+
 std::uint64_t whole_count(double value) {
     if (!(value > 0)) return 0;
     // 2^64 is the first double above the largest 64-bit integer.
@@ -32,6 +36,7 @@ std::string format_short_count(double value) {
 }
 
 std::string format_view_count(double value) {
+    if (!is_known_count(value)) return {};
     if (value >= 1'000'000) {
         const std::string scaled = value >= 1'000'000'000 ? format_scaled_count(value, 1'000'000'000, "Md")
                                                           : format_scaled_count(value, 1'000'000, "M");
@@ -45,6 +50,12 @@ std::string format_view_count(double value) {
     return fmt::format("{} vue", whole_count(value));
 }
 
-std::string format_audience_count(double value) { return format_short_count(value) + " spectateurs"; }
+std::string format_audience_count(double value) {
+    return is_known_count(value) ? format_short_count(value) + " spectateurs" : std::string();
+}
+
+std::string format_follower_count(double value) {
+    return is_known_count(value) ? format_short_count(value) + " abonnés" : std::string();
+}
 
 }  // namespace brisquelle

@@ -238,10 +238,10 @@ Result<StreamInfo> read_stream_info(const json& root, StreamQuality quality) {
     info.views = views_label(root);
     if (const auto upload_date = text_field(root, "upload_date")) info.date = format_upload_date(*upload_date);
     if (auto description = text_field(root, "description")) {
-        info.description = std::string(cut_scalar_values(*description, kDescriptionMaxCharacters));
+        info.description = outside_text(*description, kDescriptionMaxCharacters);
     }
     if (auto followers = number_field(root, "channel_follower_count")) {
-        info.followers = format_short_count(*followers) + " abonnés";
+        info.followers = format_follower_count(*followers);
     }
     if (auto channel_id = text_field(root, "channel_id")) info.channel_id = std::string(*channel_id);
 

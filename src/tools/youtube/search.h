@@ -38,7 +38,7 @@ std::optional<Error> search_query_refusal(std::string_view text);
 std::optional<VideoEntry> next_video_entry(nlohmann::json::const_iterator& position,
                                            nlohmann::json::const_iterator end);
 
-// "m:ss" below one hour, else "h:mm:ss"; empty when the value is not a number.
+// "m:ss" below one hour, else "h:mm:ss"; empty when the value is not a number or an unknown time.
 std::string format_duration_label(const nlohmann::json& duration);
 
 // The thumbnail address chosen from a "thumbnails" value (a list of {url, width} objects).

@@ -32,15 +32,15 @@ std::optional<VideoEntry> read_entry(const json& value) {
         entry.views = format_view_count(*views);
     }
     if (auto description = text_field(item, "description")) {
-        entry.secondary = std::string(cut_scalar_values(*description, kSearchSecondaryMaxCharacters));
+        entry.secondary = outside_text(*description, kSearchSecondaryMaxCharacters);
     }
     entry.id = std::string(*id);
     const std::optional<std::string_view> title = text_field(item, "title");
-    entry.title = title ? std::string(*title) : std::string("Sans titre");
+    entry.title = title ? outside_text(*title, kVideoTitleMaxCharacters) : std::string("Sans titre");
     if (auto channel = text_field(item, "channel")) {
-        entry.channel = std::string(*channel);
+        entry.channel = outside_text(*channel, kChannelNameMaxCharacters);
     } else if (auto uploader = text_field(item, "uploader")) {
-        entry.channel = std::string(*uploader);
+        entry.channel = outside_text(*uploader, kChannelNameMaxCharacters);
     }
     if (const json* thumbnails = field(item, "thumbnails")) entry.thumbnail = choose_thumbnail(*thumbnails);
     if (auto channel_id = text_field(item, "channel_id")) entry.channel_id = std::string(*channel_id);
@@ -57,7 +57,7 @@ std::optional<std::uint64_t> usable_width(const json& thumbnail) {
 }  // namespace
 
 std::string format_duration_label(const json& duration) {
-    if (!duration.is_number()) return {};
+    if (!duration.is_number() || !is_known_time(duration.get<double>())) return {};
     const std::uint64_t s = whole_count(duration.get<double>());
     if (s < 3600) return fmt::format("{}:{:02}", s / 60, s % 60);
     return fmt::format("{}:{:02}:{:02}", s / 3600, (s % 3600) / 60, s % 60);

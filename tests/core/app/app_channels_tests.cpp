@@ -64,26 +64,33 @@ TEST_F(AppChannels, ResumeTileOpensFromItsPositionWithTheFollowingRowsUpNext) {
     {
         auto db = open_library(library_file());
         ASSERT_TRUE(db);
-        // Newest first on the home page: the finished one, then the one stopped at 42.5 s, then one not begun.
-        for (const char* id : {"aaaaaaaaaaa", "bbbbbbbbbbb", "ccccccccccc"}) {
+        // Newest first on the home page: the finished one, then the one stopped at 42.5 s, then one not begun, then
+        // one whose stored position no video has.
+        for (const char* id : {"aaaaaaaaaaa", "bbbbbbbbbbb", "ccccccccccc", "ddddddddddd"}) {
             ASSERT_TRUE(upsert_video(*db, VideoEntry{.id = id, .title = id, .channel = "Nom"}));
         }
         ASSERT_TRUE(db->execute("INSERT INTO history(id,viewed) VALUES('aaaaaaaaaaa',300),('bbbbbbbbbbb',200),"
-                                "('ccccccccccc',100)"));
+                                "('ccccccccccc',100),('ddddddddddd',50)"));
         ASSERT_TRUE(db->execute("INSERT INTO playback_progress VALUES('aaaaaaaaaaa',100,100,1,300),"
-                                "('bbbbbbbbbbb',42.5,100,0,200)"));
+                                "('bbbbbbbbbbb',42.5,100,0,200),('ddddddddddd',1.8446744073709552e19,0,0,50)"));
     }
     App app(config());
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
-    ASSERT_EQ(mw.home_resume_list()->rows().size(), 3u);
+    ASSERT_EQ(mw.home_resume_list()->rows().size(), 4u);
+    EXPECT_EQ(mw.home_resume_list()->rows()[3].resume_label.toStdString(), "Lire depuis le début");
 
     emit mw.home_item_clicked(false, 1);
     ASSERT_TRUE(app.state().current_video);
     EXPECT_EQ(app.state().current_video->id, "bbbbbbbbbbb");
     EXPECT_EQ(app.state().start_position, 42.5);
-    ASSERT_EQ(app.suggestions().up_next.size(), 1u);
+    ASSERT_EQ(app.suggestions().up_next.size(), 2u);
     EXPECT_EQ(app.suggestions().up_next[0].id, "ccccccccccc");
+
+    emit mw.home_item_clicked(false, 3);
+    ASSERT_TRUE(app.state().current_video);
+    EXPECT_EQ(app.state().current_video->id, "ddddddddddd");
+    EXPECT_EQ(app.state().start_position, 0);
     app.shutdown();
 }
 
@@ -123,9 +130,7 @@ TEST_F(AppChannels, ArrivingLogoReachesTheShownTilesOfItsChannel) {
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
     QQuickWindow& window = *app.window();
-    window.show();
-    window.resize(1296, 900);
-    ASSERT_TRUE(process_until([&] { return window.isExposed() && window.width() == 1296; }));
+    ASSERT_TRUE(show_window(app, QSize(1296, 900)));
     const auto avatar_logo_shown = [&](const char* tile) {
         const QList<QQuickItem*> tiles = items_named(window.contentItem(), QString::fromLatin1(tile));
         if (tiles.size() != 1) return false;

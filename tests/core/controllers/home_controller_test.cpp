@@ -114,10 +114,11 @@ TEST_F(HomeControl, RunEndTextsWithAndWithoutAFailingChannel) {
     window_.set_current_page(QStringLiteral("Historique"));
     start_feed_refresh(home(), true);
     ASSERT_EQ(feed_jobs_.try_receive()->channel.id, channel_id(2));
-    const std::string failure = "Publications indisponibles : vérifiez la connexion ou réessayez plus tard.";
-    feed_results_.try_send(FeedRefreshResult{error(failure), channel_id(2)});
+    // The reader's message ends as a sentence before the one that follows it.
+    feed_results_.try_send(FeedRefreshResult{error("Flux de chaîne trop volumineux"), channel_id(2)});
     tick();
-    const std::string shown = fmt::format("Chaîne {} : {} Le cache reste disponible.", channel_id(2), failure);
+    const std::string shown =
+        fmt::format("Chaîne {} : Flux de chaîne trop volumineux. Le cache reste disponible.", channel_id(2));
     EXPECT_EQ(status(), shown);
     ASSERT_EQ(feed_jobs_.try_receive()->channel.id, channel_id(1));
     EXPECT_TRUE(window_.home_refresh_busy());
@@ -261,7 +262,9 @@ TEST_F(HomeControl, PlayerInViewDefersTheReloadButNotTheCount) {
     tick();
     EXPECT_EQ(window_.home_news_list()->rows().size(), 1u);
 
-    on_mark_all_seen(home());
+    // What the library writer does for "mark all seen", then its outcome.
+    ASSERT_TRUE(mark_all_feed_items_announced(library_));
+    apply_feed_marked_seen(home(), {});
     EXPECT_EQ(window_.news_count(), 0);
     EXPECT_EQ(testing_library::rows(library_, "SELECT seen,announced FROM subscription_items"),
               std::vector<std::string>{"0|1"});

@@ -71,6 +71,14 @@ TEST(ResumeLabel, FollowsCompletionAndPosition) {
         {3725.9, 0, false, "Reprendre · 62:05"},
         {500, 100, true, "Revoir depuis le début"},
         {nan, 100, false, "Lire depuis le début"},
+        // A position or a duration no video has is unknown: no resume, no duration.
+        {1.8446744073709552e19, 0, false, "Lire depuis le début"},
+        {3'600'000, 0, false, "Lire depuis le début"},
+        {3'599'999, 0, false, "Reprendre · 59999:59"},
+        {101, 100, false, "Lire depuis le début"},
+        {100.9, 100, false, "Reprendre · 1:40 / 1:40"},
+        {65, 1e30, false, "Reprendre · 1:05"},
+        {65, std::numeric_limits<double>::infinity(), false, "Reprendre · 1:05"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(resume_label_text(c.position, c.duration, c.completed), c.expected) << c.position;
@@ -187,6 +195,19 @@ TEST_F(VideoRows, ReadsProgressFavouriteSubscriptionAndLogo) {
     EXPECT_EQ(degraded.progress, 0.0f);
     EXPECT_FALSE(degraded.favorite);
     EXPECT_TRUE(degraded.subscribed);
+}
+
+// A stored position or duration that no video has gives no watch progress, rather than a bar many times too long.
+TEST_F(VideoRows, UnknownPositionsShowNoProgress) {
+    testing_library::exec(db, "INSERT INTO videos VALUES('aaaaaaaaaaa','t','c',''),('bbbbbbbbbbb','t','c',''),"
+                              "('ccccccccccc','t','c',''),('ddddddddddd','t','c','');"
+                              "INSERT INTO playback_progress VALUES('aaaaaaaaaaa',1.8446744073709552e19,120,0,1),"
+                              "('bbbbbbbbbbb',60,1e30,0,1),('ccccccccccc',130,120,0,1),('ddddddddddd',60,120,0,1)");
+    const std::pair<const char*, float> cases[] = {
+        {"aaaaaaaaaaa", 0.0f}, {"bbbbbbbbbbb", 0.0f}, {"ccccccccccc", 0.0f}, {"ddddddddddd", 0.5f}};
+    for (const auto& [id, progress] : cases) {
+        EXPECT_FLOAT_EQ(video_item_from_entry(entry(id), {}, &db).progress, progress) << id;
+    }
 }
 
 // The rows of a whole list are built from one query, not from four for each row; each row still gets its own

@@ -35,6 +35,21 @@ TEST(ChildFailureMessage, FirstMatchingRuleWins) {
         {"curl", "curl: (6) Could not resolve host: github.com", network},
         {"curl", "curl: (28) Operation timed out after 8001 milliseconds", network},
         {"/opt/yt-dlp", "network error", network},
+        // Connection failures, as curl 7.88 and yt-dlp (Python's socket and name look-up errors) report them.
+        {"curl", "curl: (7) Failed to connect to www.youtube.com port 443 after 2 ms: Couldn't connect to server",
+         network},
+        {"curl", "curl: (56) Recv failure: Connection reset by peer", network},
+        {"curl", "curl: (35) OpenSSL SSL_connect: Connection reset by peer in connection to i.ytimg.com:443", network},
+        {"/opt/yt-dlp", "ERROR: [youtube] x: Unable to download API page: <urlopen error [Errno 111] Connection "
+         "refused>", network},
+        {"/opt/yt-dlp", "Failed to establish a new connection: [Errno 101] Network is unreachable", network},
+        {"/opt/yt-dlp", "<urlopen error [Errno 113] No route to host>", network},
+        {"/opt/yt-dlp", "<urlopen error [Errno -3] Temporary failure in name resolution>", network},
+        {"/opt/yt-dlp", "<urlopen error [Errno -2] Name or service not known>", network},
+        {"/opt/yt-dlp", "('Connection aborted.', RemoteDisconnected('Remote end closed connection without response'))",
+         network},
+        {"/opt/yt-dlp", "ERROR: [youtube] x: Video unavailable. Connection refused", unavailable},  // rule order
+        {"/opt/yt-dlp", "connection refused", other},                                              // case-sensitive
         {"/opt/yt-dlp", "ERROR: Requested format is not available", format},
         {"/opt/yt-dlp", "SIGN IN", other},                                      // case-sensitive text
         {"/opt/yt-dlp", "\xff\xfe invalid bytes then Private video", unavailable},

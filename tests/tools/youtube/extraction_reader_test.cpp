@@ -97,6 +97,23 @@ TEST(ExtractionReader, CombinedStreamWithoutDateOrViews) {
     EXPECT_EQ(read(dated)->date, "5 mars 2024");
 }
 
+// Counts past what the labels can mean leave their label empty; the description cannot reorder what is drawn.
+TEST(ExtractionReader, WatchLabelsOfUnknownCountsAndReorderingDescriptions) {
+    json root = document("extraction_combined.json");
+    root["view_count"] = 18446744073709551615.0;
+    root["channel_follower_count"] = 1e30;
+    root["description"] = "Ligne \u202Eexe.cba\u202C fin";
+    const auto info = read(root);
+    ASSERT_TRUE(info.ok()) << info.error().message;
+    EXPECT_EQ(info->views, "");
+    EXPECT_EQ(info->followers, "");
+    EXPECT_EQ(info->description, "Ligne exe.cba fin");
+
+    root["live_status"] = "is_live";
+    root["concurrent_view_count"] = 1e13;
+    EXPECT_EQ(read(root)->views, "");
+}
+
 TEST(ExtractionReader, SoundTrackRules) {
     json video_only = document("extraction_split.json");
     video_only["requested_formats"].erase(1);

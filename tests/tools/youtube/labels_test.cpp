@@ -39,11 +39,27 @@ TEST(CountLabels, ScaledAndShortCounts) {
     EXPECT_EQ(whole_count(std::numeric_limits<double>::quiet_NaN()), 0u);
 }
 
+// A count no video or channel can have is unknown: no label rather than a saturated number.
+TEST(CountLabels, CountsPastWhatTheLabelsMeanHaveNone) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double count : {1e12, 18446744073709551615.0, 1e30, inf, nan}) {
+        EXPECT_EQ(format_view_count(count), "") << count;
+        EXPECT_EQ(format_audience_count(count), "") << count;
+        EXPECT_EQ(format_follower_count(count), "") << count;
+    }
+    EXPECT_EQ(format_view_count(999'999'999'999), "999 Md de vues");
+    EXPECT_EQ(format_audience_count(999'999'999'999), "999 Md spectateurs");
+    EXPECT_EQ(format_follower_count(2.5e8), "250 M abonnés");
+    EXPECT_EQ(format_follower_count(0), "0 abonnés");
+}
+
 TEST(DurationLabels, SecondsToClockText) {
     const std::pair<nlohmann::json, const char*> cases[] = {
         {59.9, "0:59"},  {61, "1:01"},          {3599, "59:59"},       {3600, "1:00:00"},
         {3661, "1:01:01"}, {245, "4:05"},       {43389, "12:03:09"},   {-3, "0:00"},
-        {nullptr, ""},   {"245", ""},           {1e300, "5124095576030431:00:15"},
+        {nullptr, ""},   {"245", ""},           {3'599'999, "999:59:59"},  {3'600'000, ""},
+        {1e300, ""},
     };
     for (const auto& [value, label] : cases) EXPECT_EQ(format_duration_label(value), label) << value.dump();
 }

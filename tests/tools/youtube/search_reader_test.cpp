@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "data_files.h"
+#include "base/video_entry.h"
 #include "tools/youtube/search.h"
 
 namespace {
@@ -97,6 +98,62 @@ TEST(SearchReader, Failures) {
         ASSERT_FALSE(entries.ok()) << bytes;
         EXPECT_EQ(entries.error().message, message) << bytes;
     }
+}
+
+// yt-dlp writes a text with an unpaired surrogate as that one escape: the entry's text takes U+FFFD for it and
+// the other entries stand; a pair, an escaped backslash and the parser's other refusals are left as they are.
+TEST(SearchReader, UnpairedSurrogateEscapesBecomeReplacementCharacters) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    const std::pair<std::string, std::string> titles[] = {
+        {R"(\ud800)", r},
+        {R"(a\udc00b)", "a" + r + "b"},
+        {R"(\uD83D\uDE00)", "\xF0\x9F\x98\x80"},                 // a pair: U+1F600
+        {R"(\ud83d\ud83d\ude00\ude00)", r + "\xF0\x9F\x98\x80" + r},
+        {R"(\ud800\u00e9)", r + "é"},
+        {R"(\\ud800)", R"(\ud800)"},                              // an escaped backslash, then letters
+        {R"(\\\ud800)", "\\" + r},
+    };
+    for (const auto& [escaped, title] : titles) {
+        const std::string answer = R"({"entries": [{"id": "aaaaaaaaaaa", "title": "Premier"},
+                                                   {"id": "bbbbbbbbbbb", "title": ")" + escaped + R"("},
+                                                   {"id": "ccccccccccc", "channel": "Chaîne \ud800"}]})";
+        const auto entries = parse_search_results(answer);
+        ASSERT_TRUE(entries.ok()) << escaped << ": " << entries.error().message;
+        ASSERT_EQ(entries->size(), 3u) << escaped;
+        EXPECT_EQ((*entries)[0].title, "Premier");
+        EXPECT_EQ((*entries)[1].title, title) << escaped;
+        EXPECT_EQ((*entries)[2].channel, "Chaîne " + r);
+    }
+    for (const char* refused : {R"({"entries": [{"id": "aaaaaaaaaaa", "title": "\ud8"}]})",
+                                R"({"entries": [{"id": "aaaaaaaaaaa", "title": "\uzzzz"}]})",
+                                R"({"entries": [{"id": "aaaaaaaaaaa"}], \ud800})",
+                                R"({"entries": [{"id": "aaaaaaaaaaa", "title": "\ud800"}])"}) {
+        const auto entries = parse_search_results(refused);
+        ASSERT_FALSE(entries.ok()) << refused;
+        EXPECT_EQ(entries.error().message, "Réponse YouTube invalide") << refused;
+    }
+}
+
+// Titles, channel names and descriptions enter bounded by characters, without the controls that reorder text.
+TEST(SearchReader, OutsideTextsAreBoundedAndCannotReorderWhatIsDrawn) {
+    std::string huge;
+    while (huge.size() < 100'000) huge += "é";
+    const json document = {{"entries",
+                            {{{"id", "aaaaaaaaaaa"}, {"title", huge}, {"channel", huge}, {"description", huge}},
+                             {{"id", "bbbbbbbbbbb"},
+                              {"title", "Essai \u202Eexe.cba"},
+                              {"uploader", "\u2067Nom\u2069"},
+                              {"description", "\u202Dtexte\u202C"}}}}};
+    const auto entries = parse_search_results(document.dump());
+    ASSERT_TRUE(entries.ok()) << entries.error().message;
+    const VideoEntry& long_one = (*entries)[0];
+    EXPECT_EQ(long_one.title, huge.substr(0, 2 * kVideoTitleMaxCharacters));
+    EXPECT_EQ(long_one.channel, huge.substr(0, 2 * kChannelNameMaxCharacters));
+    EXPECT_EQ(long_one.secondary, huge.substr(0, 2 * kSearchSecondaryMaxCharacters));
+    const VideoEntry& reordering = (*entries)[1];
+    EXPECT_EQ(reordering.title, "Essai exe.cba");
+    EXPECT_EQ(reordering.channel, "Nom");
+    EXPECT_EQ(reordering.secondary, "texte");
 }
 
 TEST(SearchReader, ThumbnailChoice) {
