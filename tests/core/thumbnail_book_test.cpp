@@ -274,7 +274,8 @@ TEST_F(BookTest, HoldsTheBandAndTheMostRecentOthersWithinTheBudget) {
     for (int start = 0; start <= 496; start += 2) {
         decode_band(start);
         const int first = std::max(start - kThumbnailBandRows, 0), end = std::min(start + 4 + kThumbnailBandRows, 500);
-        for (int row = first; row < end; ++row) ASSERT_TRUE(decoded(row)) << "row " << row << " of the band at " << start;
+        for (int row = first; row < end; ++row)
+            ASSERT_TRUE(decoded(row)) << "row " << row << " of the band at " << start;
         const ThumbnailBook::Held held = book_->held_pictures();
         most = std::max(most, held.pictures);
         ASSERT_LE(held.pictures, bound) << "at " << start;

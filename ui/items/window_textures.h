@@ -2,8 +2,9 @@
 // The textures of the pictures that a window's items show. One texture serves every node of the window that shows
 // the same picture. A texture that no node shows any more stays on the window's shelf, within a budget, the least
 // recently released leaving first, for as long as its picture stays in the picture cache: a page shown again then
-// draws its rows without converting and uploading their pictures again. The shelf is emptied when the window's scene graph goes, and forgotten with the window. Guarded:
-// each window's render thread makes and releases its own textures.
+// draws its rows without converting and uploading their pictures again. The shelf is emptied when the window's
+// scene graph goes, and forgotten with the window. Guarded: each window's render thread makes and releases its own
+// textures.
 
 #include <QImage>
 #include <QtGlobal>
