@@ -108,14 +108,9 @@ protected:
                                     "BRISQUELLE_PLAYER_TRACE=1", "QT_QPA_PLATFORM", "QT_QUICK_BACKEND",
                                     "WAYLAND_DISPLAY", "BRISQUELLE_VIDEO_OUTPUT"},
                                 playing.log);
-        ASSERT_TRUE(wait_until([&] {
-            const auto windows = input_->windows_of_process(playing.program->pid());
-            if (windows.empty()) return false;
-            const auto rect = input_->screen_rect(windows.front());
-            if (!rect || rect->width != 1320 || rect->height != 780) return false;
-            playing.window = windows.front();
-            return true;
-        }, 30s)) << "no 1320 × 780 window";
+        const auto shown = input_->wait_for_window(playing.program->pid(), 1320, 780, 30s);
+        ASSERT_TRUE(shown) << "no 1320 × 780 window";
+        playing.window = *shown;
         const auto logged = [&](const std::string& text) {
             return t::read_file(playing.log).find(text) != std::string::npos;
         };

@@ -192,14 +192,9 @@ protected:
         std::vector<std::string> argv = {folder_->executable().string()};
         if (!GetParam().opengl) argv.push_back("--software");
         program_.emplace(argv, env, log_file());
-        ASSERT_TRUE(wait_until([&] {
-            const auto windows = input_->windows_of_process(program_->pid());
-            if (windows.empty()) return false;
-            const auto rect = input_->screen_rect(windows.front());
-            if (!rect || rect->width != 1320 || rect->height != 780) return false;
-            window_ = windows.front();
-            return true;
-        }, 30s)) << "the program showed no 1320 × 780 window";
+        const auto shown = input_->wait_for_window(program_->pid(), 1320, 780, 30s);
+        ASSERT_TRUE(shown) << "the program showed no 1320 × 780 window";
+        window_ = *shown;
         // The first frames are drawn once the window is shown.
         ASSERT_TRUE(wait_until([&] { return distinct_colours(shot(), kHeaderBand) > 2; }, 15s));
     }
