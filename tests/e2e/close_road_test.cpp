@@ -32,20 +32,11 @@ namespace t = brisquelle::testing;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using t::wait_until;
 
 constexpr const char* kVideoId = "x1Fh-zm9tbR";
 // The home page's one resume tile, in window coordinates of the 1320 × 780 layout.
 const QPoint kResumeTile(430, 255);
-
-template <class Done>
-bool wait_until(Done done, std::chrono::milliseconds bound, std::chrono::milliseconds step = 50ms) {
-    const auto deadline = Clock::now() + bound;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(step);
-    }
-    return true;
-}
 
 // The position of the first line holding `text` at or after `from`, or npos.
 std::size_t line_with(const std::vector<std::string>& lines, const std::string& text, std::size_t from = 0) {
@@ -117,11 +108,9 @@ protected:
                                     "BRISQUELLE_PLAYER_TRACE=1", "QT_QPA_PLATFORM", "QT_QUICK_BACKEND",
                                     "WAYLAND_DISPLAY", "BRISQUELLE_VIDEO_OUTPUT"},
                                 playing.log);
-        ASSERT_TRUE(wait_until([&] {
-            const auto window = input_->window_of_size(playing.program->pid(), 1320, 780);
-            if (window) playing.window = *window;
-            return window.has_value();
-        }, 30s)) << "no 1320 × 780 window";
+        const auto shown = input_->wait_for_window(playing.program->pid(), 1320, 780, 30s);
+        ASSERT_TRUE(shown) << "no 1320 × 780 window";
+        playing.window = *shown;
         const auto logged = [&](const std::string& text) {
             return t::read_file(playing.log).find(text) != std::string::npos;
         };

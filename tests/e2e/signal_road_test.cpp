@@ -203,11 +203,9 @@ protected:
         if (!opengl) argv.push_back("--software");
         log_ = run / "program.log";
         program_.emplace(argv, environment(run), log_, std::vector<std::pair<int, int>>{{inherited_[1], kInheritedFd}});
-        ASSERT_TRUE(wait_until([&] {
-            const auto window = input_->window_of_size(program_->pid(), 1320, 780);
-            if (window) window_ = *window;
-            return window.has_value();
-        }, 30s)) << "no 1320 × 780 window";
+        const auto shown = input_->wait_for_window(program_->pid(), 1320, 780, 30s);
+        ASSERT_TRUE(shown) << "no 1320 × 780 window";
+        window_ = *shown;
         ASSERT_TRUE(wait_until([&] { return logged("ui.tick.end"); }, 15s));
         std::this_thread::sleep_for(1s);
         if (play) {
