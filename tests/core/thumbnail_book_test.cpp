@@ -167,7 +167,7 @@ TEST_F(BookTest, EveryRequestOfAFailedIdWaitsItsDelay) {
         {"another list",
          [&] {
              book_->set_list_thumbnails(ThumbnailListKind::HomeLists, pairs(0, 1, new_url));
-             tick(0, 1, "Accueil");
+             tick(0, 1, Page::Home);
          },
          first_url},
         {"gone from every list beyond 160 states, then back",
@@ -287,7 +287,7 @@ TEST_F(BookTest, HoldsTheBandAndTheMostRecentOthersWithinTheBudget) {
 
     // Another page: the list's pictures are all others now, within the budget.
     const int refreshes = refreshes_;
-    tick(0, 0, "Accueil");
+    tick(0, 0, Page::Home);
     EXPECT_GT(refreshes_, refreshes) << "the rows dropped were given the placeholder";
     EXPECT_LE(book_->held_pictures().bytes, kThumbnailOthersBudget);
 
@@ -301,7 +301,7 @@ TEST_F(BookTest, HoldsTheBandAndTheMostRecentOthersWithinTheBudget) {
     EXPECT_LE(book_->held_pictures().pictures, bound);
 
     // The video in the player keeps its picture wherever the list goes.
-    ThumbnailScreen screen{false, false, "Historique", 0, 4, video_id(2)};
+    ThumbnailScreen screen{false, false, Page::History, 0, 4, video_id(2)};
     book_->thumbnail_step(screen, {});
     for (int start = 4; start <= 400; start += 4) {
         screen.visible_rows_start = start;
@@ -331,7 +331,7 @@ TEST_F(BookTest, ThePicturesOfTheRowsInViewAreKeptFirst) {
         tick(40, 60);
     }
     for (int row = 20; row < 80; ++row) ASSERT_TRUE(decoded(row)) << row;
-    tick(0, 0, "Accueil");
+    tick(0, 0, Page::Home);
     for (int row = 40; row < 60; ++row) EXPECT_TRUE(decoded(row)) << row;
     EXPECT_LE(book_->held_pictures().bytes, kThumbnailOthersBudget);
 }
