@@ -173,16 +173,9 @@ struct ProgramRun {
         program.emplace(argv, env, data / "program.log");
 
         t::XInput& in = *s.input;
-        if (!wait_until([&] {
-                const auto windows = in.windows_of_process(program->pid());
-                if (windows.empty()) return false;
-                const auto rect = in.screen_rect(windows.front());
-                if (!rect || rect->width != kWidth || rect->height != kHeight) return false;
-                window = windows.front();
-                return true;
-            }, 60s)) {
-            return "the program showed no window";
-        }
+        const auto shown = in.wait_for_window(program->pid(), kWidth, kHeight, 60s);
+        if (!shown) return "the program showed no window";
+        window = *shown;
         const auto rect = *in.screen_rect(window);
         const auto click_at = [&](int wx, int wy) {
             in.move_pointer(rect.x + wx, rect.y + wy);
