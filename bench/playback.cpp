@@ -1,6 +1,6 @@
-// The software video path's hot spots, each beside its baseline in the same run: the one copy of a 1080p frame
-// from libmpv's rgb0 words to the frame's RGBX words beside memcpy of the same bytes (also with the per-frame
-// output buffer), Open-to-first-frame beside libmpv's own first video-reconfig event, and the creation and the
+// The software video path's hot spots, each beside its baseline in the same run: the one pass over a 1080p frame
+// from libmpv's rgb0 words to Format_RGB32 words in place beside memcpy of the same bytes (also with a fresh
+// output buffer per frame and with the render thread's pooled one), Open-to-first-frame beside libmpv's own first video-reconfig event, and the creation and the
 // drop of a player that a new-player Open and a Close pay.
 
 #include <benchmark/benchmark.h>
@@ -31,31 +31,31 @@ void BM_Memcpy1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy1080p);
 
-void BM_Rgb0ToRgbx1080p(benchmark::State& state) {
-    PixelBuffer src(kPixels * 4), dst(kPixels * 4);
+void BM_Rgb0ToRgb32InPlace1080p(benchmark::State& state) {
+    PixelBuffer words(kPixels * 4);
     for (auto _ : state) {
-        convert_rgb0_to_rgbx(src.data(), dst.data(), kPixels);
-        benchmark::DoNotOptimize(dst.data());
+        rgb0_to_rgb32_in_place(words.data(), kPixels);
+        benchmark::DoNotOptimize(words.data());
     }
-    state.SetBytesProcessed(state.iterations() * src.size());  // same bytes read as memcpy copies
+    state.SetBytesProcessed(state.iterations() * words.size());  // same bytes read as memcpy copies
 }
-BENCHMARK(BM_Rgb0ToRgbx1080p);
+BENCHMARK(BM_Rgb0ToRgb32InPlace1080p);
 
-// What the render thread does per frame: a fresh output buffer, then the conversion; zero-filled first (as
-// before) beside left unset.
-template <bool kZeroed>
-void BM_FreshBufferAndRgb0ToRgbx1080p(benchmark::State& state) {
-    PixelBuffer src(kPixels * 4);
+// What the render thread does per frame around libmpv's drawing: a buffer for the frame (fresh, as it once was,
+// or the pool's), then the pass over it.
+template <bool kPooled>
+void BM_FrameBufferAndPass1080p(benchmark::State& state) {
+    PixelBufferPool pool;
     for (auto _ : state) {
-        auto dst = std::make_shared<PixelBuffer>(kZeroed ? PixelBuffer(kPixels * 4)
-                                                         : PixelBuffer::for_overwrite(kPixels * 4));
-        convert_rgb0_to_rgbx(src.data(), dst->data(), kPixels);
-        benchmark::DoNotOptimize(dst->data());
+        auto words = kPooled ? pool.take(kPixels * 4)
+                             : std::make_shared<PixelBuffer>(PixelBuffer::for_overwrite(kPixels * 4));
+        rgb0_to_rgb32_in_place(words->data(), kPixels);
+        benchmark::DoNotOptimize(words->data());
     }
-    state.SetBytesProcessed(state.iterations() * src.size());
+    state.SetBytesProcessed(state.iterations() * kPixels * 4);
 }
-BENCHMARK(BM_FreshBufferAndRgb0ToRgbx1080p<true>)->Name("BM_ZeroedBufferAndRgb0ToRgbx1080p");
-BENCHMARK(BM_FreshBufferAndRgb0ToRgbx1080p<false>)->Name("BM_UnsetBufferAndRgb0ToRgbx1080p");
+BENCHMARK(BM_FrameBufferAndPass1080p<false>)->Name("BM_FreshBufferAndPass1080p");
+BENCHMARK(BM_FrameBufferAndPass1080p<true>)->Name("BM_PooledBufferAndPass1080p");
 
 std::filesystem::path hd_clip() {
     static brisquelle::testing::TempDir dir;

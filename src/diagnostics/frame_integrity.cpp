@@ -202,12 +202,12 @@ void FrameIntegrityCapture::write_capture(const GuardedFolder& run_folder, const
     auto folder = run_folder.make_subfolder(
         fmt::format("capture-{}-s{}-f{}-{}", r.capture, r.session, source.frame_number, r.tag));
     if (!folder) return fail(folder.error().message);
-    // The words as stored, libmpv's and the prepared frame's alike, are little-endian R, G, B, X bytes; the RGB
-    // stages keep the three low ones.
+    // libmpv's words are the bytes R, G, B, X; the prepared frame's are Format_RGB32 (B, G, R, 255); the RGB
+    // stages keep the colour bytes in R, G, B order.
     const std::span<const std::uint8_t> words = bytes_of(source.rgb0);
-    const std::vector<std::uint8_t> source_rgb = rgb_of_rgbx(words.data(), std::size_t{w} * h);
+    const std::vector<std::uint8_t> source_rgb = rgb_of_rgb0(words.data(), std::size_t{w} * h);
     const std::vector<std::uint8_t> ui_rgb = packed_rgb(r.ui);
-    const std::vector<std::uint8_t> prepared_rgb = rgb_of_rgbx(r.prepared->data(), std::size_t{w} * h);
+    const std::vector<std::uint8_t> prepared_rgb = rgb_of_rgb32(r.prepared->data(), std::size_t{w} * h);
     const std::span<const std::uint8_t> prepared(prepared_rgb);
 
     const std::string_view word_bytes(reinterpret_cast<const char*>(words.data()), words.size());

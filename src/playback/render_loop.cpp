@@ -12,9 +12,9 @@ constexpr std::chrono::seconds kIdlePark{1};
 
 // Every 97th byte of the picture's red, green and blue bytes taken in order (the padding bytes left out) that is
 // at least 25.
-std::size_t lit_sample_count(const PixelBuffer& rgbx) {
+std::size_t lit_sample_count(const PixelBuffer& rgb0) {
     std::size_t lit = 0;
-    for (std::size_t i = 0; i < rgbx.size() / 4 * 3; i += 97) lit += rgbx.data()[i / 3 * 4 + i % 3] >= 25 ? 1 : 0;
+    for (std::size_t i = 0; i < rgb0.size() / 4 * 3; i += 97) lit += rgb0.data()[i / 3 * 4 + i % 3] >= 25 ? 1 : 0;
     return lit;
 }
 
@@ -30,7 +30,7 @@ void run_software_render_loop(RenderLoopParts parts) {
     const bool trace_player = trace_player_enabled();
     RenderSizer sizer(*parts.config);
     FrameSize size = kStableRenderSize;
-    PixelBuffer buffer(std::size_t{4} * size.width * size.height);
+    PixelBufferPool pool;
     Instant next_render = clock.now();
     Instant previous_mark = next_render;
     std::uint64_t converted = 0;
@@ -54,18 +54,20 @@ void run_software_render_loop(RenderLoopParts parts) {
         const FrameSize wanted = sizer.next_size();
         if (wanted != size) {
             size = wanted;
-            buffer.resize(std::size_t{4} * size.width * size.height);
             trace_line_fmt("perf.render-resolution width={} height={} mode={}", size.width, size.height,
                            render_mode_name(parts.config->render_mode()));
         }
         int sw_size[2] = {static_cast<int>(size.width), static_cast<int>(size.height)};
         char format[] = "rgb0";
         std::size_t stride = std::size_t{4} * size.width;
+        const std::size_t pixel_count = std::size_t{size.width} * size.height;
+        // libmpv draws straight into the frame's own buffer, which the window then takes without a copy.
+        std::shared_ptr<PixelBuffer> pixels = pool.take(4 * pixel_count);
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_SW_SIZE, sw_size},
             {MPV_RENDER_PARAM_SW_FORMAT, format},
             {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-            {MPV_RENDER_PARAM_SW_POINTER, buffer.data()},
+            {MPV_RENDER_PARAM_SW_POINTER, pixels->data()},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
         trace_line_fmt("render.frame.begin size={}x{} format=rgb0 stride={}", size.width, size.height, stride);
@@ -84,27 +86,25 @@ void run_software_render_loop(RenderLoopParts parts) {
 
         std::shared_ptr<const FrameCapture> capture;
         if (keep_capture) {
-            PixelBuffer copy = PixelBuffer::for_overwrite(buffer.size());
-            std::copy_n(buffer.data(), buffer.size(), copy.data());
+            PixelBuffer copy = PixelBuffer::for_overwrite(pixels->size());
+            std::copy_n(pixels->data(), pixels->size(), copy.data());
             capture = std::make_shared<const FrameCapture>(
                 FrameCapture{std::move(copy), converted + 1, size.width, size.height});
         }
+        // Sampled on libmpv's own words, before they are rewritten.
+        const std::size_t lit = trace_player ? lit_sample_count(*pixels) : 0;
         const Instant convert_start = clock.now();
-        const std::size_t pixel_count = std::size_t{size.width} * size.height;
-        auto rgb = std::make_shared<PixelBuffer>(PixelBuffer::for_overwrite(4 * pixel_count));
-        convert_rgb0_to_rgbx(buffer.data(), rgb->data(), pixel_count);
+        rgb0_to_rgb32_in_place(pixels->data(), pixel_count);
         record_cadence("rgb-convert", generation, clock.now() - convert_start, false);
         ++converted;
-        if (trace_player) {
-            trace_line_fmt("render.frame.converted count={} sampled-lit={}", converted, lit_sample_count(*rgb));
-        }
+        if (trace_player) trace_line_fmt("render.frame.converted count={} sampled-lit={}", converted, lit);
 
         const Instant mark = clock.now();
         if (auto fallback = sizer.after_frame(mark - t0, mark - previous_mark, size)) trace_line(*fallback);
         previous_mark = mark;
 
         const bool replaced =
-            parts.slot->put(VideoFrame{size.width, size.height, std::move(rgb), std::move(capture), t1});
+            parts.slot->put(VideoFrame{size.width, size.height, std::move(pixels), std::move(capture), t1});
         record_cadence("render-queue", generation, Duration::zero(), replaced);
         trace_line_fmt("render.frame.latest replaced={}", replaced);
         if (parts.on_news) parts.on_news();

@@ -1,7 +1,7 @@
 #pragma once
 // The software render thread "mpv-render": sleeps until libmpv announces a frame, renders it as "rgb0" at most
-// once per 16,666,666 ns, copies it once into the opaque RGBX words of a new frame and publishes that in the
-// player's RenderSlot.
+// once per 16,666,666 ns into a buffer that no earlier frame still holds, rewrites it there into opaque
+// Format_RGB32 words and publishes it in the player's RenderSlot.
 
 #include <atomic>
 #include <condition_variable>

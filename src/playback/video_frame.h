@@ -25,8 +25,9 @@ struct FrameCapture {
 struct VideoFrame {
     std::uint32_t width = 0;   // even, at least 2
     std::uint32_t height = 0;  // even, at least 2
-    // Bytes red, green, blue, 255 per pixel (QImage's RGBX8888), rows of exactly 4 × width bytes; never written
-    // again. The window's image takes this buffer, and the scene graph uploads it without converting it.
+    // Words 0xffRRGGBB (QImage's Format_RGB32: bytes blue, green, red, 255), rows of exactly 4 × width bytes;
+    // never written again while a frame holds them. The window's image takes this buffer, and either renderer
+    // draws or uploads it without converting it.
     std::shared_ptr<const PixelBuffer> pixels;
     std::shared_ptr<const FrameCapture> capture;  // only with BRISQUELLE_FRAME_CAPTURE=1
     Instant rendered_at{};                        // right after libmpv finished rendering

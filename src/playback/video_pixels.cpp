@@ -1,6 +1,7 @@
 #include "playback/video_pixels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -44,54 +45,80 @@ void PixelBuffer::resize(std::size_t size) {
     size_ = capacity_ = size;
 }
 
+std::shared_ptr<PixelBuffer> PixelBufferPool::take(std::size_t size) {
+    for (auto& buffer : kept_) {
+        // Only this pool can share a buffer that it alone holds: once the count is 1 it stays 1 here. The fence
+        // orders the last holder's reads, released with its reference, before the writes into the buffer.
+        if (buffer.use_count() != 1) continue;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        buffer->resize(size);
+        return buffer;
+    }
+    auto fresh = std::make_shared<PixelBuffer>(PixelBuffer::for_overwrite(size));
+    if (kept_.size() < kKept) kept_.push_back(fresh);
+    return fresh;
+}
+
 static_assert(std::endian::native == std::endian::little, "the word masks below assume little-endian");
 
 namespace {
 
 constexpr std::uint32_t kOpaque = 0xFF000000u;  // byte 3 of a little-endian word
 
+// 0xXXBBGGRR (bytes red, green, blue, undefined) to 0xffRRGGBB.
+constexpr std::uint32_t rgb32_of_rgb0(std::uint32_t word) {
+    return kOpaque | (word & 0xFF) << 16 | (word & 0xFF00) | (word >> 16 & 0xFF);
+}
+static_assert(rgb32_of_rgb0(0x00332211u) == 0xFF112233u);
+
 #if defined(__x86_64__)
-// Sixteen pixels per two 32-byte loads and stores.
-[[gnu::target("avx2")]] std::size_t convert_wide(const std::uint8_t* rgb0, std::uint8_t* rgbx, std::size_t pixels) {
+// Eight pixels per 32-byte load, byte shuffle and store.
+[[gnu::target("avx2")]] std::size_t rgb0_to_rgb32_wide(std::uint8_t* words, std::size_t pixels) {
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(kOpaque));
+    // Within each word, bytes 2, 1, 0 move to 0, 1, 2; byte 3 is dropped for the opaque byte.
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1,  //
+                                           2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
     std::size_t i = 0;
-    for (; i + 16 <= pixels; i += 16) {
-        const auto* in = reinterpret_cast<const __m256i*>(rgb0 + 4 * i);
-        auto* out = reinterpret_cast<__m256i*>(rgbx + 4 * i);
-        const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1);
-        _mm256_storeu_si256(out, _mm256_or_si256(a, opaque));
-        _mm256_storeu_si256(out + 1, _mm256_or_si256(b, opaque));
+    for (; i + 8 <= pixels; i += 8) {
+        auto* at = reinterpret_cast<__m256i*>(words + 4 * i);
+        _mm256_storeu_si256(at, _mm256_or_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(at), order), opaque));
     }
     return i;
 }
 #endif
 
+std::vector<std::uint8_t> packed_rgb(const std::uint8_t* words, std::size_t pixels, int red, int green, int blue) {
+    std::vector<std::uint8_t> rgb(3 * pixels);
+    for (std::size_t p = 0; p < pixels; ++p) {
+        rgb[3 * p] = words[4 * p + red];
+        rgb[3 * p + 1] = words[4 * p + green];
+        rgb[3 * p + 2] = words[4 * p + blue];
+    }
+    return rgb;
+}
+
 }  // namespace
 
-void convert_rgb0_to_rgbx(const std::uint8_t* rgb0, std::uint8_t* rgbx, std::size_t pixels) {
+void rgb0_to_rgb32_in_place(std::uint8_t* words, std::size_t pixels) {
     std::size_t i = 0;
 #if defined(__x86_64__)
     static const bool has_avx2 = __builtin_cpu_supports("avx2");
-    if (has_avx2) i = convert_wide(rgb0, rgbx, pixels);
-    // Four pixels per 16-byte load and store.
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
-    for (; i + 4 <= pixels; i += 4) {
-        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb0 + 4 * i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rgbx + 4 * i), _mm_or_si128(words, opaque));
-    }
+    if (has_avx2) i = rgb0_to_rgb32_wide(words, pixels);
 #endif
     for (; i < pixels; ++i) {
         std::uint32_t word;
-        std::memcpy(&word, rgb0 + 4 * i, 4);
-        word |= kOpaque;
-        std::memcpy(rgbx + 4 * i, &word, 4);
+        std::memcpy(&word, words + 4 * i, 4);
+        word = rgb32_of_rgb0(word);
+        std::memcpy(words + 4 * i, &word, 4);
     }
 }
 
-std::vector<std::uint8_t> rgb_of_rgbx(const std::uint8_t* words, std::size_t pixels) {
-    std::vector<std::uint8_t> rgb(3 * pixels);
-    for (std::size_t p = 0; p < pixels; ++p) std::copy_n(words + 4 * p, 3, rgb.data() + 3 * p);
-    return rgb;
+std::vector<std::uint8_t> rgb_of_rgb0(const std::uint8_t* words, std::size_t pixels) {
+    return packed_rgb(words, pixels, 0, 1, 2);
+}
+
+std::vector<std::uint8_t> rgb_of_rgb32(const std::uint8_t* words, std::size_t pixels) {
+    return packed_rgb(words, pixels, 2, 1, 0);
 }
 
 }  // namespace brisquelle

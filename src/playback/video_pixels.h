@@ -1,6 +1,7 @@
 #pragma once
-// Pixel storage of the software video path: buffers aligned to 64 bytes, and the one copy of each frame, from
-// libmpv's "rgb0" words to the opaque RGBX words that the scene graph uploads as they are.
+// Pixel storage of the software video path: buffers aligned to 64 bytes, and the one pass over each frame, which
+// turns libmpv's "rgb0" words in place into the opaque 0xffRRGGBB words (QImage::Format_RGB32) that the window's
+// renderers take as they are.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,12 +40,28 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// Copies `pixels` 32-bit words from `rgb0` to `rgbx` (4 × pixels bytes each), bytes 0, 1 and 2 (red, green, blue)
-// as they are and byte 3, which libmpv leaves undefined, set to 255.
-void convert_rgb0_to_rgbx(const std::uint8_t* rgb0, std::uint8_t* rgbx, std::size_t pixels);
+// The frame buffers of one render thread, used again once no frame holds them: a frame's pixels stay with the
+// window until the next one replaces them, and a new buffer per frame would cost the system's page mapping of
+// every byte at each frame. Not thread-safe: the render thread's own; the buffers it hands out go anywhere.
+class PixelBufferPool {
+public:
+    // A buffer of `size` bytes, its content left unset, that no one else holds; at most `kKept` are kept for
+    // later frames.
+    std::shared_ptr<PixelBuffer> take(std::size_t size);
 
-// Bytes 0, 1 and 2 of each of `pixels` 32-bit words ("rgb0" or RGBX), packed as 8-bit RGB (3 × pixels bytes),
-// for the diagnostics that save and compare pictures.
-std::vector<std::uint8_t> rgb_of_rgbx(const std::uint8_t* words, std::size_t pixels);
+    static constexpr std::size_t kKept = 4;
+
+private:
+    std::vector<std::shared_ptr<PixelBuffer>> kept_;
+};
+
+// Rewrites `pixels` 32-bit words in place from "rgb0" (bytes red, green, blue, undefined) to the little-endian
+// 0xffRRGGBB words of QImage::Format_RGB32 (bytes blue, green, red, 255).
+void rgb0_to_rgb32_in_place(std::uint8_t* words, std::size_t pixels);
+
+// `pixels` 32-bit words packed as 8-bit RGB (3 × pixels bytes), for the diagnostics that save and compare
+// pictures: from "rgb0" words (bytes 0, 1, 2), and from Format_RGB32 words (bytes 2, 1, 0).
+std::vector<std::uint8_t> rgb_of_rgb0(const std::uint8_t* words, std::size_t pixels);
+std::vector<std::uint8_t> rgb_of_rgb32(const std::uint8_t* words, std::size_t pixels);
 
 }  // namespace brisquelle

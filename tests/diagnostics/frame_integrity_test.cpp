@@ -29,8 +29,8 @@ constexpr std::string_view kSkippedLine = "perf.integrity.skipped capture occup√
 // The prepared frame of the given RGB bytes as the render thread makes it: opaque RGBX words.
 std::shared_ptr<const PixelBuffer> buffer_of(const std::vector<std::uint8_t>& rgb) {
     auto buffer = std::make_shared<PixelBuffer>(rgb.size() / 3 * 4);
-    for (std::size_t p = 0; p < rgb.size() / 3; ++p) {
-        std::copy_n(rgb.data() + 3 * p, 3, buffer->data() + 4 * p);
+    for (std::size_t p = 0; p < rgb.size() / 3; ++p) {  // a frame's Format_RGB32 words: B, G, R, 255
+        std::reverse_copy(rgb.data() + 3 * p, rgb.data() + 3 * p + 3, buffer->data() + 4 * p);
         buffer->data()[4 * p + 3] = 0xFF;
     }
     return buffer;

@@ -221,10 +221,11 @@ TEST(LibmpvService, LavfiColourSourceArrivesWithItsColour) {
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->width, 1280u);
     ASSERT_EQ(frame->height, 720u);
+    // A Format_RGB32 word: bytes blue, green, red, 255.
     const std::uint8_t* px = frame->pixels->data() + (360 * 1280 + 640) * 4;
-    EXPECT_GT(px[0], 200);
+    EXPECT_GT(px[2], 200);
     EXPECT_LT(px[1], 40);
-    EXPECT_LT(px[2], 40);
+    EXPECT_LT(px[0], 40);
     EXPECT_EQ(px[3], 255);
 }
 

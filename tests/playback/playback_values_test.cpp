@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "fake_libmpv.h"
@@ -212,19 +213,21 @@ TEST(RenderSizer, FiveHundredFortyLinesNeverStepDownAndStableIsNotJudged) {
     }
 }
 
-TEST(VideoPixels, Rgb0ToRgbxKeepsTheColoursAndMakesThePaddingByteOpaque) {
-    // 37 pixels: the sixteen-pixel path twice, the four-pixel path and the tail; padding bytes set to garbage.
-    std::vector<std::uint8_t> rgb0;
-    for (int i = 0; i < 37; ++i) rgb0.insert(rgb0.end(), {std::uint8_t(0x11 + i), 0x22, 0x33, std::uint8_t(0xA0 + i)});
-    std::vector<std::uint8_t> rgbx(4 * 37, 0);
-    convert_rgb0_to_rgbx(rgb0.data(), rgbx.data(), 37);
+TEST(VideoPixels, Rgb0BecomesOpaqueRgb32WordsInPlace) {
+    // 37 pixels: the eight-pixel path four times and the tail; padding bytes set to garbage.
+    std::vector<std::uint8_t> words;
+    for (int i = 0; i < 37; ++i) words.insert(words.end(), {std::uint8_t(0x11 + i), 0x22, 0x33, std::uint8_t(0xA0 + i)});
+    const std::vector<std::uint8_t> rgb0 = words;
+    rgb0_to_rgb32_in_place(words.data(), 37);
     for (int i = 0; i < 37; ++i) {
-        EXPECT_EQ((std::vector<int>{rgbx[4 * i], rgbx[4 * i + 1], rgbx[4 * i + 2], rgbx[4 * i + 3]}),
-                  (std::vector<int>{0x11 + i, 0x22, 0x33, 0xFF}))
-            << i;
+        std::uint32_t word = 0;
+        std::memcpy(&word, words.data() + 4 * i, 4);
+        EXPECT_EQ(word, 0xFF000000u | std::uint32_t(0x11 + i) << 16 | 0x2233u) << i;  // 0xffRRGGBB
     }
-    // The diagnostics' packed RGB of the same words: six bytes for two pixels, no padding.
-    EXPECT_EQ(rgb_of_rgbx(rgb0.data(), 2), (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x12, 0x22, 0x33}));
+    // The diagnostics' packed RGB of either layout: six bytes for two pixels, no padding, the same colours.
+    const std::vector<std::uint8_t> two{0x11, 0x22, 0x33, 0x12, 0x22, 0x33};
+    EXPECT_EQ(rgb_of_rgb0(rgb0.data(), 2), two);
+    EXPECT_EQ(rgb_of_rgb32(words.data(), 2), two);
     PixelBuffer buffer(100);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.data()) % 64, 0u);
     buffer.data()[99] = 7;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "fake_libmpv.h"
 #include "fixtures/fixtures.h"
 #include "playback/render_loop.h"
@@ -113,9 +115,38 @@ TEST(RenderLoop, PublishesConvertedColoursAtTheRuleSize) {
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->width, 1280u);
     EXPECT_EQ(frame->height, 532u);
+    // Format_RGB32 words: bytes blue, green, red, 255.
     const auto* px = frame->pixels->data();
-    EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3], px[4]}), (std::vector<int>{200, 100, 50, 255, 200}));
+    EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3], px[4]}), (std::vector<int>{50, 100, 200, 255, 50}));
     EXPECT_FALSE(frame->capture);
+}
+
+// libmpv draws each frame into the buffer that the frame then carries to the window, without a copy, and a
+// buffer is drawn into again only once no frame holds it.
+TEST(RenderLoop, DrawsIntoTheFramesOwnBufferAndReusesItOnceReleased) {
+    fake_mpv::reset();
+    LoopRun run;
+    std::vector<const std::uint8_t*> drawn;
+    std::vector<VideoFrame> held;  // what the window holds, taken at each next render
+    fake_mpv::state().on_render = [&](int, int, std::uint8_t* p) {
+        if (auto frame = run.slot->take()) held.push_back(std::move(*frame));
+        if (held.size() == 2) held.erase(held.begin());  // the window lets the older frame go
+        drawn.push_back(p);
+        return 0;
+    };
+    const Instant start = run.clock.now();
+    auto wake = std::make_shared<VirtualWake>(run.clock, run.stop, start + std::chrono::seconds(1));
+    wake->callbacks = {start + milliseconds(20), start + milliseconds(40), start + milliseconds(60)};
+    run.run(wake, stable_config());
+    ASSERT_EQ(drawn.size(), 4u);
+    ASSERT_EQ(held.size(), 1u);
+    auto last = run.slot->take();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(held[0].pixels->data(), drawn[2]);
+    EXPECT_EQ(last->pixels->data(), drawn[3]);
+    // Frames 1 and 2 were still held (by the window or waiting for it) when frames 2 and 3 were drawn.
+    EXPECT_EQ(std::set<const std::uint8_t*>(drawn.begin(), drawn.begin() + 3).size(), 3u);
+    EXPECT_EQ(drawn[3], drawn[0]);  // the first frame's buffer, released before the fourth
 }
 
 TEST(RenderLoop, RenderFailureSendsOneMessageAndFreesTheContext) {

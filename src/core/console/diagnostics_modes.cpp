@@ -39,7 +39,7 @@ Status measure_all_heights(const fs::path& clip, const fs::path& reports, const 
         const VideoFrame& frame = run->last_frame;
         const std::size_t pixels = std::size_t{frame.width} * frame.height;
         if (frame.pixels->size() < 4 * pixels) return error("Dimensions RGB invalides");
-        RgbImage last{frame.width, frame.height, rgb_of_rgbx(frame.pixels->data(), pixels)};
+        RgbImage last{frame.width, frame.height, rgb_of_rgb32(frame.pixels->data(), pixels)};
         auto png = encode_rgb_png(last);
         if (!png) return std::move(png).error();
         const fs::path image = reports / fmt::format("{}-{}.png", stamp, height);

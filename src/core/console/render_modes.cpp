@@ -102,7 +102,7 @@ Status play_session(const PlaybackServiceHandle& service, const fs::path& clip, 
             const VideoFrame& frame = taken->frame;
             if (frame.width != 960 || frame.height != 540) return error("Taille d’image décodée invalide");
             const std::uint8_t* p = frame.pixels->data() + (std::size_t{270} * frame.width + 480) * 4;
-            const std::array<std::uint8_t, 3> colour{p[0], p[1], p[2]};
+            const std::array<std::uint8_t, 3> colour{p[2], p[1], p[0]};  // 0xffRRGGBB words
             if (colour[0] > 24 || colour[1] > 24 || colour[2] > 24) {
                 ++outcome.lit_frames;
                 if (!outcome.first_colour) outcome.first_colour = colour;

@@ -166,7 +166,7 @@ void PlaybackController::tick_video_frame() {
     auto pixels = frame.pixels;
     QImage image(
         reinterpret_cast<const uchar*>(pixels->data()), static_cast<int>(frame.width),
-        static_cast<int>(frame.height), static_cast<qsizetype>(frame.width) * 4, QImage::Format_RGBX8888,
+        static_cast<int>(frame.height), static_cast<qsizetype>(frame.width) * 4, QImage::Format_RGB32,
         [](void* share) { delete static_cast<std::shared_ptr<const PixelBuffer>*>(share); },
         new std::shared_ptr<const PixelBuffer>(pixels));
     run_.window.set_video_frame(image);

@@ -12,9 +12,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "playback/playback_service.h"
+#include "playback/video_pixels.h"
 
 namespace brisquelle::app_test {
 namespace {
@@ -117,6 +119,19 @@ TEST_F(AppTick, FramesStatusStepDownErrorsAndTheEnd) {
                       f.session == 1 ? "Image vidéo invalide reçue du lecteur." : "");
         }
     }
+
+    // The window's image is the frame's own buffer, in the layout both renderers draw without converting it, and
+    // shows libmpv's colours: red 200, green 100, blue 50 rendered as "rgb0".
+    auto pixels = std::make_shared<PixelBuffer>(std::size_t{4} * 4 * 2);
+    const std::array<std::uint8_t, 4> rgb0{200, 100, 50, 0};
+    for (std::size_t i = 0; i < 8; ++i) std::copy_n(rgb0.data(), 4, pixels->data() + 4 * i);
+    rgb0_to_rgb32_in_place(pixels->data(), 8);
+    service.mailbox->put(1, VideoFrame{4, 2, pixels, nullptr, Instant{}});
+    app.tick();
+    const QImage shown = mw.video_frame();
+    EXPECT_EQ(shown.format(), QImage::Format_RGB32);
+    EXPECT_EQ(shown.constBits(), pixels->data());
+    EXPECT_EQ(shown.pixel(3, 1), qRgb(200, 100, 50));
 
     // Eight seconds of buffering under Auto reopen at the position with the next lower ceiling.
     const event::Status buffering{.session = 1, .time_pos = 12.5, .duration = 20, .paused_for_cache = true};
