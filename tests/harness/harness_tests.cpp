@@ -102,6 +102,22 @@ TEST(SiteServer, AnswersCasesThroughRealCurlAndRecordsRequests) {
     EXPECT_EQ(requests[6].headers.at("range"), "bytes=1-3");
     EXPECT_EQ(requests[7].method, "HEAD");
 
+    // A body read from a file at each request, and byte ranges of a whole answer as a media host serves them;
+    // a range past the end gets the whole answer.
+    TempDir media;
+    write_file(media / "clip", "0123456789");
+    site.set_cases({{.path = "/clip", .body_file = media / "clip"}});
+    const std::vector<std::string> status = {"--write-out", " %{http_code}"};
+    for (const auto& [range, answer] : std::vector<std::pair<std::string, std::string>>{
+             {"", "0123456789 200"}, {"2-5", "2345 206"}, {"7-", "789 206"}, {"8-20", "89 206"},
+             {"12-", "0123456789 200"}}) {
+        std::vector<std::string> more = status;
+        if (!range.empty()) more.insert(more.end(), {"-r", range});
+        EXPECT_EQ(curl_through(site, ca, more, "https://rr1---sn-x.googlevideo.com/clip"), answer) << range;
+    }
+    write_file(media / "clip", "changed");
+    EXPECT_EQ(curl_through(site, ca, {}, "https://rr1---sn-x.googlevideo.com/clip"), "changed");
+
     // The table changes while the server runs.
     site.set_cases({{.path = "/x?a=1", .body = "second"}});
     EXPECT_EQ(curl_through(site, ca, {}, "https://www.youtube.com/x?a=1"), "second");
@@ -223,7 +239,9 @@ TEST(StubEngine, RecordsArgumentsAndAnswersFromRules) {
                                      .exit_code = 1},
                                     {.when = "--flood", .stdout_bytes = "head", .print_bytes = 100000},
                                     {.when = "--slow", .stdout_bytes = "late", .sleep_ms = 5000},
+                                    {.when = "--from-file", .stdout_file = dir / "answer.json"},
                                 });
+    write_file(dir / "answer.json", "{\"id\": \"from a file\"}");
     const auto exe = stub.executable().string();
     const auto version = run_command({exe, "--version"});
     EXPECT_EQ(version.exit_code, 0);
@@ -237,15 +255,16 @@ TEST(StubEngine, RecordsArgumentsAndAnswersFromRules) {
     EXPECT_EQ(failed.err, "ERROR: Video unavailable\n");
     EXPECT_EQ(run_command({exe, "--flood"}).out, "head" + std::string(100000, 'x'));
     EXPECT_TRUE(run_command({exe, "--slow"}, {}, 1500ms).timed_out);
+    EXPECT_EQ(run_command({exe, "--from-file"}).out, "{\"id\": \"from a file\"}");
     const auto none = run_command({exe, "--other"});
     EXPECT_EQ(none.exit_code, 1);
     EXPECT_EQ(none.err, "ERROR: no fixture\n");
 
     const auto runs = stub.recorded_runs();
-    ASSERT_EQ(runs.size(), 6u);
+    ASSERT_EQ(runs.size(), 7u);
     EXPECT_EQ(runs[1], (std::vector<std::string>{"-J", "--flat-playlist", "ytsearch10:chat noir"}));
     EXPECT_EQ(runs[4], (std::vector<std::string>{"--slow"}));
-    EXPECT_EQ(runs[5], (std::vector<std::string>{"--other"}));
+    EXPECT_EQ(runs[6], (std::vector<std::string>{"--other"}));
 }
 
 TEST(GpgKey, SignatureVerifiesWithGpgvAndAModifiedFileIsRefused) {
