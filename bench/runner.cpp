@@ -1,5 +1,6 @@
-// run_process beside bare posix_spawn + waitpid: the start of /bin/true, and reading 8 MiB of a child's output
-// beside cat of the same bytes into /dev/null and beside a plain read loop on a pipe.
+// run_process beside bare posix_spawn + waitpid: the start of /bin/true (by spawn_process alone too, and with the
+// child guard running, which the last benchmark starts), and reading 8 MiB of a child's output beside cat of the
+// same bytes into /dev/null and beside a plain read loop on a pipe.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/child_guard.h"
 #include "platform/folders.h"
+#include "platform/process.h"
 #include "tools/process/process_runner.h"
 
 extern char** environ;
@@ -70,6 +73,27 @@ void run_and_check(benchmark::State& state, brisquelle::ProcessRun run, std::siz
 
 void BM_Baseline_PosixSpawnTrue(benchmark::State& state) { spawn_and_wait(state, {"/bin/true"}); }
 
+void spawn_process_and_wait(benchmark::State& state) {
+    for (auto _ : state) {
+        auto child = brisquelle::spawn_process({.argv = {"/bin/true"}});
+        if (!child || !child->wait()) {
+            state.SkipWithError("spawn_process failed");
+            break;
+        }
+    }
+}
+
+void BM_SpawnProcessTrue(benchmark::State& state) { spawn_process_and_wait(state); }
+
+// The same once the guard runs: the child's registration, and the program's message before the reap.
+void BM_SpawnProcessTrueGuarded(benchmark::State& state) {
+    if (!brisquelle::start_child_guard()) {
+        state.SkipWithError("no guard");
+        return;
+    }
+    spawn_process_and_wait(state);
+}
+
 void BM_RunProcessTrue(benchmark::State& state) {
     run_and_check(state, brisquelle::ProcessRun{"/bin/true", {}, 10, nullptr, std::nullopt, false}, 0);
 }
@@ -116,7 +140,10 @@ void BM_RunProcessRead8MiB(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Baseline_PosixSpawnTrue)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpawnProcessTrue)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunProcessTrue)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Baseline_Cat8MiBToDevNull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_Cat8MiBThroughPipe)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunProcessRead8MiB)->Unit(benchmark::kMillisecond);
+// Last: the guard it starts stays for the rest of the process.
+BENCHMARK(BM_SpawnProcessTrueGuarded)->Unit(benchmark::kMicrosecond);

@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core fonts-crosextra-carlito fonts-noto-color-emoji
   libxtst-dev libxfixes-dev gdb
   pulseaudio pulseaudio-utils
+  mpv
 )
 
 missing=()

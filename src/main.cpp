@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/trace.h"
+#include "platform/program_start.h"
 
 #include "core/console/console_modes.h"
 #include "core/startup.h"
@@ -16,6 +17,10 @@
 int main(int argc, char** argv) {
     using namespace brisquelle;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (auto prepared = prepare_program_process(); !prepared) {
+        return fail_mode(
+            fmt::format("Brisquelle : Surveillance des processus enfants impossible : {}", prepared.error().message));
+    }
 
     // A console mode's standard error holds its one failure line: Qt's own warnings (a decoder meeting a corrupt
     // file, say) go to the trace instead.

@@ -1,6 +1,7 @@
 #include "base/trace.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +30,8 @@ bool search_switch() {
     return on;
 }
 
-constexpr std::array<std::string_view, 20> kGeneralPrefixes = {
-    "perf.",           "thumbnail.",       "resolve.",          "ui.begin",
+constexpr std::array<std::string_view, 21> kGeneralPrefixes = {
+    "perf.",           "thumbnail.",       "resolve.",          "library.",          "ui.begin",
     "ui.play",         "ui.pause",         "ui.close-session",  "ui.stop-session",
     "ui.navigate",     "ui.hide-player",   "ui.reveal-player",  "ui.window-close",
     "player.initialize.", "player.render-context.", "player.option", "player.api.error",
@@ -63,9 +64,16 @@ std::mutex& stderr_lock() {
     return lock;
 }
 
-void write_all(int fd, const char* data, std::size_t size) {
+}  // namespace
+
+void write_stderr_line(std::string_view line) {
+    // Not stdio: once a library has made stderr line-buffered over its one-byte buffer (PipeWire's logger does
+    // when the player tries it), stdio writes the first byte of each text apart from the rest.
+    const std::lock_guard guard(stderr_lock());
+    const char* data = line.data();
+    std::size_t size = line.size();
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+        const ssize_t written = ::write(STDERR_FILENO, data, size);
         if (written < 0) {
             if (errno == EINTR) continue;
             return;  // the line is lost; callers rely on nothing
@@ -74,8 +82,6 @@ void write_all(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(written);
     }
 }
-
-}  // namespace
 
 bool trace_player_enabled() {
     static const bool on = read_trace_switch("BRISQUELLE_PLAYER_TRACE");
@@ -125,8 +131,7 @@ void detail::write_trace_line(std::string_view message) {
     fmt::format_to(std::back_inserter(line), "[brisquelle {}.{:03} +{}ms pid={} tid={} ThreadId({}) {}] {}\n",
                    wall.seconds, wall.milliseconds, elapsed_ms, ::getpid(), os_thread_id_text(), thread.number,
                    thread.name, message);
-    const std::lock_guard guard(stderr_lock());
-    write_all(STDERR_FILENO, line.data(), line.size());
+    write_stderr_line(std::string_view(line.data(), line.size()));
 }
 
 }  // namespace brisquelle

@@ -21,6 +21,11 @@ bool trace_player_enabled();
 bool trace_cadence_enabled();
 bool trace_frame_capture_enabled();
 
+// Writes `line` (its line end included) to standard error in one system call, under the lock that every writer
+// of the program's standard-error lines takes: no other thread's line lands inside it. Never fails, never
+// throws; a line the stream refuses is lost.
+void write_stderr_line(std::string_view line);
+
 namespace detail {
 bool any_trace_switch();
 void write_trace_line(std::string_view message);

@@ -17,6 +17,11 @@ constexpr const char* kNotAFeed = "La chaîne n’a pas fourni un flux de public
 // a chunked body of that size arrives whole and the reader refuses it with the same message.
 constexpr int kCurlFileTooLarge = 63;
 
+// A library write that failed, as the home page's status line says it.
+Error not_stored(const Error& cause) {
+    return Error{fmt::format("Publications non enregistrées : {}.", cause.message), cause.code};
+}
+
 bool consistent(const std::vector<FeedItem>& items, std::string_view channel_id) {
     if (items.size() > kFeedMaxEntries) return false;
     for (const FeedItem& item : items) {
@@ -32,7 +37,7 @@ Status refresh_feed(const std::filesystem::path& library, const SubscriptionRow&
     Result<bool> followed = subscription_exists(*db, channel.id);
     if (!followed) return std::move(followed).error();
     if (!*followed) return {};
-    if (Status recorded = record_feed_attempt(*db, channel.id, now()); !recorded) return recorded;
+    if (Status recorded = record_feed_attempt(*db, channel.id, now()); !recorded) return not_stored(recorded.error());
     if (!is_channel_id(channel.id)) return error("Identifiant de chaîne invalide");
 
     ProcessOutput output =
@@ -51,7 +56,7 @@ Status refresh_feed(const std::filesystem::path& library, const SubscriptionRow&
     if (!*still_followed) return {};
     if (!consistent(*items, channel.id)) return error("Publications incohérentes : cache conservé.");
     Result<FeedStore> stored = store_feed_items(*db, channel.id, *items, stored_at);
-    if (!stored) return std::move(stored).error();
+    if (!stored) return not_stored(stored.error());
     return {};
 }
 

@@ -22,6 +22,7 @@
 #include "core/controllers/playback_state.h"
 #include "core/controllers/run_context.h"
 #include "core/controllers/search_controller.h"
+#include "core/controllers/settings_table.h"
 #include "core/controllers/up_next.h"
 #include "core/main_window/main_window.h"
 #include "core/tick_pace.h"
@@ -69,6 +70,9 @@ public:
     [[nodiscard]] Status run();
     // The shutdown in its order; a second call does nothing.
     void shutdown();
+    // What the window manager's close request does: the window's own close, which saves the position, frees the
+    // video output and ends the event loop; before the window is shown, the event loop's end.
+    void close_as_the_window_does();
 
     // The bodies of the two timers.
     void tick();
@@ -105,7 +109,10 @@ private:
     // Tick steps of the run itself.
     void tick_thumbnails(bool search_trace);
     void tick_worker_results();
+    // The outcomes of the window's library writes, each to the controller that asked for it.
+    void tick_library_writes();
     void tick_notice();
+    SettingsContext settings_context();
 
     AppConfig config_;
     const Clock& clock_;
@@ -153,7 +160,10 @@ private:
     } tick_;
 };
 
-// The graphical application between the graphical start and the end of the process.
-[[nodiscard]] Status run_app();
+class TerminationSignals;
+
+// The graphical application between the graphical start and the end of the process. Each signal that `termination`
+// reports closes it as its window's close does.
+[[nodiscard]] Status run_app(TerminationSignals* termination = nullptr);
 
 }  // namespace brisquelle

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QQuickWindow>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include "base/cadence.h"
@@ -21,6 +22,7 @@
 #include "core/rows/discover_chips.h"
 #include "diagnostics/frame_integrity.h"
 #include "platform/folders.h"
+#include "platform/termination_signals.h"
 #include "playback/libmpv.h"
 #include "tools/thumbnails/thumbnail_cache.h"
 #include "tools/youtube/search.h"
@@ -119,7 +121,9 @@ Status App::start_steps() {
     if (!saver) return std::move(saver).error();
     saver_ = std::move(*saver);
 
-    if (Status loaded = load_settings({main_window_, *db_, [this] { return guard(); }}); !loaded) return loaded;
+    if (Status loaded = load_settings(settings_context()); !loaded) return loaded;
+    // Said now rather than at each write that fails.
+    if (db_->read_only()) main_window_.set_notice_text(QString::fromStdString(read_only_library_text(library_path_)));
 
     std::vector<QString> chips;
     for (const DiscoverChip& chip : kDiscoverChips) {
@@ -171,7 +175,7 @@ Status App::start_controllers() {
                                   [this] { library_->on_history_written(); }});
     if (Status started = playback_->start(); !started) return started;
 
-    ChannelPagesContext channels{&main_window_, &*db_, thumbnails_.get(), library_path_, &clock_, grid_.get(),
+    ChannelPagesContext channels{&main_window_, &*db_, &saver_, thumbnails_.get(), library_path_, &clock_, grid_.get(),
                                  &playback_->current_video(), [this] { return guard(); },
                                  [this](VideoEntry entry, std::vector<VideoEntry> up_next, double start) {
                                      up_next_->queue(std::move(up_next));
@@ -189,6 +193,10 @@ Status App::start_controllers() {
     watch_page_->wire_callbacks();
     search_->wire_callbacks();
     return {};
+}
+
+SettingsContext App::settings_context() {
+    return SettingsContext{main_window_, *db_, saver_, [this] { return guard(); }};
 }
 
 Status App::run() {
@@ -242,6 +250,14 @@ void App::shutdown() {
     engine_section_.reset();
 }
 
+void App::close_as_the_window_does() {
+    if (window_ && window_->isVisible()) {
+        window_->close();
+    } else {
+        QCoreApplication::quit();
+    }
+}
+
 void App::open_video(VideoEntry entry, StreamQuality quality, std::uint32_t auto_limit, double start, bool paused,
                      bool reveal) {
     if (playback_) playback_->open_video(std::move(entry), quality, auto_limit, start, paused, reveal);
@@ -261,15 +277,22 @@ const LastSearch& App::last_search() const { return search_->last_search(); }
 const SearchState& App::search_state() const { return search_->state(); }
 bool App::opengl_output() const { return playback_ && playback_->opengl_output(); }
 
-Status run_app() {
+Status run_app(TerminationSignals* termination) {
     App app;
     if (auto started = app.start(); !started) return started;
+    std::optional<QSocketNotifier> signal_notifier;
+    if (termination != nullptr) {
+        signal_notifier.emplace(termination->fd(), QSocketNotifier::Read);
+        QObject::connect(&*signal_notifier, &QSocketNotifier::activated, &app.main_window(), [termination, &app] {
+            for (const int signal_number : termination->take()) {
+                trace_line_fmt("ui.signal-close signal={}", signal_number);
+            }
+            app.close_as_the_window_does();
+        });
+    }
     std::unique_ptr<FullscreenDiagnosticRun> diagnostic = start_fullscreen_diagnostic(app);
     Status loop = app.run();
-    if (diagnostic) {
-        diagnostic->stop();
-        if (loop) loop = diagnostic->outcome();
-    }
+    if (diagnostic) diagnostic->stop();
     app.shutdown();
     return loop;
 }

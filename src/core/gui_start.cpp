@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QOpenGLContext>
 
 #include <atomic>
 #include <cstdio>
@@ -16,9 +17,11 @@
 #include "core/startup.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/termination_signals.h"
 #include "playback/libmpv.h"
 #include "window/event_loop.h"
 #include "window/font_warm_up.h"
+#include "window/opengl_check.h"
 #include "window/renderer_choice.h"
 
 namespace brisquelle {
@@ -54,8 +57,11 @@ Status check_display() {
 }
 
 // QApplication, the proxy's UI end, the main window and the event loop.
-Status run_gui(const std::vector<std::string>& arguments) {
+Status run_gui(const std::vector<std::string>& arguments, RendererKind renderer) {
     if (auto display = check_display(); !display) return display;
+    // From here a logout, Ctrl+C or a closed terminal closes the program as its window's close does.
+    auto termination = TerminationSignals::install();
+    if (!termination) return std::move(termination).error();
     static std::vector<std::string> storage;
     static std::vector<char*> argv;
     storage.assign({"brisquelle"});
@@ -65,17 +71,29 @@ Status run_gui(const std::vector<std::string>& arguments) {
     argv.push_back(nullptr);
     int argc = static_cast<int>(storage.size());
 
-    auto font_warm_up = start_font_warm_up();
-
     const QtMessageHandler previous = qInstallMessageHandler(fatal_start_handler);
+    // The application object sets the user's locale, whose decimal comma libmpv cannot read: numbers go back to
+    // "C" at once. setlocale is not safe beside a thread that reads the locale (fontconfig parses numbers), so
+    // the program's first thread starts after both.
     QApplication app(argc, argv.data());
     qInstallMessageHandler(previous);
     use_c_numeric_locale();
+    auto font_warm_up = start_font_warm_up();
     display_opened = true;
     QApplication::setApplicationName(QStringLiteral("Brisquelle"));
+    // Made before the window, which draws with it, and released after the run, which ends the window.
+    std::unique_ptr<QOpenGLContext> opengl_context;
+    if (renderer == RendererKind::OpenGL) {
+        auto checked = make_checked_opengl_context();
+        if (!checked) return Error{fmt::format("OpenGL renderer : {}", checked.error().message)};
+        opengl_context = std::move(*checked);
+    }
 
     UiEventLoop event_loop;
-    return run_app();
+    set_window_opengl_context(opengl_context.get());
+    Status run = run_app(termination->get());
+    set_window_opengl_context(nullptr);
+    return run;
 }
 
 Status relaunch_in_software(const std::vector<std::string>& arguments, const std::string& display_error,
@@ -123,7 +141,7 @@ Status start_gui(const std::vector<std::string>& arguments, int* copy_status) {
     }
     prepare_window_rendering(renderer == RendererKind::OpenGL);
 
-    Status run = run_gui(arguments);
+    Status run = run_gui(arguments, renderer);
     if (run) return run;
     state.gpu_fallback_present = env_present("BRISQUELLE_GPU_FALLBACK");
     if (!should_relaunch_in_software(state, run.error().message)) return run;

@@ -1,12 +1,10 @@
 #include "core/startup.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
-#include <fmt/format.h>
-
 #include "base/text.h"
+#include "base/trace.h"
 
 namespace brisquelle {
 SoftwareRenderMode read_software_render_mode() {
@@ -18,8 +16,7 @@ SoftwareRenderMode read_software_render_mode() {
     if (value == "720") return {SoftwareRenderMode::Kind::Ceiling, 720};
     if (value == "1080") return {SoftwareRenderMode::Kind::Ceiling, 1080};
     if (value == "adaptive") return {SoftwareRenderMode::Kind::Adaptive, 0};
-    fmt::print(stderr, "{} ; rendu stable conservé\n", "BRISQUELLE_SW_RENDER : choisir 540, 720, 1080 ou adaptive");
-    std::fflush(stderr);
+    write_stderr_line("BRISQUELLE_SW_RENDER : choisir 540, 720, 1080 ou adaptive\n");
     return {};
 }
 

@@ -46,6 +46,7 @@ void App::tick() {
     playback_->tick_events();
     tick_thumbnails(search_trace);
     tick_worker_results();
+    tick_library_writes();
     library_->read_ahead();
     if (search_trace) trace_line("search.ui.subscriptions.begin");
     if (search_trace) trace_line("search.ui.home.begin");
@@ -60,10 +61,11 @@ void App::tick() {
     trace_line("ui.tick.end");
     if (cadence) record_cadence("ui-tick", session, since(begin, clock_.now()), false);
 
-    // A video in the window, a notice that expires, a worker thread of its own or a trace that samples every
-    // tick keeps the 16 ms pace; so does anything that changed during the tick.
-    const bool busy = cadence || main_window_.player_visible() || main_window_.stream_loading() ||
-                      main_window_.playback_started() || main_window_.search_busy() ||
+    // A video that plays or buffers, a notice that expires, a worker thread of its own or a trace that samples
+    // every tick keeps the 16 ms pace; so does anything that changed during the tick. A paused or ended video
+    // does not: what changes it comes through a hand-off (a status, a frame) or the window, and wakes the tick.
+    const bool busy = cadence || main_window_.playing() || main_window_.buffering() ||
+                      main_window_.stream_loading() || main_window_.search_busy() ||
                       !main_window_.notice_text().isEmpty() || background_.running() > 0;
     const auto next = pace_.after_tick(busy);
     if (ticker_.intervalAsDuration() != next) ticker_.setInterval(next);
@@ -107,6 +109,20 @@ void App::tick_worker_results() {
             playback_->apply_stream_resolved(std::move(*resolved));
         } else {
             library_->apply_read_ahead(std::move(std::get<ListReadAhead>(*result)));
+        }
+    }
+}
+
+void App::tick_library_writes() {
+    while (std::optional<WriteDone> done = saver_.take_write_outcome()) {
+        if (const auto* setting = std::get_if<SettingWrite>(&done->write)) {
+            apply_setting_written(settings_context(), *setting, done->status);
+        } else if (std::holds_alternative<FavoriteWrite>(done->write)) {
+            library_->apply_favorite_written(*done);
+        } else if (std::holds_alternative<ClearHistoryWrite>(done->write)) {
+            library_->apply_history_cleared(*done);
+        } else {
+            channel_pages_.apply_write_done(*done);
         }
     }
 }

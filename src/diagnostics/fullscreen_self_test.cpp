@@ -124,10 +124,9 @@ void FullscreenSelfTest::begin_measurement(Instant now) {
     measure_start_ = now;
 }
 
-void FullscreenSelfTest::fail(std::string_view erreur, std::string_view text) {
+void FullscreenSelfTest::fail(std::string_view erreur) {
     const nlohmann::ordered_json line = {{"erreur", erreur}, {"message", hooks_.error_message()}};
     hooks_.print(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    failure_ = std::string(text);
     done_ = true;
     hooks_.finish();
 }
@@ -143,10 +142,10 @@ void FullscreenSelfTest::tick() {
                                                     start_snapshot_, read_player_stats_snapshot())));
     };
     // A video that ended or failed since it started leaves nothing to measure: figures of it would be zeros.
-    if (step_ > 0 && !hooks_.loaded()) return fail("lecture arrêtée", kPlaybackStopped);
+    if (step_ > 0 && !hooks_.loaded()) return fail("lecture arrêtée");
     switch (step_) {
         case 0:
-            if (since_phase > kStartLimit) return fail("lecture non démarrée", kPlaybackNotStarted);
+            if (since_phase > kStartLimit) return fail("lecture non démarrée");
             if (hooks_.loaded()) {
                 step_ = 1;
                 phase_start_ = now;
@@ -168,13 +167,13 @@ void FullscreenSelfTest::tick() {
         case 3:
             if (std::chrono::duration_cast<std::chrono::seconds>(since_phase) < kFullscreenSettle) return;
             // A refused full screen would measure the window again under the full-screen name.
-            if (!hooks_.fullscreen()) return fail("plein écran refusé", kFullscreenRefused);
+            if (!hooks_.fullscreen()) return fail("plein écran refusé");
             begin_measurement(now);
             step_ = 4;
             return;
         default:
             if (since_measure < phase_length) return;
-            if (!hooks_.fullscreen()) return fail("plein écran refusé", kFullscreenRefused);
+            if (!hooks_.fullscreen()) return fail("plein écran refusé");
             report("plein-ecran");
             hooks_.set_fullscreen(false);
             done_ = true;

@@ -61,24 +61,20 @@ struct FullscreenHooks {
     std::function<void()> finish;                 // ends the event loop
 };
 
-inline constexpr std::string_view kPlaybackNotStarted = "Lecture non démarrée";
-inline constexpr std::string_view kFullscreenRefused = "Plein écran refusé";
-inline constexpr std::string_view kPlaybackStopped = "Lecture arrêtée avant la fin de la mesure";
-
 // The self-test's steps: 0 waiting for playback, 1 settling in the window, 2 measuring in the window, 3 settling
-// in full screen, 4 measuring in full screen. UI thread.
+// in full screen, 4 measuring in full screen. Every way it ends (two reports, or one error line instead of what
+// could not be measured) ends the event loop as a close of the window does. UI thread.
 class FullscreenSelfTest {
 public:
     FullscreenSelfTest(FullscreenArguments arguments, FullscreenHooks hooks, const Clock& clock);
     // The body of the 200 ms timer.
     void tick();
     int step() const { return step_; }
-    // The French failure once the test failed (its JSON line is printed already).
-    const std::optional<std::string>& failure() const { return failure_; }
 
 private:
     void begin_measurement(Instant now);
-    void fail(std::string_view erreur, std::string_view text);
+    // Prints the error line and ends.
+    void fail(std::string_view erreur);
 
     FullscreenArguments arguments_;
     FullscreenHooks hooks_;
@@ -87,7 +83,6 @@ private:
     std::optional<PlayerStatsSnapshot> start_snapshot_;
     int step_ = 0;
     bool done_ = false;
-    std::optional<std::string> failure_;
 };
 
 }  // namespace brisquelle

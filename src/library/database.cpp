@@ -5,14 +5,63 @@
 #include <system_error>
 #include <utility>
 
+#include "base/trace.h"
 #include "library/schema.h"
 
 namespace brisquelle {
 namespace {
 
+// Why the library refused, in the user's words, from SQLite's primary result code. Only the program's own SQL
+// runs, so the remaining codes mean a library made or changed by something else: SQLite's words then name what
+// it did not find.
+std::string failure_reason(int code, const char* words) {
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "bibliothèque occupée par une autre écriture";
+    case SQLITE_FULL: return "disque plein";
+    case SQLITE_READONLY: return "bibliothèque en lecture seule";
+    case SQLITE_IOERR: return "erreur de lecture ou d’écriture du disque";
+    case SQLITE_CORRUPT: return "fichier de bibliothèque endommagé";
+    case SQLITE_NOTADB: return "fichier endommagé ou d’un autre format";
+    case SQLITE_CANTOPEN: return "fichier de bibliothèque inaccessible";
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return "accès refusé";
+    case SQLITE_NOMEM: return "mémoire insuffisante";
+    case SQLITE_TOOBIG: return "valeur trop longue";
+    case SQLITE_CONSTRAINT: return fmt::format("contrainte de la bibliothèque non respectée ({})", words);
+    default: return fmt::format("structure de la bibliothèque inattendue ({})", words);
+    }
+}
+
 Error sqlite_error(sqlite3* db, int code) {
-    if (db) return Error{sqlite3_errmsg(db), sqlite3_extended_errcode(db)};
-    return Error{sqlite3_errstr(code), code};
+    if (db) code = sqlite3_extended_errcode(db);
+    return Error{failure_reason(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code)), code};
+}
+
+// What the user can do about a library that does not open; the file itself is never changed by the failure.
+const char* open_advice(int code) {
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return "Elle n’a pas été modifiée : déplacez-la ou renommez-la, puis relancez Brisquelle pour en commencer "
+               "une nouvelle.";
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_READONLY:
+        return "Vérifiez que vous pouvez modifier ce fichier et écrire dans son dossier, puis relancez Brisquelle.";
+    case SQLITE_FULL: return "Libérez de la place sur ce disque, puis relancez Brisquelle.";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "Fermez l’autre programme qui l’utilise, ou attendez qu’il ait fini, puis relancez Brisquelle.";
+    default: return "Elle n’a pas été modifiée ; relancez Brisquelle, et déplacez-la si l’erreur revient.";
+    }
+}
+
+Error open_failure(const std::filesystem::path& path, const Error& cause) {
+    return Error{fmt::format("La bibliothèque {} ne peut pas être ouverte : {}. {}", path.string(), cause.message,
+                             open_advice(cause.code)),
+                 cause.code};
 }
 
 const char* storage_class_name(int type) {
@@ -48,6 +97,8 @@ Status LibraryConnection::execute(const char* sql) const {
 }
 
 Error LibraryConnection::last_error() const { return sqlite_error(db_, sqlite3_errcode(db_)); }
+
+bool LibraryConnection::read_only() const { return sqlite3_db_readonly(db_, "main") == 1; }
 
 Result<Statement> Statement::prepare(const LibraryConnection& db, std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
@@ -112,8 +163,15 @@ Status Statement::step_to_row() {
 }
 
 Error Statement::column_type_error(int column) const {
-    return Error{fmt::format("Valeur inattendue dans la bibliothèque : colonne {} de type {}", column,
-                             storage_class_name(sqlite3_column_type(stmt_, column))),
+    const char* type = storage_class_name(sqlite3_column_type(stmt_, column));
+    // A column computed by the query (COALESCE, EXISTS) has no table: its place in the row names it.
+    const char* table = sqlite3_column_table_name(stmt_, column);
+    const char* name = sqlite3_column_origin_name(stmt_, column);
+    if (table && name) {
+        return Error{fmt::format("Valeur inattendue dans la bibliothèque : {}.{} de type {}", table, name, type),
+                     SQLITE_MISMATCH};
+    }
+    return Error{fmt::format("Valeur inattendue dans la bibliothèque : colonne {} de type {}", column, type),
                  SQLITE_MISMATCH};
 }
 
@@ -168,7 +226,12 @@ Result<LibraryConnection> open_library(const std::filesystem::path& path) {
     if (path.has_parent_path()) {
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
-        if (ec) return Error{ec.message(), ec.value()};
+        if (ec) {
+            return Error{fmt::format("Le dossier {} de la bibliothèque ne peut pas être créé : {}. Vérifiez que vous "
+                                     "pouvez y écrire, puis relancez Brisquelle.",
+                                     path.parent_path().string(), ec.message()),
+                         ec.value()};
+        }
     }
 
     // The path is a file name, never a URI. Leaving out SQLITE_OPEN_URI is not enough: a build of SQLite may read
@@ -179,10 +242,25 @@ Result<LibraryConnection> open_library(const std::filesystem::path& path) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(file_name.c_str(), &raw, flags, nullptr);
     LibraryConnection db(raw);  // closes the handle on every failure below, including a failed open
-    if (rc != SQLITE_OK) return sqlite_error(raw, rc);
-    if (sqlite3_busy_timeout(db.get(), 3000) != SQLITE_OK) return db.last_error();
-    if (Status created = create_library_schema(db); !created) return std::move(created).error();
+    if (rc != SQLITE_OK) return open_failure(path, sqlite_error(raw, rc));
+    if (sqlite3_busy_timeout(db.get(), 3000) != SQLITE_OK) return open_failure(path, db.last_error());
+    if (Status created = create_library_schema(db); !created) return open_failure(path, created.error());
     return db;
+}
+
+bool is_lock_refusal(const Error& error) {
+    const int primary = error.code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+void trace_unreadable_rows(std::size_t count, const Error& first) {
+    trace_line_fmt("library.rows.unreadable count={} first={}", count, first.message);
+}
+
+std::string read_only_library_text(const std::filesystem::path& path) {
+    return fmt::format("La bibliothèque {} est en lecture seule : vos réglages, favoris, abonnements et votre "
+                       "historique ne seront pas enregistrés. Rendez ce fichier modifiable, puis relancez Brisquelle.",
+                       path.string());
 }
 
 Result<bool> query_flag(const LibraryConnection& db, std::string_view sql, std::optional<std::string_view> key) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -29,8 +31,10 @@ public:
 
     // Runs one or more statements without parameters (fixed SQL of this program only).
     Status execute(const char* sql) const;
-    // The connection's last error, as SQLite words it.
+    // The connection's last error, as a library error (below).
     Error last_error() const;
+    // The file opened for reading only (the system refused to let it be written): every write will fail.
+    bool read_only() const;
 
 private:
     sqlite3* db_ = nullptr;
@@ -92,14 +96,51 @@ private:
     const LibraryConnection* db_ = nullptr;  // null once committed or rolled back
 };
 
+// Library errors: the message says, in French, why SQLite refused ("disque plein", "bibliothèque en lecture
+// seule", …), lower-case and without a final stop, to follow "… non enregistré : "; the code is SQLite's extended
+// result code. A value of another storage class than the program stores is "Valeur inattendue dans la
+// bibliothèque : " and its table and column.
+
 // Opens (and creates when missing) the library file named by `path` (an ordinary file name, never read as a
 // URI), configures the connection and runs the migrations the file lacks. The only way a library connection is
-// made.
+// made. A failure is one French sentence naming the file, why it does not open and what the user can do; the file
+// is left as it was.
 Result<LibraryConnection> open_library(const std::filesystem::path& path);
+
+// Whether a library error is another connection's lock (SQLite's busy or locked): the write can be tried again.
+bool is_lock_refusal(const Error& error);
+
+// What the window says at start when the library at `path` opened read-only.
+std::string read_only_library_text(const std::filesystem::path& path);
 
 // The first column of a query's one row as a truth value (an EXISTS query); `key` is bound to ?1 when given.
 Result<bool> query_flag(const LibraryConnection& db, std::string_view sql,
                         std::optional<std::string_view> key = std::nullopt);
+
+// Tells the trace that `count` rows of a read could not be read and were left out, and why the first was not.
+void trace_unreadable_rows(std::size_t count, const Error& first);
+
+// Collects rows until the statement ends. A row that `read_row` cannot read (a value that another program
+// stored) is left out and the others are kept; a failed step ends the walk with its error.
+template <class Row, class ReadRow>
+Result<std::vector<Row>> collect_readable_rows(Statement& statement, ReadRow read_row) {
+    std::vector<Row> rows;
+    std::size_t unreadable = 0;
+    std::optional<Error> first;
+    for (;;) {
+        Result<bool> more = statement.step();
+        if (!more) return std::move(more).error();
+        if (!*more) break;
+        Result<Row> row = read_row(statement);
+        if (row) {
+            rows.push_back(std::move(row).value());
+        } else if (unreadable++ == 0) {
+            first = std::move(row).error();
+        }
+    }
+    if (first) trace_unreadable_rows(unreadable, *first);
+    return rows;
+}
 
 // The file name of the library in the roaming data folder.
 inline constexpr const char* kLibraryFileName = "library.sqlite";

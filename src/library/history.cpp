@@ -48,4 +48,13 @@ Status record_history_view(const LibraryConnection& db, const VideoEntry& entry)
     return transaction->commit();
 }
 
+Status clear_history_rows(const LibraryConnection& db) {
+    Result<Transaction> transaction = Transaction::begin_immediate(db);
+    if (!transaction) return std::move(transaction).error();
+    if (Status done = db.execute("DELETE FROM playback_progress; DELETE FROM history"); !done) return done;
+    return transaction->commit();
+}
+
+Status reclaim_library_space(const LibraryConnection& db) { return db.execute("VACUUM"); }
+
 }  // namespace brisquelle

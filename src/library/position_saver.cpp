@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/ids.h"
+#include "base/trace.h"
 #include "library/database.h"
 #include "library/history.h"
 #include "library/settings.h"
@@ -53,55 +54,75 @@ PlaybackProgress stored_progress(const PositionSave& save) {
 }
 
 void run_position_saver(const std::filesystem::path& library_path, PositionSaveQueue& saves,
-                        SaverReplySlot& replies, HistoryOutcomes& history, std::stop_token stop) {
+                        SaverReplySlot& replies, HistoryOutcomes& history, WriteOutcomes& writes,
+                        std::stop_token stop) {
     // Later records are refused at once whatever ends the saver.
     struct CloseOnExit {
         PositionSaveQueue& queue;
         ~CloseOnExit() { queue.close_and_discard(); }
     } close_on_exit{saves};
 
+    LockPatience patience(stop);  // before the connection, which may call it until it closes
     Result<LibraryConnection> db = open_library(library_path);
     if (!db) {
         (void)replies.offer(db.error().message);
-        // A history view already queued is answered, so that its failure shows.
+        // A history view or a window write already queued is answered, so that its failure shows.
         saves.close();
         while (std::optional<SaverJob> job = saves.try_receive()) {
             if (std::holds_alternative<HistoryView>(*job)) history.try_send(Status(db.error()));
+            if (auto* write = std::get_if<QueuedWrite>(&*job)) {
+                writes.try_send(WriteDone{write->serial, std::move(write->write), db.error(), false});
+            }
         }
         return;
     }
+    patience.watch(*db);
+    // Says what a lock kept from the library until the writer gave up (at its close).
+    const auto lost = [](const char* what, const Status& outcome) {
+        if (!outcome && is_lock_refusal(outcome.error())) trace_line_fmt("library.write.lost what={}", what);
+    };
     // A stop request ends the wait only once the queue is empty: what was accepted is written.
     while (std::optional<SaverJob> job = saves.receive(stop)) {
         if (const auto* save = std::get_if<PositionSave>(&*job)) {
-            if (Status written = save_position(*db, *save); !written) (void)replies.offer(written.error().message);
+            Status written = patience.retry([&] { return save_position(*db, *save); });
+            lost("position", written);
+            if (!written) (void)replies.offer(written.error().message);
         } else if (const auto* view = std::get_if<HistoryView>(&*job)) {
-            history.try_send(record_history_view(*db, view->entry));
+            Status written = patience.retry([&] { return record_history_view(*db, view->entry); });
+            lost("history", written);
+            history.try_send(std::move(written));
         } else {
-            std::get<SaverFlush>(*job).written->set_value();
+            WriteDone done = carry_out(*db, std::move(std::get<QueuedWrite>(*job)), patience);
+            lost(write_kind(done.write), done.status);
+            writes.try_send(std::move(done));
         }
     }
 }
 
 Result<PositionSaverHandle> start_position_saver(std::filesystem::path library_path) {
-    auto saves = std::make_shared<PositionSaveQueue>(kPositionSaveQueue);
+    auto saves = std::make_shared<PositionSaveQueue>();
     auto replies = std::make_shared<SaverReplySlot>();
     auto history = std::make_shared<HistoryOutcomes>();
+    auto writes = std::make_shared<WriteOutcomes>();
     Result<ThreadHandle> thread = ThreadHandle::spawn(
         "playback-progress",
-        [saves, replies, history, path = std::move(library_path)](std::stop_token stop) {
-            run_position_saver(path, *saves, *replies, *history, stop);
+        [saves, replies, history, writes, path = std::move(library_path)](std::stop_token stop) {
+            run_position_saver(path, *saves, *replies, *history, *writes, stop);
         },
         kLargeThreadStack);
     if (!thread) return thread_start_error("Sauvegarde des positions", thread.error());
-    return PositionSaverHandle(std::move(saves), std::move(replies), std::move(history), std::move(thread).value());
+    return PositionSaverHandle(std::move(saves), std::move(replies), std::move(history), std::move(writes),
+                               std::move(thread).value());
 }
 
 PositionSaverHandle::PositionSaverHandle(std::shared_ptr<PositionSaveQueue> saves,
                                          std::shared_ptr<SaverReplySlot> replies,
-                                         std::shared_ptr<HistoryOutcomes> history, ThreadHandle thread)
+                                         std::shared_ptr<HistoryOutcomes> history,
+                                         std::shared_ptr<WriteOutcomes> writes, ThreadHandle thread)
     : saves_(std::move(saves)),
       replies_(std::move(replies)),
       history_(std::move(history)),
+      writes_(std::move(writes)),
       thread_(std::move(thread)) {}
 
 PositionSaverHandle& PositionSaverHandle::operator=(PositionSaverHandle&& other) noexcept {
@@ -110,32 +131,40 @@ PositionSaverHandle& PositionSaverHandle::operator=(PositionSaverHandle&& other)
         saves_ = std::move(other.saves_);
         replies_ = std::move(other.replies_);
         history_ = std::move(other.history_);
+        writes_ = std::move(other.writes_);
         thread_ = std::move(other.thread_);  // this one is empty since close
+        last_serial_ = other.last_serial_;
     }
     return *this;
 }
 
 std::optional<std::string> PositionSaverHandle::offer(PositionSave save) {
     if (!saves_) return std::string(kSaverClosedText);
-    if (saves_->try_send(SaverJob{std::move(save)}) != SendOutcome::Sent) return std::string(kSaverBusyText);
+    // Only this thread sends: the size read here is at most what the queue holds when the record goes in.
+    if (saves_->size() >= kPositionSaveQueue || saves_->try_send(SaverJob{std::move(save)}) != SendOutcome::Sent)
+        return std::string(kSaverBusyText);
     return std::nullopt;
 }
 
 std::optional<std::string> PositionSaverHandle::offer_history_view(VideoEntry entry) {
     if (!saves_) return std::string(kSaverClosedText);
-    const SendOutcome sent = saves_->try_send(SaverJob{HistoryView{std::move(entry)}});
-    if (sent == SendOutcome::Closed) return std::string(kSaverClosedText);
-    if (sent == SendOutcome::Full) return std::string(kHistoryQueueFullText);
+    if (saves_->size() >= kPositionSaveQueue) return std::string(kHistoryQueueFullText);
+    if (saves_->try_send(SaverJob{HistoryView{std::move(entry)}}) != SendOutcome::Sent)
+        return std::string(kSaverClosedText);
     return std::nullopt;
 }
 
-void PositionSaverHandle::wait_until_written() {
-    if (!saves_) return;
-    auto written = std::make_shared<std::promise<void>>();
-    std::future<void> done = written->get_future();
-    // A flush dropped unanswered (the saver could not open the library) breaks its promise, which ends the wait.
-    if (!saves_->send(SaverJob{SaverFlush{std::move(written)}})) return;
-    done.wait();
+Result<std::uint64_t> PositionSaverHandle::offer_write(LibraryWrite write) {
+    if (!saves_) return Error{kWriterClosedText};
+    const std::uint64_t serial = ++last_serial_;
+    if (saves_->try_send(SaverJob{QueuedWrite{serial, std::move(write)}}) != SendOutcome::Sent)
+        return Error{kWriterClosedText};
+    return serial;
+}
+
+std::optional<WriteDone> PositionSaverHandle::take_write_outcome() {
+    if (!writes_) return std::nullopt;
+    return writes_->try_receive();
 }
 
 std::optional<Status> PositionSaverHandle::take_history_outcome() {

@@ -1,11 +1,13 @@
 #pragma once
-// The library writes of playback, off the UI thread: "playback-progress" takes resume positions and the history
-// views of loaded videos, in the order sent, through a queue of 16 records. The error texts of positions come
-// back through a one-text reply slot, the outcome of each history view through its own channel.
+// The library writer, off the UI thread: "playback-progress" takes resume positions, the history views of loaded
+// videos and the window's writes (library/writes.h), in the order sent. Positions and views wait in a queue of
+// 16 records; the window's writes are always taken. A write that meets another connection's lock is tried again
+// until it is stored, or until the writer closes (LockPatience). The error texts of positions come back through a
+// one-text reply slot, the outcome of each history view and of each window write through their own channels.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -13,6 +15,7 @@
 #include <variant>
 
 #include "library/queries.h"
+#include "library/writes.h"
 #include "platform/channel.h"
 #include "platform/mailbox.h"
 #include "platform/threads.h"
@@ -25,7 +28,9 @@ inline constexpr const char* kSaverClosedText = "Sauvegarde fermée";
 inline constexpr const char* kSaverBusyText = "Position non enregistrée : stockage occupé.";
 inline constexpr const char* kInvalidPositionText = "Position de lecture invalide";
 // Why a history view did not reach the saver (after "Lecture active ; historique non enregistré : ").
-inline constexpr const char* kHistoryQueueFullText = "stockage occupé.";
+inline constexpr const char* kHistoryQueueFullText = "stockage occupé";
+// Why a window write did not reach the writer, which has ended.
+inline constexpr const char* kWriterClosedText = "écritures de la bibliothèque arrêtées";
 
 struct PositionSave {
     VideoEntry entry;  // the saver reads only the id
@@ -39,15 +44,11 @@ struct HistoryView {
     VideoEntry entry;
 };
 
-// Answered once every record queued before it is written (wait_until_written).
-struct SaverFlush {
-    std::shared_ptr<std::promise<void>> written;
-};
-
-using SaverJob = std::variant<PositionSave, HistoryView, SaverFlush>;
-using PositionSaveQueue = Channel<SaverJob>;
+using SaverJob = std::variant<PositionSave, HistoryView, QueuedWrite>;
+using PositionSaveQueue = Channel<SaverJob>;  // unbounded: the handle keeps positions and views to 16
 using SaverReplySlot = Mailbox<std::string>;  // the oldest unread text wins
 using HistoryOutcomes = Channel<Status>;      // one per history view, unbounded
+using WriteOutcomes = Channel<WriteDone>;     // one per window write, unbounded
 
 // UI thread. Releasing the handle, or moving another over it, closes it as close_position_saver does. An empty
 // (default or moved-from) handle is closed.
@@ -55,7 +56,8 @@ class PositionSaverHandle {
 public:
     PositionSaverHandle() = default;
     PositionSaverHandle(std::shared_ptr<PositionSaveQueue> saves, std::shared_ptr<SaverReplySlot> replies,
-                        std::shared_ptr<HistoryOutcomes> history, ThreadHandle thread);
+                        std::shared_ptr<HistoryOutcomes> history, std::shared_ptr<WriteOutcomes> writes,
+                        ThreadHandle thread);
     PositionSaverHandle(PositionSaverHandle&&) noexcept = default;
     PositionSaverHandle& operator=(PositionSaverHandle&& other) noexcept;
     PositionSaverHandle(const PositionSaverHandle&) = delete;
@@ -71,9 +73,11 @@ public:
     std::optional<std::string> offer_history_view(VideoEntry entry);
     // Never waits. The outcome of the oldest history view written and not yet taken.
     std::optional<Status> take_history_outcome();
-    // Waits until the records queued so far are written (or the saver has ended), so that a change of the
-    // library made next comes after them.
-    void wait_until_written();
+    // Never waits. Queues a window write behind everything queued before it: its serial number, or why it was
+    // refused (kWriterClosedText).
+    Result<std::uint64_t> offer_write(LibraryWrite write);
+    // Never waits. The outcome of the oldest window write carried out and not yet taken.
+    std::optional<WriteDone> take_write_outcome();
 
     // Records waiting for the saver; 0 once closed.
     std::size_t queued() const { return saves_ ? saves_->size() : 0; }
@@ -84,7 +88,9 @@ private:
     std::shared_ptr<PositionSaveQueue> saves_;
     std::shared_ptr<SaverReplySlot> replies_;
     std::shared_ptr<HistoryOutcomes> history_;
+    std::shared_ptr<WriteOutcomes> writes_;
     ThreadHandle thread_;
+    std::uint64_t last_serial_ = 0;
 };
 
 // What a valid record stores: ended or played past its duration is completed at position 0.
@@ -104,14 +110,16 @@ std::optional<std::string> offer_position_save(PositionSaverHandle& saver, Posit
 // UI thread; never waits. The oldest unread error text of the saver.
 std::optional<std::string> take_saver_reply(PositionSaverHandle& saver);
 
-// UI thread. Refuses further records, then waits until the queued ones are written and the thread has ended.
-// A second call does nothing.
+// UI thread. Refuses further records, then waits until the queued ones are written (a write that a lock still
+// refuses waits, with all the others, at most LockPatience::kCloseLockWait and is then given up: the trace says
+// so) and the thread has ended. A second call does nothing.
 void close_position_saver(PositionSaverHandle& saver);
 
 // Body of "playback-progress": writes records until stop is requested and the queue is empty, or until it cannot
-// open the library (the history views queued then get the open error as their outcome). Closes the queue when
-// it ends.
+// open the library (the history views and window writes queued then get the open error as their outcome). Closes
+// the queue when it ends.
 void run_position_saver(const std::filesystem::path& library_path, PositionSaveQueue& saves,
-                        SaverReplySlot& replies, HistoryOutcomes& history, std::stop_token stop);
+                        SaverReplySlot& replies, HistoryOutcomes& history, WriteOutcomes& writes,
+                        std::stop_token stop);
 
 }  // namespace brisquelle

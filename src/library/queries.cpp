@@ -1,5 +1,6 @@
 #include "library/queries.h"
 
+#include <optional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -9,20 +10,6 @@
 
 namespace brisquelle {
 namespace {
-
-// Collects rows until the statement ends; the first failure ends the walk with its error.
-template <class Row, class ReadRow>
-Result<std::vector<Row>> collect_rows(Statement& statement, ReadRow read_row) {
-    std::vector<Row> rows;
-    for (;;) {
-        Result<bool> more = statement.step();
-        if (!more) return std::move(more).error();
-        if (!*more) return rows;
-        Result<Row> row = read_row(statement);
-        if (!row) return std::move(row).error();
-        rows.push_back(std::move(row).value());
-    }
-}
 
 Result<VideoEntry> read_library_row(const Statement& statement) {
     VideoEntry entry;
@@ -111,27 +98,26 @@ Status read_facts_rows(Statement& query, std::vector<VideoFacts>& facts) {
     }
 }
 
-Status read_library_rows_with_facts(Statement& query, LibraryVideos& list) {
-    for (;;) {
-        Result<bool> more = query.step();
-        if (!more) return std::move(more).error();
-        if (!*more) return {};
-        Result<VideoEntry> entry = read_library_row(query);
-        if (!entry) return std::move(entry).error();
-        Result<std::int64_t> has_progress = query.column_int(5);
-        if (!has_progress) return std::move(has_progress).error();
-        Result<std::int64_t> favorite = query.column_int(9);
-        if (!favorite) return std::move(favorite).error();
-        Result<std::int64_t> subscribed = query.column_int(10);
-        if (!subscribed) return std::move(subscribed).error();
-        VideoFacts fact;
-        fact.channel_id = entry->channel_id;
-        if (*has_progress != 0) fact.progress = read_progress_columns(query, 6);
-        fact.favorite = *favorite != 0;
-        fact.subscribed = *subscribed != 0;
-        list.entries.push_back(std::move(entry).value());
-        list.facts.push_back(std::move(fact));
-    }
+struct ListRow {
+    VideoEntry entry;
+    VideoFacts facts;
+};
+
+Result<ListRow> read_list_row_with_facts(const Statement& row) {
+    Result<VideoEntry> entry = read_library_row(row);
+    if (!entry) return std::move(entry).error();
+    Result<std::int64_t> has_progress = row.column_int(5);
+    if (!has_progress) return std::move(has_progress).error();
+    Result<std::int64_t> favorite = row.column_int(9);
+    if (!favorite) return std::move(favorite).error();
+    Result<std::int64_t> subscribed = row.column_int(10);
+    if (!subscribed) return std::move(subscribed).error();
+    VideoFacts fact;
+    fact.channel_id = entry->channel_id;
+    if (*has_progress != 0) fact.progress = read_progress_columns(row, 6);
+    fact.favorite = *favorite != 0;
+    fact.subscribed = *subscribed != 0;
+    return ListRow{std::move(entry).value(), std::move(fact)};
 }
 
 }  // namespace
@@ -158,6 +144,19 @@ Status upsert_video(const LibraryConnection& db, const VideoEntry& entry) {
 
 Result<bool> favorite_exists(const LibraryConnection& db, std::string_view video_id) {
     return query_flag(db, "SELECT EXISTS(SELECT 1 FROM favorites WHERE id=?1)", video_id);
+}
+
+Status set_favorite(const LibraryConnection& db, const VideoEntry& entry, bool favorite) {
+    Result<Transaction> transaction = Transaction::begin_immediate(db);
+    if (!transaction) return std::move(transaction).error();
+    if (Status stored = upsert_video(db, entry); !stored) return stored;
+    const char* sql = favorite ? "INSERT INTO favorites(id) VALUES(?1) ON CONFLICT(id) DO NOTHING"
+                               : "DELETE FROM favorites WHERE id=?1";
+    Result<Statement> change = Statement::prepare(db, sql);
+    if (!change) return std::move(change).error();
+    if (Status bound = change->bind_text(1, entry.id); !bound) return bound;
+    if (Status changed = change->run(); !changed) return changed;
+    return transaction->commit();
 }
 
 std::string video_channel_id(const LibraryConnection& db, const VideoEntry& entry) {
@@ -187,8 +186,14 @@ Result<LibraryVideos> read_library_videos(const LibraryConnection& db, LibraryLi
     Result<Statement> query =
         Statement::prepare(db, list == LibraryList::History ? kHistoryVideosWithFacts : kFavoriteVideosWithFacts);
     if (query) {
-        LibraryVideos videos;
-        if (read_library_rows_with_facts(*query, videos)) return videos;
+        if (Result<std::vector<ListRow>> rows = collect_readable_rows<ListRow>(*query, read_list_row_with_facts)) {
+            LibraryVideos videos;
+            for (ListRow& row : *rows) {
+                videos.entries.push_back(std::move(row.entry));
+                videos.facts.push_back(std::move(row.facts));
+            }
+            return videos;
+        }
     }
     // A table of the facts that cannot be read takes the list with it in the joined query: the list is then read
     // alone, and its facts as for any other list.
@@ -264,11 +269,11 @@ DataVersion read_data_version(const LibraryConnection& db) {
 }
 
 Result<std::vector<VideoEntry>> map_library_rows(Statement& statement) {
-    return collect_rows<VideoEntry>(statement, read_library_row);
+    return collect_readable_rows<VideoEntry>(statement, read_library_row);
 }
 
 Result<std::vector<FeedRow>> map_feed_rows(Statement& statement) {
-    return collect_rows<FeedRow>(statement, [](const Statement& row) -> Result<FeedRow> {
+    return collect_readable_rows<FeedRow>(statement, [](const Statement& row) -> Result<FeedRow> {
         Result<VideoEntry> entry = read_library_row(row);
         if (!entry) return std::move(entry).error();
         Result<std::int64_t> published = row.column_int(5);
@@ -283,12 +288,18 @@ Result<std::vector<HistoryEntry>> map_history_progress_rows(const LibraryConnect
                                                            const std::vector<VideoEntry>& history,
                                                            std::size_t limit) {
     std::vector<HistoryEntry> rows;
+    std::size_t unreadable = 0;
+    std::optional<Error> first;
     for (const VideoEntry& entry : history) {
         if (rows.size() >= limit) break;
         Result<PlaybackProgress> progress = read_playback_progress(db, entry.id);
-        if (!progress) return std::move(progress).error();
-        rows.push_back(HistoryEntry{entry, progress->position, progress->duration, progress->completed});
+        if (!progress && (progress.error().code & 0xff) != SQLITE_MISMATCH) return std::move(progress).error();
+        // A progress row that does not read is left out: the video is listed as not started.
+        if (!progress && unreadable++ == 0) first = progress.error();
+        const PlaybackProgress stored = progress ? *progress : PlaybackProgress{};
+        rows.push_back(HistoryEntry{entry, stored.position, stored.duration, stored.completed});
     }
+    if (first) trace_unreadable_rows(unreadable, *first);
     return rows;
 }
 

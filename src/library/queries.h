@@ -65,14 +65,18 @@ struct DataVersion {
 
 Status upsert_video(const LibraryConnection& db, const VideoEntry& entry);
 Result<bool> favorite_exists(const LibraryConnection& db, std::string_view video_id);
+// Stores the video (and its channel, when the entry names a valid one) and makes it a favourite or not, in one
+// transaction.
+Status set_favorite(const LibraryConnection& db, const VideoEntry& entry, bool favorite);
 // The entry's own channel id when valid; else the one stored for its video; else empty (also on a failed query).
 std::string video_channel_id(const LibraryConnection& db, const VideoEntry& entry);
 // Whether the channel of the entry, as video_channel_id gives it, is a valid id that is followed; false on a failed
 // query.
 bool follows_channel_of(const LibraryConnection& db, const VideoEntry& entry);
 Result<std::vector<VideoEntry>> list_library_videos(const LibraryConnection& db, LibraryList list);
-// The list with the facts that read_video_facts would give its entries, from one query; when that query fails, the
-// list alone and then read_video_facts (the list's error when the list itself cannot be read).
+// The list with the facts that read_video_facts would give its entries, from one query (a row that does not read
+// is left out); when that query fails, the list alone and then read_video_facts (the list's error when the list
+// itself cannot be read).
 Result<LibraryVideos> read_library_videos(const LibraryConnection& db, LibraryList list);
 Status prune_orphan_videos(const LibraryConnection& db);
 Result<PlaybackProgress> read_playback_progress(const LibraryConnection& db, std::string_view video_id);
@@ -81,12 +85,13 @@ Result<PlaybackProgress> read_playback_progress(const LibraryConnection& db, std
 std::vector<VideoFacts> read_video_facts(const LibraryConnection& db, const std::vector<VideoEntry>& entries);
 DataVersion read_data_version(const LibraryConnection& db);
 
-// Row readers over a prepared statement whose columns follow the documented order; the first failed column read
-// ends the walk with its error.
+// Row readers over a prepared statement whose columns follow the documented order; a row with a value that does not
+// read is left out (collect_readable_rows).
 Result<std::vector<VideoEntry>> map_library_rows(Statement& statement);  // id, title, channel, thumbnail, channel id
 // id, title, channel, thumbnail, channel id, published, new (non-zero is true)
 Result<std::vector<FeedRow>> map_feed_rows(Statement& statement);
-// The resume positions of at most `limit` history entries, in order.
+// The resume positions of at most `limit` history entries, in order; an entry whose stored progress does not read
+// has none.
 Result<std::vector<HistoryEntry>> map_history_progress_rows(const LibraryConnection& db,
                                                            const std::vector<VideoEntry>& history,
                                                            std::size_t limit);

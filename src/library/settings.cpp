@@ -28,7 +28,10 @@ Result<unsigned> read_setting_value(const LibraryConnection& db, const StoredSet
         return query->column_text(0);
     }();
     if (stored) return setting.parse(*stored);
-    if (setting.unreadable_is_missing) return setting.parse(setting.missing);
+    // A value of another type than text was not stored by this program: the row is left out, as missing.
+    const bool mistyped = (stored.error().code & 0xff) == SQLITE_MISMATCH;
+    if (mistyped) trace_unreadable_rows(1, stored.error());
+    if (mistyped || setting.unreadable_is_missing) return setting.parse(setting.missing);
     return std::move(stored).error();
 }
 

@@ -12,7 +12,9 @@ namespace brisquelle {
 struct StoredSetting {
     std::string_view key;
     std::string_view missing;   // what a missing row reads as
-    bool unreadable_is_missing;  // a row that cannot be read reads as missing; otherwise the failure is returned
+    // A failed read reads as missing; otherwise its failure is returned. A row whose value is not text always
+    // reads as missing.
+    bool unreadable_is_missing;
     unsigned (*parse)(std::string_view stored);
 };
 
@@ -36,7 +38,7 @@ Result<unsigned> read_buffer_seconds(const LibraryConnection& db);
 // A switch whose unreadable row reads as missing (autoplay, home_discover): on for exactly "1", off for any
 // other value, on when missing or unreadable.
 bool read_flag_setting(const LibraryConnection& db, const StoredSetting& setting);
-// On for exactly "1"; a missing row counts as "1". A read failure is returned.
+// On for exactly "1"; a missing row, or one whose value is not text, counts as "1". A read failure is returned.
 Result<bool> read_history_enabled(const LibraryConnection& db);
 
 // Stores "1" or "0" for a switch.

@@ -1,5 +1,6 @@
 #include "library/subscriptions.h"
 
+#include <initializer_list>
 #include <utility>
 
 #include "base/text.h"
@@ -16,6 +17,18 @@ Status run_with(const LibraryConnection& db, std::string_view sql, std::string_v
     if (Status bound = statement->bind_text(1, text); !bound) return bound;
     if (number) {
         if (Status bound = statement->bind_int(2, *number); !bound) return bound;
+    }
+    return statement->run();
+}
+
+// One statement with the texts ?1, ?2, … in order.
+Status run_with_texts(const LibraryConnection& db, std::string_view sql,
+                      std::initializer_list<std::string_view> texts) {
+    Result<Statement> statement = Statement::prepare(db, sql);
+    if (!statement) return std::move(statement).error();
+    int index = 1;
+    for (const std::string_view text : texts) {
+        if (Status bound = statement->bind_text(index++, text); !bound) return bound;
     }
     return statement->run();
 }
@@ -53,6 +66,45 @@ Result<bool> subscription_exists(const LibraryConnection& db, std::string_view c
     return query_flag(db, "SELECT EXISTS(SELECT 1 FROM subscriptions WHERE id=?1)", channel_id);
 }
 
+Status store_subscription(const LibraryConnection& db, const SubscriptionRow& channel,
+                          const std::optional<std::string>& video_id) {
+    Result<Transaction> transaction = Transaction::begin_immediate(db);
+    if (!transaction) return std::move(transaction).error();
+    if (Status stored = run_with_texts(db,
+                                       "INSERT INTO subscriptions(id,name,logo) VALUES(?1,?2,?3) ON CONFLICT(id) DO "
+                                       "UPDATE SET name=excluded.name,logo=CASE WHEN excluded.logo='' THEN "
+                                       "subscriptions.logo ELSE excluded.logo END",
+                                       {channel.id, channel.name, channel.logo});
+        !stored) {
+        return stored;
+    }
+    if (video_id) {
+        if (Status linked = run_with_texts(db,
+                                           "INSERT INTO video_channels VALUES(?1,?2) ON CONFLICT(video_id) DO UPDATE "
+                                           "SET channel_id=excluded.channel_id",
+                                           {*video_id, channel.id});
+            !linked) {
+            return linked;
+        }
+    }
+    return transaction->commit();
+}
+
+Status remove_subscription(const LibraryConnection& db, std::string_view channel_id) {
+    return run_with_texts(db, "DELETE FROM subscriptions WHERE id=?1", {channel_id});
+}
+
+Result<bool> update_subscription_details(const LibraryConnection& db, const SubscriptionRow& channel) {
+    if (Status updated = run_with_texts(db,
+                                        "UPDATE subscriptions SET name=?2,logo=CASE WHEN ?3='' THEN logo ELSE ?3 END "
+                                        "WHERE id=?1",
+                                        {channel.id, channel.name, channel.logo});
+        !updated) {
+        return std::move(updated).error();
+    }
+    return sqlite3_changes64(db.get()) > 0;
+}
+
 Result<std::vector<SubscriptionRow>> list_subscriptions(const LibraryConnection& db) {
     Result<Statement> query = Statement::prepare(db, "SELECT id,name,logo FROM subscriptions ORDER BY added DESC,rowid DESC");
     if (!query) return std::move(query).error();
@@ -60,20 +112,17 @@ Result<std::vector<SubscriptionRow>> list_subscriptions(const LibraryConnection&
 }
 
 Result<std::vector<SubscriptionRow>> map_subscription_rows(Statement& statement) {
-    std::vector<SubscriptionRow> rows;
-    for (;;) {
-        Result<bool> more = statement.step();
-        if (!more) return std::move(more).error();
-        if (!*more) return rows;
-        SubscriptionRow& subscription = rows.emplace_back();
+    return collect_readable_rows<SubscriptionRow>(statement, [](const Statement& row) -> Result<SubscriptionRow> {
+        SubscriptionRow subscription;
         std::string* fields[] = {&subscription.id, &subscription.name, &subscription.logo};
         for (int column = 0; column < 3; ++column) {
-            Result<std::string> text = statement.column_text(column);
+            Result<std::string> text = row.column_text(column);
             if (!text) return std::move(text).error();
             *fields[column] = std::move(text).value();
         }
         subscription.name = outside_text(subscription.name, kChannelNameMaxCharacters);
-    }
+        return subscription;
+    });
 }
 
 Result<std::int64_t> count_unseen_subscription_items(const LibraryConnection& db) {

@@ -3,6 +3,7 @@
 // Stateless query functions that run on the thread owning the connection.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,18 @@ struct FeedItem {
 };
 
 Result<bool> subscription_exists(const LibraryConnection& db, std::string_view channel_id);
+// Follows the channel, or renames it and takes its logo (an empty logo keeps the stored one), and links the video
+// it was followed from to it, in one transaction.
+Status store_subscription(const LibraryConnection& db, const SubscriptionRow& channel,
+                          const std::optional<std::string>& video_id);
+// Stops following the channel: the schema's cascade removes its items, marks, baseline and checks.
+Status remove_subscription(const LibraryConnection& db, std::string_view channel_id);
+// The channel's name and logo (an empty logo keeps the stored one); false when no row was changed (the channel is
+// not followed).
+Result<bool> update_subscription_details(const LibraryConnection& db, const SubscriptionRow& channel);
 // Most recently followed first.
 Result<std::vector<SubscriptionRow>> list_subscriptions(const LibraryConnection& db);
-// Rows of a statement whose columns are id, name, logo; the first failed column read ends the walk.
+// Rows of a statement whose columns are id, name, logo; a row that does not read is left out.
 Result<std::vector<SubscriptionRow>> map_subscription_rows(Statement& statement);
 Result<std::int64_t> count_unseen_subscription_items(const LibraryConnection& db);
 

@@ -68,13 +68,22 @@ public:
         return take();
     }
 
-    // Waits until an item is queued (it stays queued), `timeout` has passed (none: no bound), or stop is
-    // requested; true when an item is queued.
+    // Waits until an item is queued (it stays queued), wake() was called since the last wait, `timeout` has
+    // passed (none: no bound), or stop is requested; true when an item or a wake-up ended it.
     bool wait_for_item(std::stop_token stop, std::optional<std::chrono::nanoseconds> timeout) {
         std::unique_lock lock(mutex_);
-        const auto queued = [&] { return !items_.empty(); };
-        if (!timeout) return changed_.wait(lock, stop, queued);
-        return changed_.wait_for(lock, stop, *timeout, queued);
+        const auto ready = [&] { return !items_.empty() || woken_; };
+        const bool ended = !timeout ? changed_.wait(lock, stop, ready) : changed_.wait_for(lock, stop, *timeout, ready);
+        woken_ = false;
+        return ended;
+    }
+
+    // Ends the receiver's wait_for_item, or the next one, without an item: news from elsewhere than the channel.
+    // Quick, and no hand-off. Any thread.
+    void wake() {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+        changed_.notify_all();
     }
 
     std::optional<T> try_receive() {
@@ -120,6 +129,7 @@ private:
     std::condition_variable_any changed_;
     std::deque<T> items_;
     bool closed_ = false;
+    bool woken_ = false;
 };
 
 }  // namespace brisquelle

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +70,17 @@ Result<std::filesystem::path> roaming_data_dir() {
 std::filesystem::path local_data_dir() {
     if (auto folder = first_folder("LOCALAPPDATA", "XDG_CACHE_HOME", ".cache")) return *folder;
     return private_temporary_folder();
+}
+
+void close_data_folders_to_others() {
+    std::vector<std::filesystem::path> folders = {local_data_dir()};
+    if (auto roaming = roaming_data_dir()) folders.push_back(std::move(*roaming));
+    for (const auto& folder : folders) {
+        UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || info.st_uid != ::getuid()) continue;
+        if ((info.st_mode & 077) != 0) (void)::fchmod(fd.get(), info.st_mode & 0700);
+    }
 }
 
 std::filesystem::path temporary_folder() {

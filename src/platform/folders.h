@@ -19,6 +19,11 @@ Result<std::filesystem::path> roaming_data_dir();
 // private folder of this user (mode 0700, owner checked) in the temporary folder. Never fails.
 std::filesystem::path local_data_dir();
 
+// Takes the group's and others' rights off the roaming and local data folders where they are real folders of
+// this user: what an earlier version created in them with wider rights is then out of others' reach, its own
+// modes untouched. Does nothing to a folder that is missing, a link or another user's; errors change nothing.
+void close_data_folders_to_others();
+
 // $TMPDIR when absolute, else /tmp.
 std::filesystem::path temporary_folder();
 

@@ -2,12 +2,19 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/child_guard.h"
 
 extern char** environ;
 
@@ -23,23 +30,6 @@ std::vector<char*> c_strings(const std::vector<std::string>& texts) {
     pointers.push_back(nullptr);
     return pointers;
 }
-
-// posix_spawn's attribute and file-action calls report failures as their return value, not through errno.
-struct SpawnActions {
-    posix_spawn_file_actions_t actions;
-    int init_rc = posix_spawn_file_actions_init(&actions);
-    ~SpawnActions() {
-        if (init_rc == 0) posix_spawn_file_actions_destroy(&actions);
-    }
-};
-
-struct SpawnAttributes {
-    posix_spawnattr_t attributes;
-    int init_rc = posix_spawnattr_init(&attributes);
-    ~SpawnAttributes() {
-        if (init_rc == 0) posix_spawnattr_destroy(&attributes);
-    }
-};
 
 Result<std::pair<UniqueFd, UniqueFd>> make_pipe() {
     int fds[2];
@@ -61,11 +51,101 @@ bool is_executable_file(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// What the child reads, prepared before the clone: the child shares this program's memory and may not allocate.
+struct ChildStart {
+    const char* path = nullptr;
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    int stdout_fd = -1;  // write ends to place on 1 and 2, or -1
+    int stderr_fd = -1;
+    bool own_group = false;
+    int guard_fd = -1;                // the child guard's socket, or -1
+    unsigned long open_limit = 1024;  // descriptors to close where close_range is missing
+    int failure = 0;                  // errno of the step that failed, written by the child
+};
+
+// The kernel's own layout, for rt_sigaction without the C library.
+struct KernelSigaction {
+    void (*handler)(int) = SIG_DFL;
+    unsigned long flags = 0;
+    void (*restorer)() = nullptr;
+    std::uint64_t mask = 0;
+};
+constexpr std::size_t kKernelSigsetSize = sizeof(std::uint64_t);
+constexpr std::size_t kChildStackSize = 64 * 1024;
+
+// The child side (start_child and its two helpers) is not instrumented: see start_child.
+[[noreturn]] __attribute__((no_sanitize("address", "undefined"))) void child_fails(ChildStart& start) {
+    start.failure = errno;
+    ::syscall(SYS_exit_group, 127);
+    __builtin_unreachable();
+}
+
+// Makes `from` the descriptor `to`, without close-on-exec.
+__attribute__((no_sanitize("address", "undefined"))) bool place_fd(int from, int to) {
+    if (from == to) return ::syscall(SYS_fcntl, to, F_SETFD, 0) == 0;
+    return ::syscall(SYS_dup3, from, to, 0) == to;
+}
+
+// The child between the clone and its program. It runs on a stack of its own in this program's memory while the
+// calling thread waits (CLONE_VFORK) and the other threads go on, so it only calls the kernel: no lock of the C
+// library, no allocation, no sanitizer bookkeeping. Every signal is blocked on entry.
+__attribute__((no_sanitize("address", "undefined"))) int start_child(void* raw) {
+    ChildStart& start = *static_cast<ChildStart*>(raw);
+    // The program's handlers are not the child's; SIGPIPE, which the program may ignore, is the default again.
+    for (int signal_number = 1; signal_number < _NSIG; ++signal_number) {
+        if (signal_number == SIGKILL || signal_number == SIGSTOP) continue;
+        KernelSigaction current;
+        if (::syscall(SYS_rt_sigaction, signal_number, nullptr, &current, kKernelSigsetSize) != 0) continue;
+        if (signal_number != SIGPIPE && (current.handler == SIG_DFL || current.handler == SIG_IGN)) continue;
+        const KernelSigaction by_default;
+        ::syscall(SYS_rt_sigaction, signal_number, &by_default, nullptr, kKernelSigsetSize);
+    }
+    if (start.own_group && ::syscall(SYS_setpgid, 0, 0) != 0) child_fails(start);
+    // Registered before its program runs: the group never exists without the guard knowing it.
+    if (start.guard_fd >= 0) {
+        const ChildGuardMessage message{kGuardRegister, static_cast<pid_t>(::syscall(SYS_getpid))};
+        ::syscall(SYS_sendto, start.guard_fd, &message, sizeof message, MSG_NOSIGNAL, nullptr, 0);
+    }
+    const long null_fd = ::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null_fd < 0 || !place_fd(static_cast<int>(null_fd), STDIN_FILENO)) child_fails(start);
+    if (start.stdout_fd >= 0 && !place_fd(start.stdout_fd, STDOUT_FILENO)) child_fails(start);
+    if (start.stderr_fd >= 0 && !place_fd(start.stderr_fd, STDERR_FILENO)) child_fails(start);
+    // Only the three standard streams reach the program: a descriptor this program inherited without
+    // close-on-exec, or one a library left open, stays here.
+    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+        for (unsigned long fd = 3; fd < start.open_limit; ++fd) ::syscall(SYS_close, fd);
+    }
+    const std::uint64_t no_signals = 0;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &no_signals, nullptr, kKernelSigsetSize);
+    ::syscall(SYS_execve, start.path, start.argv, start.envp);
+    child_fails(start);
+}
+
+// Runs `start` in a new process and waits until it has run its program or failed; the new process id.
+Result<pid_t> clone_child(ChildStart& start) {
+    void* stack = ::mmap(nullptr, kChildStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                         -1, 0);
+    if (stack == MAP_FAILED) return system_error(errno);
+    // Blocked, the glibc-internal signals included, so no handler of this program runs in the child.
+    const std::uint64_t all_signals = ~std::uint64_t{0};
+    std::uint64_t previous = 0;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all_signals, &previous, kKernelSigsetSize);
+    const pid_t pid = ::clone(start_child, static_cast<char*>(stack) + kChildStackSize,
+                              CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const int clone_failure = errno;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &previous, nullptr, kKernelSigsetSize);
+    ::munmap(stack, kChildStackSize);
+    if (pid < 0) return system_error(clone_failure);
+    return pid;
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       group_(std::exchange(other.group_, false)),
+      guarded_(std::exchange(other.guarded_, false)),
       reaped_status_(std::exchange(other.reaped_status_, std::nullopt)),
       stdout_(std::move(other.stdout_)),
       stderr_(std::move(other.stderr_)) {}
@@ -75,6 +155,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
         release();
         pid_ = std::exchange(other.pid_, -1);
         group_ = std::exchange(other.group_, false);
+        guarded_ = std::exchange(other.guarded_, false);
         reaped_status_ = std::exchange(other.reaped_status_, std::nullopt);
         stdout_ = std::move(other.stdout_);
         stderr_ = std::move(other.stderr_);
@@ -102,6 +183,17 @@ void ChildProcess::kill() {
 Result<int> ChildProcess::wait() {
     if (pid_ <= 0) return empty_handle();
     if (reaped_status_) return *reaped_status_;
+    if (guarded_) {
+        // The guard forgets the group while its unreaped leader still keeps the id from being reused.
+        siginfo_t info{};
+        int ended = 0;
+        while ((ended = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
+        }
+        const int failure = errno;
+        forget_guarded_group(pid_);
+        guarded_ = false;
+        if (ended != 0) return system_error(failure);
+    }
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0) {
         if (errno != EINTR) return system_error(errno);
@@ -122,64 +214,53 @@ Result<std::optional<int>> ChildProcess::try_wait() {
 }
 
 void ChildProcess::detach() {
+    if (guarded_) forget_guarded_group(pid_);
+    guarded_ = false;
     pid_ = -1;
     reaped_status_.reset();
 }
 
 Result<ChildProcess> spawn_process(const SpawnOptions& options) {
     if (options.argv.empty()) return Error{"Programme manquant", EINVAL};
-    SpawnActions actions;
-    if (actions.init_rc != 0) return system_error(actions.init_rc);
-    SpawnAttributes attributes;
-    if (attributes.init_rc != 0) return system_error(attributes.init_rc);
-    if (const int rc = posix_spawn_file_actions_addopen(&actions.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0)) {
-        return system_error(rc);
-    }
-
     std::optional<std::pair<UniqueFd, UniqueFd>> out, err;
     if (options.capture_stdout) {
         auto pipe = make_pipe();
         if (!pipe) return pipe.error();
         out = std::move(pipe.value());
-        if (const int rc = posix_spawn_file_actions_adddup2(&actions.actions, out->second.get(), STDOUT_FILENO)) {
-            return system_error(rc);
-        }
     }
     if (options.capture_stderr) {
         auto pipe = make_pipe();
         if (!pipe) return pipe.error();
         err = std::move(pipe.value());
-        if (const int rc = posix_spawn_file_actions_adddup2(&actions.actions, err->second.get(), STDERR_FILENO)) {
-            return system_error(rc);
-        }
     }
-
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    sigset_t empty_mask, default_signals;
-    sigemptyset(&empty_mask);
-    sigemptyset(&default_signals);
-    sigaddset(&default_signals, SIGPIPE);
-    if (const int rc = posix_spawnattr_setsigmask(&attributes.attributes, &empty_mask)) return system_error(rc);
-    if (const int rc = posix_spawnattr_setsigdefault(&attributes.attributes, &default_signals)) {
-        return system_error(rc);
-    }
-    if (options.own_process_group) {
-        flags |= POSIX_SPAWN_SETPGROUP;
-        if (const int rc = posix_spawnattr_setpgroup(&attributes.attributes, 0)) return system_error(rc);
-    }
-    if (const int rc = posix_spawnattr_setflags(&attributes.attributes, flags)) return system_error(rc);
-
     const auto argv = c_strings(options.argv);
     std::vector<char*> envp;
     if (options.environment) envp = c_strings(*options.environment);
 
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, options.argv.front().c_str(), &actions.actions, &attributes.attributes,
-                                 argv.data(), options.environment ? envp.data() : environ);
-    if (rc != 0) return system_error(rc);
+    ChildStart start;
+    start.path = options.argv.front().c_str();
+    start.argv = argv.data();
+    start.envp = options.environment ? envp.data() : environ;
+    start.stdout_fd = out ? out->second.get() : -1;
+    start.stderr_fd = err ? err->second.get() : -1;
+    start.own_group = options.own_process_group;
+    // A child without a group of its own cannot be killed with its descendants: it is not the guard's.
+    start.guard_fd = options.own_process_group ? child_guard_socket() : -1;
+    rlimit open_files{};
+    if (::getrlimit(RLIMIT_NOFILE, &open_files) == 0 && open_files.rlim_cur != RLIM_INFINITY) {
+        start.open_limit = open_files.rlim_cur;
+    }
+    auto pid = clone_child(start);
+    if (!pid) return std::move(pid).error();
+
     ChildProcess child;
-    child.pid_ = pid;
+    child.pid_ = *pid;
     child.group_ = options.own_process_group;
+    child.guarded_ = start.guard_fd >= 0;
+    if (start.failure != 0) {
+        (void)child.wait();
+        return system_error(start.failure);
+    }
     if (out) child.stdout_ = std::move(out->first);
     if (err) child.stderr_ = std::move(err->first);
     return child;

@@ -1,6 +1,7 @@
 #pragma once
-// Child processes started with posix_spawn: argv as a vector (no shell), standard input from /dev/null,
-// optional pipes for standard output and error, optionally leading a process group of their own.
+// Child processes: argv as a vector (no shell), standard input from /dev/null, optional pipes for standard output
+// and error, no other descriptor of this program, optionally leading a process group of their own, which the
+// child guard (child_guard.h) kills when the program ends.
 
 #include <optional>
 #include <string>
@@ -19,7 +20,9 @@ struct SpawnOptions {
     std::optional<std::vector<std::string>> environment;
     bool capture_stdout = false;   // else inherited
     bool capture_stderr = false;   // else inherited
-    bool own_process_group = true; // the child leads a new group, so it can be killed with its descendants
+    // The child leads a new group, so it can be killed with its descendants; the group is the child guard's while
+    // its leader is unreaped.
+    bool own_process_group = true;
 };
 
 // Owns one child. Releasing it kills the child's group (or the child) and reaps it, unless it was reaped or
@@ -46,7 +49,8 @@ public:
     // Non-blocking check: the raw status once the child has ended, else nullopt. The child is not reaped (it
     // stays a zombie until wait()), so its group can still be killed with kill().
     Result<std::optional<int>> try_wait();
-    // Forgets the child without killing it (it runs on after this program); the handle becomes empty.
+    // Forgets the child without killing it (it runs on after this program, the guard forgets it too); the handle
+    // becomes empty.
     void detach();
 
 private:
@@ -54,6 +58,7 @@ private:
     void release();
     pid_t pid_ = -1;
     bool group_ = false;
+    bool guarded_ = false;  // registered with the child guard
     std::optional<int> reaped_status_;
     UniqueFd stdout_;
     UniqueFd stderr_;

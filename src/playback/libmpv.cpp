@@ -46,6 +46,7 @@ Result<LibMpvRef> bind_module(void* module) {
               resolve(module, "mpv_get_property", lib->mpv_get_property, failure) &&
               resolve(module, "mpv_observe_property", lib->mpv_observe_property, failure) &&
               resolve(module, "mpv_wait_event", lib->mpv_wait_event, failure) &&
+              resolve(module, "mpv_set_wakeup_callback", lib->mpv_set_wakeup_callback, failure) &&
               resolve(module, "mpv_terminate_destroy", lib->mpv_terminate_destroy, failure) &&
               resolve(module, "mpv_render_context_create", lib->mpv_render_context_create, failure) &&
               resolve(module, "mpv_render_context_render", lib->mpv_render_context_render, failure) &&

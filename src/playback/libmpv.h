@@ -41,6 +41,7 @@ struct LibMpv {
     int (*mpv_get_property)(mpv_handle*, const char*, mpv_format, void*) = nullptr;
     int (*mpv_observe_property)(mpv_handle*, std::uint64_t, const char*, mpv_format) = nullptr;
     mpv_event* (*mpv_wait_event)(mpv_handle*, double) = nullptr;
+    void (*mpv_set_wakeup_callback)(mpv_handle*, void (*)(void*), void*) = nullptr;
     void (*mpv_terminate_destroy)(mpv_handle*) = nullptr;
     int (*mpv_render_context_create)(mpv_render_context**, mpv_handle*, mpv_render_param*) = nullptr;
     int (*mpv_render_context_render)(mpv_render_context*, mpv_render_param*) = nullptr;

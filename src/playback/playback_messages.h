@@ -75,6 +75,12 @@ struct Loaded {
 struct Ended {
     std::uint64_t session = 0;
 };
+// libmpv ended the file well before its known length (the stream stopped coming): not played to its end.
+struct Interrupted {
+    std::uint64_t session = 0;
+    double position = 0;  // seconds: where it stopped
+    double duration = 0;
+};
 // The session's file has sound that no audio output plays; sent once per session.
 struct NoSoundOutput {
     std::uint64_t session = 0;
@@ -86,7 +92,8 @@ struct Error {
 }  // namespace event
 
 using PlaybackEvent = std::variant<event::Status, event::VideoInfo, event::PlayerReady, event::Stopped,
-                                   event::Closed, event::Loaded, event::Ended, event::Error, event::NoSoundOutput>;
+                                   event::Closed, event::Loaded, event::Ended, event::Interrupted, event::Error,
+                                   event::NoSoundOutput>;
 
 inline std::uint64_t event_session(const PlaybackEvent& e) {
     return std::visit([](const auto& v) { return v.session; }, e);

@@ -11,11 +11,18 @@ namespace brisquelle {
 namespace {
 
 constexpr int kRequestsPerPass = 32;
-constexpr std::chrono::milliseconds kPassSleep{8};
 constexpr std::chrono::milliseconds kStatusInterval{200};
 constexpr std::chrono::seconds kLiveTraceInterval{2};
 constexpr std::chrono::milliseconds kSnapshotInterval{500};
 constexpr std::chrono::seconds kIdleExpiry{300};
+// A non-live file that libmpv ends this far before its known length was cut off (libmpv reports a stream that
+// stopped coming as an end of file); a file played to its end stops within a frame or two of it.
+constexpr double kEarlyEndSeconds = 5;
+// While a video plays without the sound output it had (libmpv fell back to its null output), the output is
+// reloaded this often, so that a sound server that came back is taken; libmpv itself does not look again.
+constexpr std::chrono::seconds kSoundRetry{5};
+// The reply identifier of a command whose failure nobody is told of: no session has it.
+constexpr std::uint64_t kUnreportedReply = 0;
 
 constexpr const char* kBufferOptionsSentOnReuse[] = {"cache-secs", "demuxer-readahead-secs", "demuxer-max-bytes",
                                                       "demuxer-max-back-bytes"};
@@ -40,15 +47,22 @@ void PlaybackService::destroy_player() { drop_player(std::move(player_)); }
 void PlaybackService::release_player() { reaper_.drop(std::move(player_)); }
 
 std::optional<Duration> PlaybackService::idle_wait(Instant now) const {
-    if (player_) return kPassSleep;
-    if (!stopped_ || !stop_time_) return std::nullopt;
-    const Instant expiry = *stop_time_ + kIdleExpiry;
-    return expiry > now ? expiry - now : Duration::zero();
+    std::optional<Instant> next;
+    const auto consider = [&](std::optional<Instant> at) {
+        if (at && (!next || *at < *next)) next = at;
+    };
+    consider(next_status());
+    if (player_ && !stopped_) consider(probe_.next_run());
+    if (player_ && !stopped_ && playing()) consider(sound_retry_);
+    if (player_ && player_stats_snapshot_armed()) consider(last_snapshot_ + kSnapshotInterval);
+    if (idle_since_) consider(*idle_since_ + kIdleExpiry);
+    if (!next) return std::nullopt;
+    return *next > now ? *next - now : Duration::zero();
 }
 
 void PlaybackService::run(std::stop_token stop) {
-    // Without a player nothing but a request or the idle expiry can give a pass work, so the thread sleeps until
-    // one of them; a request also ends the 8 ms wait between the passes of a player early.
+    // Between passes only a request, the player's news (both end the wait through the request channel) or a due
+    // time can give a pass work.
     while (!stop.stop_requested()) {
         if (!pass()) return;
         (void)parts_.requests->wait_for_item(stop, idle_wait(parts_.clock->now()));
@@ -102,6 +116,9 @@ void PlaybackService::handle(request::Open& open) {
     parts_.config->generation.fetch_add(1);
     session_ = open.session;
     trace_line_fmt("service.open session={}", session_);
+    forget_file();
+    // What libmpv announces from here on belongs to the new stream.
+    if (player_) player_->properties.forget_last_numbers();
 
     const bool same = same_stream(open.stream);
     if (!same && !(player_ && player_->is_opengl())) {
@@ -120,7 +137,7 @@ void PlaybackService::handle(request::Open& open) {
         if (!pointed) {
             send_error(pointed.error().message);
             stopped_ = false;
-            stop_time_.reset();
+            idle_since_.reset();
             return;
         }
         stream_ = open.stream;
@@ -129,7 +146,7 @@ void PlaybackService::handle(request::Open& open) {
         // The player and its stream stay as they were: only the buffer change failed.
         send_error(changed.error().message);
         stopped_ = false;
-        stop_time_.reset();
+        idle_since_.reset();
         return;
     }
     if (auto reused = reuse_player(open); !reused) {
@@ -140,7 +157,7 @@ void PlaybackService::handle(request::Open& open) {
         send(event::PlayerReady{session_, true});
     }
     stopped_ = false;
-    stop_time_.reset();
+    idle_since_.reset();
 }
 
 Status PlaybackService::change_buffer(int seconds) {
@@ -180,7 +197,7 @@ void PlaybackService::open_new_player(const request::Open& open) {
     stream_ = open.stream;
     trace_line_fmt("perf.player.new session={}", session_);
     stopped_ = false;
-    stop_time_.reset();
+    idle_since_.reset();
     player_buffer_seconds_ = open.buffer_seconds;
 
     auto lib = parts_.load_lib();
@@ -190,7 +207,8 @@ void PlaybackService::open_new_player(const request::Open& open) {
         send_error(lib.error().message);
         return;
     }
-    const PlayerSettings settings{open.start, open.volume, open.mute, open.pause, open.buffer_seconds};
+    const PlayerSettings settings{open.start, open.volume, open.mute, open.pause, open.buffer_seconds,
+                                  [requests = parts_.requests] { requests->wake(); }};
     Result<std::unique_ptr<Player>> created = error("");
     bool have = false;
     if (parts_.gl_slot) {
@@ -248,7 +266,8 @@ void PlaybackService::handle(const request::LiveSeek& seek) {
 void PlaybackService::handle(const request::Stop& stop) {
     if (stop.session < session_) return;
     session_ = stop.session;
-    stop_time_ = parts_.clock->now();
+    idle_since_ = parts_.clock->now();
+    forget_file();
     trace_line_fmt("service.stop session={} keep-context=true", session_);
     if (player_) {
         if (auto stopped = apply_player_command(StopPlayback{}, player_->lib(), player_->handle(), session_);
@@ -266,8 +285,12 @@ void PlaybackService::handle(const request::Close& close) {
     if (close.session < session_) return;
     trace_line_fmt("service.close session={}", close.session);
     session_ = close.session;
+    idle_since_.reset();
+    forget_file();
     if (player_ && player_->is_opengl()) {
+        // Kept for the next video, which then needs no new render context; let go after the idle expiry.
         (void)apply_player_command(StopPlayback{}, player_->lib(), player_->handle(), session_);
+        idle_since_ = parts_.clock->now();
     } else {
         release_player();
     }
@@ -275,7 +298,6 @@ void PlaybackService::handle(const request::Close& close) {
     trace_line_fmt("service.closed session={}", session_);
     send(event::Closed{session_});
     stopped_ = false;
-    stop_time_.reset();
 }
 
 void PlaybackService::relay_player(Instant now) {
@@ -294,7 +316,8 @@ void PlaybackService::relay_player(Instant now) {
             trace_line_fmt("service.frame.latest session={} replaced={}", session_, replaced);
         }
     }
-    for (auto& notice : drain_player_events(player_->lib(), player_->handle(), &player_->properties)) {
+    bool more_events = false;
+    for (auto& notice : drain_player_events(player_->lib(), player_->handle(), &player_->properties, &more_events)) {
         if (stopped_) continue;
         if (std::holds_alternative<FileLoaded>(notice)) {
             trace_line_fmt("service.loaded session={} video={}x{}", session_,
@@ -302,8 +325,13 @@ void PlaybackService::relay_player(Instant now) {
                            read_mpv_size(player_->lib(), player_->handle(), "video-params/h"));
             send(event::Loaded{session_});
             duration_pending_ = true;
+            forget_file();
+            file_playing_ = true;
         } else if (std::holds_alternative<FileEnded>(notice)) {
-            send(event::Ended{session_});
+            forget_file();
+            send_end();
+        } else if (std::holds_alternative<SoundOutputOpen>(notice)) {
+            file_had_sound_ = true;
         } else if (std::holds_alternative<SoundOutputUnavailable>(notice)) {
             // libmpv says it again at every seek and at the end of the file.
             if (no_sound_session_ != session_) send(event::NoSoundOutput{session_});
@@ -318,12 +346,71 @@ void PlaybackService::relay_player(Instant now) {
             send_error(std::move(failure->message));
         }
     }
+    if (!stopped_) follow_sound(now);
     if (!stopped_) probe_.maybe_run(player_->lib(), player_->handle(), session_, now, *parts_.clock);
     // The status that first carries a loaded file's duration goes out as soon as libmpv announces it, not at the
     // next poll: until it arrives the window plays the video but cannot seek (digit keys, seek bar).
     const bool duration_news = duration_pending_ && player_->properties.number(Observed::Duration).has_value();
-    if (!stopped_ && (duration_news || now - last_status_ >= kStatusInterval)) poll_status(now);
+    const std::optional<Instant> status_due = next_status();
+    if (!stopped_ && (duration_news || (status_due && *status_due <= now))) poll_status(now);
+    // libmpv announces new events only: those the drain left are read in the next pass, at once.
+    if (more_events) parts_.requests->wake();
     if (error_in_pass_ && !player_->is_opengl()) destroy_player();
+}
+
+void PlaybackService::forget_file() {
+    file_playing_ = false;
+    file_had_sound_ = false;
+    sound_retry_.reset();
+}
+
+bool PlaybackService::playing() const {
+    const ObservedProperties& props = player_->properties;
+    return props.number(Observed::TimePos).has_value() && !props.flag(Observed::Pause).value_or(false);
+}
+
+std::optional<Instant> PlaybackService::next_status() const {
+    // Stopped, or closed (no stream): the session has nothing more to report.
+    if (!player_ || stopped_ || !stream_) return std::nullopt;
+    const ObservedProperties& props = player_->properties;
+    const bool moving = playing() || (stream_->active_live() && props.number(Observed::TimePos).has_value());
+    if (!moving && props.changes() == status_changes_) return std::nullopt;
+    return last_status_ + kStatusInterval;
+}
+
+void PlaybackService::send_end() {
+    const ObservedProperties& props = player_->properties;
+    const std::optional<double> position = props.last_number(Observed::TimePos);
+    const std::optional<double> duration = props.last_number(Observed::Duration);
+    const bool live = stream_ && stream_->active_live();
+    if (!live && position && duration && *duration - *position > kEarlyEndSeconds) {
+        trace_line_fmt("service.ended-early session={} position={:.3f} duration={:.3f}", session_, *position,
+                       *duration);
+        send(event::Interrupted{session_, *position, *duration});
+        return;
+    }
+    send(event::Ended{session_});
+}
+
+void PlaybackService::follow_sound(Instant now) {
+    const LibMpv& lib = player_->lib();
+    mpv_handle* handle = player_->handle();
+    if (!file_playing_ || !file_had_sound_ || sound_output_plays(player_->properties.text(Observed::CurrentAo))) {
+        if (sound_retry_ && file_playing_) trace_line_fmt("service.sound.back session={}", session_);
+        sound_retry_.reset();
+        return;
+    }
+    if (!sound_retry_) {
+        trace_line_fmt("service.sound.lost session={}", session_);
+        sound_retry_ = now + kSoundRetry;
+        return;
+    }
+    if (now < *sound_retry_ || !playing()) return;
+    sound_retry_ = now + kSoundRetry;
+    // The sound resumes in step with the picture, which goes on untouched; with no server yet, libmpv falls back
+    // to its null output again.
+    trace_line_fmt("service.sound.retry session={}", session_);
+    (void)send_player_command(lib, handle, {"ao-reload"}, kUnreportedReply);
 }
 
 // Reads only what libmpv announced; the live window alone is read on the spot, and only for a live stream.
@@ -362,15 +449,17 @@ void PlaybackService::poll_status(Instant now) {
                        props.flag(Observed::PausedForCache).value_or(false), props.flag(Observed::Mute).value_or(false),
                        live});
     last_status_ = now;
+    status_changes_ = props.changes();
 }
 
 void PlaybackService::expire_idle(Instant now) {
-    if (!stopped_ || !stop_time_ || now - *stop_time_ < kIdleExpiry) return;
+    if (!idle_since_ || now - *idle_since_ < kIdleExpiry) return;
     destroy_player();
     stream_.reset();
     trace_line("service.idle-context.expired");
-    send(event::Closed{session_});
-    stop_time_.reset();
+    // A stopped session learns that its player is gone; a closed one had its answer at the Close.
+    if (stopped_) send(event::Closed{session_});
+    idle_since_.reset();
 }
 
 PlaybackServiceHandle::PlaybackServiceHandle(std::shared_ptr<RequestChannel> requests,

@@ -1,7 +1,9 @@
 #pragma once
 // The playback service "mpv-service": owns the process's one player, carries out the UI's requests, relays the
-// newest software frame into the FrameMailbox, reports the state every 200 ms and lets a player that stayed
-// stopped for 300 s go.
+// newest software frame into the FrameMailbox, reports the state every 200 ms while it moves (and once after a
+// change while it does not), and lets a player that stayed stopped, or kept after a Close, for 300 s go. The
+// thread sleeps until a request, news of its player (libmpv's wake-up, a rendered frame) or the next of those
+// times: a paused, stopped or kept player, or none, costs it no wake-up.
 
 #include <functional>
 #include <memory>
@@ -47,8 +49,8 @@ public:
     void run(std::stop_token stop);
 
     bool has_player() const { return player_ != nullptr; }
-    // How long the loop may wait for a request after a pass at `now`: 8 ms while a player exists, until the idle
-    // expiry of a stopped service without one, else without bound (none).
+    // How long the loop may wait for a request or the player's news after a pass at `now`: until the next status,
+    // measuring duty or idle expiry that is due, else without bound (none).
     std::optional<Duration> idle_wait(Instant now) const;
 
 private:
@@ -64,7 +66,20 @@ private:
     void open_new_player(const request::Open& open);
     bool same_stream(const StreamInfo& stream) const;
     void relay_player(Instant now);
+    // When the next status is due: at the poll's pace while the position moves (a file plays, or a paused live
+    // stream's window grows), once after anything libmpv announced while it does not, never while stopped or
+    // closed.
+    std::optional<Instant> next_status() const;
+    // A file is loaded and not paused.
+    bool playing() const;
     void poll_status(Instant now);
+    // The end of the file: Ended, or Interrupted when it came well before the known length of a non-live file.
+    void send_end();
+    // A sound output that went away while the file plays (its server died: libmpv's null output took over) is
+    // looked for again every 5 s while the video plays.
+    void follow_sound(Instant now);
+    // The file's end, or its session's: nothing of its sound is followed any more.
+    void forget_file();
     void expire_idle(Instant now);
     void shut_down();
     void destroy_player();
@@ -81,13 +96,18 @@ private:
     std::optional<StreamInfo> stream_;
     int player_buffer_seconds_ = 30;
     bool stopped_ = false;
-    std::optional<Instant> stop_time_;
+    // Since a Stop, or since the Close that kept an OpenGL player: the idle expiry counts from here.
+    std::optional<Instant> idle_since_;
     std::optional<event::VideoInfo> last_video_info_;
     bool error_in_pass_ = false;
     std::optional<std::uint64_t> no_sound_session_;  // the session whose missing sound output was reported
     Instant last_status_, last_live_trace_, last_snapshot_;
+    std::uint64_t status_changes_ = 0;  // the player's announcements that the last status had seen
     // A file loaded and no status has carried its duration yet: the window cannot seek until one does.
     bool duration_pending_ = false;
+    bool file_playing_ = false;    // from its load to its end, or the session's
+    bool file_had_sound_ = false;  // the file's playback started with a sound output
+    std::optional<Instant> sound_retry_;  // while the file's sound output is lost: the next look for one
     StatisticsProbe probe_;
 };
 

@@ -54,11 +54,14 @@ Status set_up(Player& player, const StreamInfo* stream, const PlayerSettings& se
 
     // The sound outputs are the system's own servers and devices, tried in turn; none left is playback without
     // sound. The wrappers that libmpv would try after them add no device, and SDL's sets up a D-Bus session of
-    // its own first, which can block the player's core for good on a machine without sound.
+    // its own first, which can block the player's core for good on a machine without sound. Without an output
+    // the sound goes to libmpv's null output rather than being dropped: the track stays, and "ao-reload" takes a
+    // sound server that came back.
     BufferOptions options = {{"config", "no"},
                              {"terminal", "no"},
                              {"vo", "libmpv"},
                              {"ao", "pipewire,pulse,alsa,jack"},
+                             {"audio-fallback-to-null", "yes"},
                              {"ytdl", "no"},
                              {"osd-level", "0"},
                              {"network-timeout", "15"},
@@ -93,6 +96,11 @@ Status set_up(Player& player, const StreamInfo* stream, const PlayerSettings& se
     }
     trace_line("player.initialize.end");
     if (auto observed = ObservedProperties::observe(lib, handle); !observed) return observed;
+    if (settings.on_news) {
+        player.news = std::make_unique<std::function<void()>>(settings.on_news);
+        lib.mpv_set_wakeup_callback(
+            handle, [](void* news) { (*static_cast<std::function<void()>*>(news))(); }, player.news.get());
+    }
 
     player.slot = std::make_shared<RenderSlot>();
     player.render_errors = std::make_shared<TextChannel>();
@@ -114,7 +122,7 @@ Status set_up(Player& player, const StreamInfo* stream, const PlayerSettings& se
 
     player.wake = std::make_shared<RenderWake>();
     RenderLoopParts parts{player.render_errors, {}, player.slot, std::get<SoftwareOutput>(output).config,
-                          player.wake, MpvRenderContext(player.core, context), &render_clock};
+                          player.wake, MpvRenderContext(player.core, context), &render_clock, settings.on_news};
     auto thread = ThreadHandle::spawn(
         "mpv-render",
         [parts = std::make_shared<RenderLoopParts>(std::move(parts))](std::stop_token stop) mutable {
@@ -194,6 +202,7 @@ Player& Player::operator=(Player&& other) noexcept {
         wake = std::move(other.wake);
         render_thread = std::move(other.render_thread);  // this one is empty since shut_down
         gl_slot = std::move(other.gl_slot);
+        news = std::move(other.news);
     }
     return *this;
 }
@@ -225,6 +234,8 @@ bool Player::shut_down() {
         render_thread.join();  // frees the software render context before the core goes
     }
     const bool detached = gl_slot == nullptr || detach_gl_player(*gl_slot);
+    // The core may outlive this player in the UI thread's share: libmpv calls nothing of it after this.
+    if (news) lib().mpv_set_wakeup_callback(handle(), nullptr, nullptr);
     // The core is destroyed with the last share; an OpenGL context the UI thread still holds keeps its own.
     core.reset();
     return detached;

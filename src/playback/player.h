@@ -3,6 +3,7 @@
 // or the window's OpenGL hand-off), and the buffer profiles that turn 15/30/60 s into cache options.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ struct PlayerSettings {
     bool mute = false;
     bool pause = false;
     int buffer_seconds = 30;
+    // Called on any thread, quickly and without libmpv calls, whenever the player has news for its owner: a
+    // libmpv event, a rendered frame, a render error. None: the owner looks by itself.
+    std::function<void()> on_news;
 };
 
 // Owned by one thread ("mpv-service", or the main thread of a console mode); destroyed by drop_player.
@@ -47,6 +51,8 @@ struct Player {
     ThreadHandle render_thread;
     // OpenGL output only.
     std::shared_ptr<GlVideoSlot> gl_slot;
+    // The settings' news callback, where libmpv's wake-up callback finds it; removed from the core at shut-down.
+    std::unique_ptr<std::function<void()>> news;
 
     const LibMpv& lib() const { return core->lib(); }
     mpv_handle* handle() const { return core->handle(); }

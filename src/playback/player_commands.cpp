@@ -24,10 +24,7 @@ const char* end_reason_name(int reason) {
 
 bool is_start_like(double value) { return value == 0 || (std::isfinite(value) && value > 0); }
 
-// Whether the file holds a sound track that no audio output plays. libmpv opens its audio output before the
-// playback (re)starts; when every output fails it drops the track and plays the picture alone.
-bool sound_without_output(const LibMpv& lib, mpv_handle* handle) {
-    if (read_mpv_property_sanitized(lib, handle, "current-ao")) return false;
+bool has_sound_track(const LibMpv& lib, mpv_handle* handle) {
     const double count = read_mpv_double(lib, handle, "track-list/count").value_or(0);
     const int tracks = static_cast<int>(std::clamp(count, 0.0, 64.0));
     for (int i = 0; i < tracks; ++i) {
@@ -38,6 +35,10 @@ bool sound_without_output(const LibMpv& lib, mpv_handle* handle) {
 }
 
 }  // namespace
+
+bool sound_output_plays(const std::optional<std::string>& current_ao) {
+    return current_ao && !current_ao->empty() && *current_ao != "null";
+}
 
 std::string mpv_number_text(double value) {
     char buffer[400];
@@ -92,11 +93,15 @@ Status apply_player_command(const PlayerCommand& command, const LibMpv& lib, mpv
 }
 
 std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* handle,
-                                              ObservedProperties* properties) {
+                                              ObservedProperties* properties, bool* more) {
     std::vector<PlayerNotice> notices;
+    if (more != nullptr) *more = true;
     for (int n = 0; n < kMaxEventsPerDrain; ++n) {
         const mpv_event* event = lib.mpv_wait_event(handle, 0);
-        if (event == nullptr || event->event_id == MPV_EVENT_NONE) break;
+        if (event == nullptr || event->event_id == MPV_EVENT_NONE) {
+            if (more != nullptr) *more = false;
+            break;
+        }
         switch (event->event_id) {
             case MPV_EVENT_COMMAND_REPLY:
                 if (event->error < 0) {
@@ -131,7 +136,11 @@ std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* han
                 notices.emplace_back(std::in_place_type<FileLoaded>);
                 break;
             case MPV_EVENT_PLAYBACK_RESTART:
-                if (sound_without_output(lib, handle)) {
+                // libmpv opens its audio output before the playback (re)starts; when every output fails it plays
+                // the sound into its null output (or, told otherwise, drops the track).
+                if (sound_output_plays(read_mpv_property_sanitized(lib, handle, "current-ao"))) {
+                    notices.emplace_back(std::in_place_type<SoundOutputOpen>);
+                } else if (has_sound_track(lib, handle)) {
                     trace_line("player.sound-output.unavailable");
                     notices.emplace_back(std::in_place_type<SoundOutputUnavailable>);
                 }

@@ -39,7 +39,9 @@ struct PlayerFailure {
 };
 // The file has sound but no audio output could be opened: its picture plays alone.
 struct SoundOutputUnavailable {};
-using PlayerNotice = std::variant<FileLoaded, FileEnded, PlayerFailure, SoundOutputUnavailable>;
+// The playback (re)started with an audio output open.
+struct SoundOutputOpen {};
+using PlayerNotice = std::variant<FileLoaded, FileEnded, PlayerFailure, SoundOutputUnavailable, SoundOutputOpen>;
 
 // The shortest decimal text that reads back as the same double, without exponent ("0", "12.5", "-0").
 std::string mpv_number_text(double value);
@@ -54,9 +56,13 @@ std::string mpv_number_text(double value);
 [[nodiscard]] Status apply_player_command(const PlayerCommand& command, const LibMpv& lib, mpv_handle* handle,
                                           std::uint64_t reply_id = 0);
 
-// At most 64 pending events, without waiting; property changes go into `properties` when given.
+// At most 64 pending events, without waiting; property changes go into `properties` when given. `more`, when
+// given, tells whether the bound ended the drain (events may be left, and libmpv does not announce them again).
 std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* handle,
-                                              ObservedProperties* properties = nullptr);
+                                              ObservedProperties* properties = nullptr, bool* more = nullptr);
+
+// Whether libmpv's "current-ao" names an output that reaches a device (its null output does not).
+bool sound_output_plays(const std::optional<std::string>& current_ao);
 
 // Property reads of the playback code: a failed read or a non-finite number is absent.
 std::optional<double> read_mpv_double(const LibMpv& lib, mpv_handle* handle, const char* name);

@@ -26,6 +26,7 @@ constexpr std::array<Spec, kObservedCount> kSpecs = {{
     {"hwdec-current", MPV_FORMAT_STRING},
     {"seekable", MPV_FORMAT_FLAG},
     {"partially-seekable", MPV_FORMAT_FLAG},
+    {"current-ao", MPV_FORMAT_STRING},
 }};
 
 }  // namespace
@@ -43,12 +44,14 @@ Status ObservedProperties::observe(const LibMpv& lib, mpv_handle* handle) {
 
 void ObservedProperties::apply(std::uint64_t reply_id, const mpv_event_property& change) {
     if (reply_id >= kSpecs.size()) return;
+    ++changes_;
     Value& value = values_[reply_id];
     value = std::monostate{};
     if (change.data == nullptr || change.format != kSpecs[reply_id].format) return;
     switch (change.format) {
         case MPV_FORMAT_DOUBLE:
             value = *static_cast<const double*>(change.data);
+            if (std::isfinite(std::get<double>(value))) last_numbers_[reply_id] = std::get<double>(value);
             break;
         case MPV_FORMAT_FLAG:
             value = *static_cast<const int*>(change.data) != 0;
@@ -67,6 +70,10 @@ std::optional<double> ObservedProperties::number(Observed property) const {
     const auto* value = std::get_if<double>(&values_[static_cast<std::size_t>(property)]);
     if (value == nullptr || !std::isfinite(*value)) return std::nullopt;
     return *value;
+}
+
+std::optional<double> ObservedProperties::last_number(Observed property) const {
+    return last_numbers_[static_cast<std::size_t>(property)];
 }
 
 std::optional<bool> ObservedProperties::flag(Observed property) const {

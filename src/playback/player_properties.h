@@ -26,8 +26,9 @@ enum class Observed : std::uint8_t {
     HwdecCurrent,
     Seekable,
     PartiallySeekable,
+    CurrentAo,
 };
-inline constexpr std::size_t kObservedCount = 11;
+inline constexpr std::size_t kObservedCount = 12;
 
 // Owned by the player's thread. A property absent (never announced, or announced unavailable) reads as
 // nothing, as a failed read does.
@@ -46,10 +47,18 @@ public:
     std::optional<std::string> text(Observed property) const;
     // A video side: absent is 0, else clamped to 0..4294967295 and truncated.
     std::uint32_t size(Observed property) const;
+    // How many announcements were taken: a different count means that something changed in between.
+    std::uint64_t changes() const { return changes_; }
+    // The newest finite number announced, kept once the property became unavailable (libmpv withdraws the
+    // position before it reports the end of the file); forget_last_numbers() drops them for the next stream.
+    std::optional<double> last_number(Observed property) const;
+    void forget_last_numbers() { last_numbers_ = {}; }
 
 private:
     using Value = std::variant<std::monostate, double, bool, std::string>;
     std::array<Value, kObservedCount> values_{};
+    std::array<std::optional<double>, kObservedCount> last_numbers_{};
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace brisquelle

@@ -198,4 +198,9 @@ void StatisticsProbe::maybe_run(const LibMpv& lib, mpv_handle* handle, std::uint
     last_probe_ = end;
 }
 
+std::optional<Instant> StatisticsProbe::next_run() const {
+    if (!trace_cadence_enabled()) return std::nullopt;
+    return last_probe_ + kProbeInterval;
+}
+
 }  // namespace brisquelle

@@ -68,6 +68,8 @@ public:
     explicit StatisticsProbe(Instant start) : last_probe_(start) {}
     // Runs when the cadence switch is on and 2 s have passed since the last probe.
     void maybe_run(const LibMpv& lib, mpv_handle* handle, std::uint64_t session, Instant now, const Clock& clock);
+    // When maybe_run has work next; none while the cadence switch is off.
+    std::optional<Instant> next_run() const;
 
 private:
     void sample_threads(std::uint64_t session, const Clock& clock);

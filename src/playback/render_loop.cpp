@@ -75,6 +75,7 @@ void run_software_render_loop(RenderLoopParts parts) {
         trace_line_fmt("render.frame.end code={}", status);
         if (status < 0) {
             parts.errors->send(fmt::format("Rendu vidéo logiciel : {}", mpv_error_text(lib, status).error().message));
+            if (parts.on_news) parts.on_news();
             break;
         }
         next_render = t0 + kRenderPeriod;
@@ -106,6 +107,7 @@ void run_software_render_loop(RenderLoopParts parts) {
             parts.slot->put(VideoFrame{size.width, size.height, std::move(rgb), std::move(capture), t1});
         record_cadence("render-queue", generation, Duration::zero(), replaced);
         trace_line_fmt("render.frame.latest replaced={}", replaced);
+        if (parts.on_news) parts.on_news();
     }
 
     trace_line("render.context.free.begin");

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,6 +71,7 @@ struct RenderLoopParts {
     std::shared_ptr<RenderWake> wake;
     MpvRenderContext context;  // owned by the loop, freed before it returns
     const Clock* clock = &SteadyClock::instance();
+    std::function<void()> on_news;  // after each published frame and the render error; may be empty
 };
 
 // The body of "mpv-render". Owned worker thread. Returns when stop is requested or rendering fails.

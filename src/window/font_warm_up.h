@@ -1,7 +1,8 @@
 #pragma once
-// Fontconfig's start (reading its configuration and font caches) on a thread of its own, begun before the
-// application object connects to the display: the window's first text then finds it done. Owned by the
-// graphical start (UI thread); the returned handle joins the thread when released.
+// Fontconfig's start (reading its configuration and font caches) on a thread of its own, begun once the
+// application object has set the locale (fontconfig reads numbers in it) and while the window is being made: the
+// window's first text then finds it done. Owned by the graphical start (UI thread); the returned handle joins
+// the thread when released.
 
 #include "platform/threads.h"
 

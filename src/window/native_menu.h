@@ -35,8 +35,9 @@ using NativeMenuActivation = std::function<void(int index, const NativeMenuEntry
 std::vector<NativeMenuEntry> build_native_menu(QMenu& menu, const std::vector<NativeMenuEntry>& entries,
                                                const NativeMenuActivation& activate);
 
-// Shows the menu at `position` (logical pixels of the window); false when the window has no native window or
-// the process has no QApplication (a QGuiApplication alone cannot build widgets). A right press outside the menu
+// Shows the menu at `position` (logical pixels of the window), in the colours of the window's palette; false when
+// the window has no native window or the process has no QApplication (a QGuiApplication alone cannot build
+// widgets). A right press outside the menu
 // closes it and then reaches the window at its point; any other press outside only closes it.
 bool show_native_context_menu(QWindow* window, const std::vector<NativeMenuEntry>& entries, QPointF position,
                               NativeMenuActivation activate);

@@ -1,11 +1,12 @@
 #include "window/present_trace.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include <fmt/format.h>
+
+#include "base/trace.h"
 
 namespace brisquelle {
 namespace {
@@ -42,9 +43,7 @@ std::string present_trace_head(std::chrono::system_clock::time_point now) {
 }
 
 void print_present_trace(std::string_view message) {
-    const std::string line = fmt::format("{}{}\n", present_trace_head(std::chrono::system_clock::now()), message);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    write_stderr_line(fmt::format("{}{}\n", present_trace_head(std::chrono::system_clock::now()), message));
 }
 
 double duration_ms(MonotonicTime earlier, MonotonicTime later) {

@@ -1,10 +1,11 @@
 #include "window/renderer_choice.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <fmt/format.h>
+
+#include "base/trace.h"
 
 namespace brisquelle {
 
@@ -18,8 +19,7 @@ Result<RendererKind> choose_renderer(std::optional<std::string_view> name, Reque
     }
     if ((*name == "software" || *name == "sw") && api == RequestedApi::None) return RendererKind::Software;
     if (!allow_fallback) return Error{fmt::format("Aucune plateforme graphique pour le renderer « {} ».", *name)};
-    fmt::print(stderr, "Renderer « {} » inconnu : le renderer OpenGL est utilisé à sa place.\n", *name);
-    std::fflush(stderr);
+    write_stderr_line(fmt::format("Renderer « {} » inconnu : le renderer OpenGL est utilisé à sa place.\n", *name));
     return RendererKind::OpenGL;
 }
 

@@ -1,12 +1,65 @@
 #include "window/window_properties.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace brisquelle {
+namespace {
+
+// The first size in an available area of `available` (logical pixels): 1320 × 780 where it fits, else the
+// largest size that fits, never below the minimum 640 × 520.
+QSize first_window_size(QSize available) {
+    return QSize(std::clamp(available.width(), kMinimumWidth, kFirstWidth),
+                 std::clamp(available.height(), kMinimumHeight, kFirstHeight));
+}
+
+// Where a window of `outer` size (its frame included) goes in `area`: centred, from the area's top left when
+// larger.
+QPoint centred(const QRect& area, QSize outer) {
+    return area.topLeft() + QPoint(std::max(0, (area.width() - outer.width()) / 2),
+                                   std::max(0, (area.height() - outer.height()) / 2));
+}
+
+// At the first exposure the window manager's frame is known: a frame that reaches out of the screen's available
+// area makes the window smaller by it (never below the minimum) and puts it inside. Once.
+class FirstFrameFit : public QObject {
+public:
+    explicit FirstFrameFit(QWindow& window) : QObject(&window) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWindow*>(watched);
+        if (event->type() != QEvent::Expose || !window->isExposed()) return false;
+        window->removeEventFilter(this);
+        deleteLater();
+        fit(*window);
+        return false;
+    }
+
+private:
+    static void fit(QWindow& window) {
+        const QScreen* screen = window.screen();
+        if (screen == nullptr || window.windowStates() != Qt::WindowNoState) return;
+        const QRect area = screen->availableGeometry();
+        if (area.contains(window.frameGeometry())) return;
+        const QMargins frame = window.frameMargins();
+        const QSize inner = first_window_size(
+            QSize(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom()))
+                                .boundedTo(window.size())
+                                .expandedTo(QSize(kMinimumWidth, kMinimumHeight));
+        window.resize(inner);
+        window.setFramePosition(centred(area, inner.grownBy(frame)));
+    }
+};
+
+}  // namespace
 
 QByteArray product_emblem_svg() {
     return QByteArrayLiteral(
@@ -37,7 +90,13 @@ void apply_main_window_properties(QWindow& window) {
     window.setTitle(QStringLiteral("Brisquelle"));
     window.setIcon(product_emblem_icon(window.devicePixelRatio()));
     window.setMinimumSize(QSize(kMinimumWidth, kMinimumHeight));
-    if (!window.isVisible()) window.resize(kFirstWidth, kFirstHeight);
+    if (window.isVisible()) return;
+    const QRect area = window.screen() != nullptr ? window.screen()->availableGeometry() : QRect();
+    const QSize size = area.isEmpty() ? QSize(kFirstWidth, kFirstHeight) : first_window_size(area.size());
+    window.resize(size);
+    // The window manager places a window that fits; one that does not is placed in the area.
+    if (size != QSize(kFirstWidth, kFirstHeight)) window.setPosition(centred(area, size));
+    new FirstFrameFit(window);
 }
 
 void set_window_fullscreen(QWindow& window, bool on) {

@@ -3,6 +3,8 @@
 //   trace_probe lines MSG...    writes each message through trace_line
 //   trace_probe tid             prints the kernel thread id on stdout, then writes one line
 //   trace_probe threads N       N threads write 200 long lines each at once
+//   trace_probe mixed N         N threads write 200 trace lines and 200 present-trace lines each at once, on
+//                               a line-buffered stream
 //   trace_probe allocations     prints how many allocations 1000 silent trace calls made
 
 #include <atomic>
@@ -17,6 +19,7 @@
 
 #include "base/trace.h"
 #include "platform/threads.h"
+#include "window/present_trace.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -49,6 +52,24 @@ int main(int argc, char** argv) {
         for (int t = 0; t < count; ++t) {
             auto handle = ThreadHandle::spawn("writer-" + std::to_string(t), [t, &payload](std::stop_token) {
                 for (int i = 0; i < 200; ++i) trace_line_fmt("perf.probe writer={} line={} {}", t, i, payload);
+            });
+            if (!handle) return 3;
+            threads.push_back(std::move(handle.value()));
+        }
+    } else if (mode == "mixed") {
+        // The standard-error stream as the player leaves it: the sound server's client library sets it
+        // line-buffered once it has been used, and its one-byte buffer stays.
+        std::fputs("probe\n", stderr);
+        setlinebuf(stderr);
+        const int count = std::stoi(args.at(1));
+        const std::string payload(300, 'x');
+        std::vector<ThreadHandle> threads;
+        for (int t = 0; t < count; ++t) {
+            auto handle = ThreadHandle::spawn("writer-" + std::to_string(t), [t, &payload](std::stop_token) {
+                for (int i = 0; i < 200; ++i) {
+                    trace_line_fmt("perf.probe writer={} line={} {}", t, i, payload);
+                    print_present_trace("perf.present.probe writer=" + std::to_string(t) + " " + payload);
+                }
             });
             if (!handle) return 3;
             threads.push_back(std::move(handle.value()));

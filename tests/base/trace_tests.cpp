@@ -127,6 +127,32 @@ TEST(TraceHead, ConcurrentThreadsWriteWholeLines) {
     EXPECT_EQ(tids.size(), 4u);
 }
 
+// The trace log's lines and the present trace's, written at once by several threads: every line whole.
+TEST(TraceHead, TraceAndPresentTraceLinesOfConcurrentThreadsStayWhole) {
+    const std::regex present(R"(^\[brisquelle-present \d+\.\d{3}\] perf\.present\.probe writer=\d (x{300})$)");
+    auto lines = lines_of(probe({"mixed", "4"}, {"BRISQUELLE_PERF_TRACE=1"}).err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "probe");
+    lines.erase(lines.begin());
+    EXPECT_EQ(lines.size(), 1600u);
+    std::size_t traced = 0, presented = 0;
+    std::vector<std::string> torn;  // the first few
+    for (const auto& line : lines) {
+        std::smatch match;
+        if (std::regex_match(line, match, kHead) && match[8].str().rfind("perf.probe writer=", 0) == 0 &&
+            match[8].str().ends_with(" " + std::string(300, 'x'))) {
+            ++traced;
+        } else if (std::regex_match(line, present)) {
+            ++presented;
+        } else if (torn.size() < 4) {
+            torn.push_back(line.substr(0, 120));
+        }
+    }
+    EXPECT_EQ(traced, 800u);
+    EXPECT_EQ(presented, 800u);
+    EXPECT_THAT(torn, ::testing::IsEmpty());
+}
+
 TEST(TraceCost, SilentCallsAllocateNothing) {
     const auto result = probe({"allocations"}, {});
     EXPECT_EQ(lines_of(result.out).at(0), "0");

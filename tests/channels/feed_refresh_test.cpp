@@ -215,7 +215,7 @@ TEST(FeedStore, FailureHalfwayLeavesNothing) {
     Result<std::vector<FeedItem>> items = parse_channel_feed(feed_document(numbered_entries(3)), {kFollowedId, "Nom", ""});
     const Result<FeedStore> stored = store_feed_items(*db, kFollowedId, *items, kNewest + 60);
     ASSERT_FALSE(stored.ok());
-    EXPECT_EQ(stored.error().message, "disque plein");
+    EXPECT_EQ(stored.error().message, "contrainte de la bibliothèque non respectée (disque plein)");
     EXPECT_EQ(testing_library::rows(*db, "SELECT (SELECT count(*) FROM subscription_items)+(SELECT count(*) FROM "
                                          "subscription_marks)+(SELECT count(*) FROM subscription_baselines)"),
               (std::vector<std::string>{"0"}));

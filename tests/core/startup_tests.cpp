@@ -12,7 +12,7 @@ using brisquelle::SoftwareRenderMode;
 using Kind = SoftwareRenderMode::Kind;
 
 TEST(SoftwareRenderModeSetting, ValuesAndWarning) {
-    const std::string warning = "BRISQUELLE_SW_RENDER : choisir 540, 720, 1080 ou adaptive ; rendu stable conservé\n";
+    const std::string warning = "BRISQUELLE_SW_RENDER : choisir 540, 720, 1080 ou adaptive\n";
     const std::vector<std::tuple<const char*, SoftwareRenderMode, bool>> cases = {
         {nullptr, {}, false},
         {"540", {}, false},

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <ctime>
 #include <future>
+#include <regex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -84,8 +85,10 @@ TEST_P(FullscreenConsole, MeasuresTheWindowThenTheFullScreenAndEnds) {
             std::this_thread::sleep_for(200ms);
         }
     });
-    const auto run = t::run_command({folder.executable().string(), "--diagnose-fullscreen", kVideoId, "1"},
-                                    environment(), 120s);
+    auto env = environment();
+    env.push_back("BRISQUELLE_PRESENT_TRACE=1");
+    const auto run =
+        t::run_command({folder.executable().string(), "--diagnose-fullscreen", kVideoId, "1"}, env, 120s);
     running = false;
     watcher.join();
     ASSERT_EQ(run.exit_code, 0) << run.err << run.out;
@@ -107,9 +110,24 @@ TEST_P(FullscreenConsole, MeasuresTheWindowThenTheFullScreenAndEnds) {
         EXPECT_EQ(keys.size(), 20u);
     }
     EXPECT_TRUE(seen_fullscreen) << "the window manager put the window in full screen";
+
+    // The present trace's periods count the video frames that the window really showed, on either video path.
+    const std::regex period(R"(\] perf\.present session=(\d+) frame=(\d+) .* video-submit-hz=(\d+\.\d\d) )");
+    std::uint64_t last_frame = 0;
+    bool video_shown = false;
+    for (const auto line : brisquelle::split_lines(run.err)) {
+        std::match_results<std::string_view::const_iterator> m;
+        if (!std::regex_search(line.begin(), line.end(), m, period)) continue;
+        const std::uint64_t session = std::stoull(m[1].str()), frame = std::stoull(m[2].str());
+        if (session == 0) continue;  // before the first frame
+        EXPECT_GE(frame, last_frame) << line;
+        last_frame = frame;
+        video_shown |= frame > 0 && std::stod(m[3].str()) > 0;
+    }
+    EXPECT_TRUE(video_shown) << run.err.substr(0, 8000);
 }
 
-TEST_P(FullscreenConsole, FailuresPrintTheirLinesAndEndWithStatusOne) {
+TEST_P(FullscreenConsole, AnInvalidIdFailsAndAVideoThatNeverStartsEndsWithItsErrorLine) {
     t::TestProgramFolder folder(t::built_program(), setup(true));
     // No window at all for an identifier that is not one.
     const auto bad = t::run_command({folder.executable().string(), "--diagnose-fullscreen", "abc"}, environment(), 30s);
@@ -117,23 +135,22 @@ TEST_P(FullscreenConsole, FailuresPrintTheirLinesAndEndWithStatusOne) {
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err, "Diagnostic plein écran : Identifiant vidéo invalide\n");
 
-    // A video that never starts: the error line after 45 s with the window's error text, and the French line.
-    // On OpenGL the display refuses it here, so the run goes through the software re-launch: the first process
-    // waits for its copy and ends with the copy's status.
+    // A video that never starts: the error line after 45 s with the window's error text, then the application
+    // closes as after a normal close. On OpenGL the display refuses it here, so the run goes through the software
+    // re-launch: the first process waits for its copy and ends with the copy's status.
     auto env = environment();
     if (GetParam()) env.push_back("QT_XCB_GL_INTEGRATION=none");
     const auto never =
         t::run_command({folder.executable().string(), "--diagnose-fullscreen", kVideoId, "1", "0"}, env, 120s);
-    EXPECT_EQ(never.exit_code, 1) << never.err;
+    EXPECT_EQ(never.exit_code, 0) << never.err;
     const auto lines = brisquelle::split_lines(never.out);
     ASSERT_EQ(lines.size(), 1u) << never.out;
     const auto line = nlohmann::ordered_json::parse(lines[0]);
     EXPECT_EQ(line.begin().key(), "erreur");
     EXPECT_EQ(line["erreur"], "lecture non démarrée");
     EXPECT_EQ(line["message"], "Lecture impossible (extraction du flux) : Cette vidéo est indisponible ou privée.");
-    // The audio and decoder libraries may say their own words before it.
-    const std::string failure = "Diagnostic plein écran : Lecture non démarrée\n";
-    EXPECT_TRUE(never.err == failure || never.err.ends_with("\n" + failure)) << never.err;
+    // The audio and decoder libraries may say their own words, but the mode itself says nothing more.
+    EXPECT_EQ(never.err.find("Diagnostic plein écran"), std::string::npos) << never.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, FullscreenConsole, ::testing::Values(true, false),

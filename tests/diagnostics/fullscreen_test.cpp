@@ -130,17 +130,15 @@ TEST(FullscreenSelfTest, MeasuresTheWindowThenTheFullScreen) {
     EXPECT_EQ(full["phase"], "plein-ecran");
     EXPECT_EQ(full["gap_max_ms"], 0.0) << "the window phase's samples do not count again";
     EXPECT_EQ(app.requests, (std::vector<bool>{true, false}));
-    EXPECT_FALSE(test.failure());
 }
 
-TEST(FullscreenSelfTest, APlaybackThatNeverStartsStopsOrIsRefusedFullScreenFails) {
+TEST(FullscreenSelfTest, APlaybackThatNeverStartsStopsOrIsRefusedFullScreenEndsWithItsErrorLine) {
     t::ManualClock clock;
     FakeApp never;
     FullscreenSelfTest waiting({"x1Fh-zm9tbR", 1, 1080}, never.hooks(), clock);
     tick_until(waiting, clock, [&] { return never.finished; });
     EXPECT_EQ(never.lines, std::vector<std::string>{
                                R"({"erreur":"lecture non démarrée","message":"Lecture impossible (MPV) : \"refus\""})"});
-    EXPECT_EQ(waiting.failure(), std::string(kPlaybackNotStarted));
     waiting.tick();
     EXPECT_EQ(never.lines.size(), 1u) << "nothing more once ended";
 
@@ -153,7 +151,6 @@ TEST(FullscreenSelfTest, APlaybackThatNeverStartsStopsOrIsRefusedFullScreenFails
     EXPECT_EQ(nlohmann::json::parse(refusing.lines[0])["phase"], "fenetre");
     EXPECT_EQ(refusing.lines[1],
               R"({"erreur":"plein écran refusé","message":"Lecture impossible (MPV) : \"refus\""})");
-    EXPECT_EQ(refused.failure(), std::string(kFullscreenRefused));
 
     // A video that ends (or fails) during a phase: no report of what did not play.
     for (const int step : {1, 2, 3, 4}) {
@@ -168,7 +165,6 @@ TEST(FullscreenSelfTest, APlaybackThatNeverStartsStopsOrIsRefusedFullScreenFails
         ASSERT_EQ(ending.lines.size(), reports + 1) << "step " << step;
         EXPECT_EQ(ending.lines.back(),
                   R"({"erreur":"lecture arrêtée","message":"Lecture impossible (MPV) : \"refus\""})");
-        EXPECT_EQ(stopped.failure(), std::string(kPlaybackStopped));
     }
 }
 

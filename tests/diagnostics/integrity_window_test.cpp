@@ -136,7 +136,9 @@ TEST_P(IntegrityWindow, PausesCaptureEqualStagesAndTheWindowShowsTheFramebuffer)
     // The capture lines of the trace so far, for a failure's message.
     auto capture_lines = [&] {
         std::string lines;
-        for (const auto line : split_lines(t::read_file(work / "trace.txt"))) {
+        // The lines are views into the text, which must outlive the loop.
+        const std::string trace = t::read_file(work / "trace.txt");
+        for (const auto line : split_lines(trace)) {
             if (line.find("integrity") != std::string_view::npos || line.find("capture") != std::string_view::npos) {
                 lines += std::string(line) + "\n";
             }

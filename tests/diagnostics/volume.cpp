@@ -35,13 +35,4 @@ std::vector<std::string> Ext4Volume::environment(const std::string& volume_id) c
     return env;
 }
 
-TmpfsMount::TmpfsMount(const fs::path& folder) : folder_(folder) {
-    fs::create_directories(folder_);
-    mounted_ = t::run_command({"mount", "-t", "tmpfs", "-o", "size=1M", "none", folder_.string()}).exit_code == 0;
-}
-
-TmpfsMount::~TmpfsMount() {
-    if (mounted_) t::run_command({"umount", folder_.string()});
-}
-
 }  // namespace diagnostics_tests

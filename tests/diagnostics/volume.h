@@ -33,18 +33,6 @@ private:
     bool mounted_ = false;
 };
 
-// Mounts a tmpfs on `folder` (created) for the length of the object; mounted() is false when not allowed.
-class TmpfsMount {
-public:
-    explicit TmpfsMount(const fs::path& folder);
-    ~TmpfsMount();
-    TmpfsMount(const TmpfsMount&) = delete;
-    TmpfsMount& operator=(const TmpfsMount&) = delete;
-    bool mounted() const { return mounted_; }
-
-private:
-    fs::path folder_;
-    bool mounted_ = false;
-};
+using brisquelle::testing::TmpfsMount;
 
 }  // namespace diagnostics_tests

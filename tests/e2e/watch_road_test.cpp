@@ -1,11 +1,14 @@
 // The watch page's whole road in the built program, driven by real X input (XTest) under a private X server with
-// a window manager, on the OpenGL and the software paths: search, the first result played from a 20 s clip that
-// the loopback site server serves over HTTPS, the sound reaching the output, the history row, then the player's
-// keys, clicks, cinema mode, the mini-player, the controls' auto-hide and the replay at the end of the clip.
+// a window manager, on the OpenGL and the software paths: search, the first result played from a clip that the
+// loopback site server serves over HTTPS, the sound reaching the output, the history row, then the player's
+// keys, clicks, cinema mode, the mini-player, the controls' auto-hide, a sound server that dies and comes back,
+// and the replay at the end of the clip. Each road's clip outlasts its steps however slow the machine is (ten
+// minutes, beyond the test's time limit), but for the road to the end, whose 20 s clip ends on purpose.
 // The sound goes to a private sound server whose output is recorded, so the test hears what libmpv plays: the
 // tone or silence shows playing or paused, its level shows libmpv's volume.
 // The program runs as on its users' desktops: under LANG=fr_FR.UTF-8 (one run under en_US.UTF-8), and the end of
-// the clip once with no sound output at all.
+// the clip once with no sound output at all. At rest (paused, and after the clip) its wakeups are counted beside
+// those of the player CLI (Debian's mpv, installed as a baseline only) paused on the same clip.
 
 #include <QImage>
 #include <QRect>
@@ -14,7 +17,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
+#include <map>
 #include <ctime>
 #include <optional>
 #include <set>
@@ -40,7 +45,10 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kFirstId = "x1Fh-zm9tbR";  // the first entry of search_24.json
-constexpr double kClipSeconds = 20;
+// The clips: a 10 s piece played 60 times over, and the road to the end's.
+constexpr double kLongClipPieceSeconds = 10;
+constexpr int kLongClipRepeats = 60;
+constexpr double kEndClipSeconds = 20;
 
 // Window coordinates of the 1320 × 780 layout.
 const QRect kWatchBox(24, 80, 852, 479);    // the surface on the watch page (852 × 479.25)
@@ -107,8 +115,17 @@ bool steady_sound(const t::SoundServer& sound) {
 
 // The clip, its server and the stub's answers; they live in the test process.
 struct Site {
+    explicit Site(bool long_clip)
+        : clip_seconds(long_clip ? kLongClipPieceSeconds * kLongClipRepeats : kEndClipSeconds),
+          clip(t::make_clip(media.path(), {.width = 320,
+                                           .height = 240,
+                                           .fps = 30,
+                                           .seconds = long_clip ? kLongClipPieceSeconds : kEndClipSeconds,
+                                           .repeats = long_clip ? kLongClipRepeats : 1})) {}
+
     t::TempDir media;
-    fs::path clip = t::make_clip(media.path(), {.width = 320, .height = 240, .fps = 30, .seconds = kClipSeconds});
+    double clip_seconds;
+    fs::path clip;
     std::string clip_path =
         fmt::format("/clip.mp4?expire={}", static_cast<std::int64_t>(std::time(nullptr)) + 3600);
     t::SiteServer server{{.path = clip_path, .content_type = "video/mp4", .body = t::read_file(clip)}};
@@ -120,7 +137,7 @@ struct Site {
         root["id"] = kFirstId;
         root["width"] = 320;
         root["height"] = 240;
-        root["duration"] = kClipSeconds;
+        root["duration"] = clip_seconds;
         return root.dump();
     }
     // The watch page's suggestions are the same 24 entries. Without up-next, nothing follows the clip at its end:
@@ -164,7 +181,7 @@ protected:
         x_->start_window_manager();
         input_.emplace(x_->display());
         ASSERT_TRUE(input_->ok()) << input_->error();
-        site_.emplace();
+        site_.emplace(long_clip_);
         folder_.emplace(t::built_program(), site_->setup(up_next_));
         fs::create_directories(data_ / "home");
         fs::create_directories(data_ / "runtime");
@@ -172,7 +189,8 @@ protected:
         std::vector<std::string> env = {
             "DISPLAY=" + x_->display(), "HOME=" + (data_ / "home").string(),
             "APPDATA=" + (data_ / "roaming").string(), "LOCALAPPDATA=" + (data_ / "local").string(),
-            "XDG_RUNTIME_DIR=" + (data_ / "runtime").string(), "BRISQUELLE_PLAYER_TRACE=1",
+            "XDG_RUNTIME_DIR=" + (data_ / "runtime").string(),
+            traced_ ? "BRISQUELLE_PLAYER_TRACE=1" : "BRISQUELLE_PLAYER_TRACE",
             "QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "WAYLAND_DISPLAY", "BRISQUELLE_VIDEO_OUTPUT"};
         for (std::string& entry : t::locale_environment(GetParam().locale)) env.push_back(std::move(entry));
         if (GetParam().sound) {
@@ -368,12 +386,17 @@ protected:
     std::optional<t::BackgroundProgram> program_;
     unsigned long window_ = 0;
     bool up_next_ = true;
+    bool traced_ = true;  // the player's trace in the program's output
+    bool long_clip_ = true;
 };
 
-// Without suggestions, so that the end of the clip plays nothing next.
+// Without suggestions, so that the end of the clip plays nothing next, and with the 20 s clip, played to its end.
 class WatchRoadToTheEnd : public WatchRoad {
 protected:
-    WatchRoadToTheEnd() { up_next_ = false; }
+    WatchRoadToTheEnd() {
+        up_next_ = false;
+        long_clip_ = false;
+    }
 };
 
 TEST_P(WatchRoad, SearchPlaysTheFirstResultWithPictureSoundAndHistory) {
@@ -420,14 +443,22 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     ASSERT_TRUE(faster) << "the span after \">\" saved no position";
     EXPECT_GT(*faster / *normal, 1.12) << *normal << " s of the clip, then " << *faster << " s after \">\"";
 
-    // "5" seeks to the middle of the clip.
+    // "5" seeks to the middle of the clip, far beyond what the player has read ahead: the seek lands once the
+    // server has sent that part. A pause before then saves the position from before the seek, so the clip plays
+    // on and is paused again until the saved position reaches the middle.
     key("space");
     EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, t::kPromptly)) << "Space did not resume";
     key("5");
-    std::this_thread::sleep_for(400ms);
-    const auto after_seek = pause_and_saved_position();
+    std::optional<double> after_seek;
+    EXPECT_TRUE(wait_until([&] {
+        std::this_thread::sleep_for(1s);  // apart from the resume's status period, as above
+        after_seek = pause_and_saved_position();
+        if (!after_seek || *after_seek >= site_->clip_seconds / 2 - 1.5) return true;
+        key("space");
+        return false;
+    }, t::kPromptly));
     ASSERT_TRUE(after_seek) << "the pause after the seek saved no position";
-    EXPECT_NEAR(*after_seek, kClipSeconds / 2, 1.5);
+    EXPECT_NEAR(*after_seek, site_->clip_seconds / 2, 1.5);
 
     // Up and Down move libmpv's volume by 5 from the window's 70: the tone's level follows its cubic gain.
     key("space");
@@ -440,6 +471,18 @@ TEST_P(WatchRoad, KeysPauseSeekAndChangeVolumeAndSpeed) {
     for (int step = 0; step < 4; ++step) key("Up");
     EXPECT_TRUE(level_near(std::pow(0.80, 3))) << "after Up four times: " << sound_->level() / kToneLevel;
 
+}
+
+// A sound server that dies mid-video and comes back is taken again for the video that plays, without a seek or
+// a new video.
+TEST_P(WatchRoad, SoundThatComesBackIsTakenForTheVideoThatPlays) {
+    ASSERT_NO_FATAL_FAILURE(play_first_result());
+    sound_->stop();
+    std::this_thread::sleep_for(1s);
+    sound_->start();
+    EXPECT_TRUE(wait_until([&] { return sound_->streams() == 1; }, 15s))
+        << "the player did not come back to the sound server";
+    EXPECT_TRUE(wait_until([&] { return sounding(*sound_); }, t::kPromptly)) << "no sound after the server's return";
 }
 
 TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
@@ -500,10 +543,12 @@ TEST_P(WatchRoad, PointerPausesEntersCinemaHidesControlsAndShowsTheMiniPlayer) {
     ASSERT_FALSE(mini.isNull() || watching.isNull());
     EXPECT_LT(changed_share(watching, mini, kHeaderBand), 0.005) << "the header changed under the mini-player";
 
-    // A click on the mini-player's picture brings the video back to the watch box; its centre holds the play
-    // button, which pauses instead.
+    // A click on the mini-player's picture brings the video back to the watch box, still playing; its centre
+    // holds the play button, which pauses instead.
+    ASSERT_TRUE(sounding(*sound_)) << "the clip no longer plays under the mini-player";
     click_at(kMiniPlayerPicture);
     EXPECT_TRUE(picture_moves(kWatchBox, t::kPromptly)) << "the click on the mini-player did not restore the watch box";
+    EXPECT_TRUE(sounding(*sound_)) << "the click on the mini-player paused";
 }
 
 TEST_P(WatchRoadToTheEnd, TheEndShowsTheReplayDiscAndAClickReplays) {
@@ -549,6 +594,103 @@ TEST_P(WatchRoadToTheEnd, TheEndShowsTheReplayDiscAndAClickReplays) {
     EXPECT_TRUE(picture_moves(kWatchBox, t::kPromptly));
 }
 
+// The voluntary context switches of each thread of process `pid` (/proc/PID/task/*/status), by thread id: how
+// often each went to sleep, that is how often something woke it.
+std::map<std::string, std::pair<std::string, long>> thread_wakeups(int pid) {
+    std::map<std::string, std::pair<std::string, long>> threads;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", ec)) {
+        std::istringstream status(t::read_file(task.path() / "status"));
+        auto& [name, count] = threads[task.path().filename().string()];
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Name:\t", 0) == 0) name = line.substr(6);
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) count = std::stol(line.substr(24));
+        }
+    }
+    return threads;
+}
+
+struct Wakeups {
+    long total = 0;
+    std::string busiest;  // the threads that woke most, with their counts
+};
+
+// The wakeups of the whole process over 10 s (a thread that ended meanwhile is not counted).
+Wakeups wakeups_in_ten_seconds(int pid) {
+    const auto before = thread_wakeups(pid);
+    std::this_thread::sleep_for(10s);
+    std::vector<std::pair<long, std::string>> woken;
+    Wakeups result;
+    for (const auto& [id, thread] : thread_wakeups(pid)) {
+        const auto earlier = before.find(id);
+        const long count = thread.second - (earlier == before.end() ? 0 : earlier->second.second);
+        result.total += count;
+        if (count > 0) woken.emplace_back(count, thread.first);
+    }
+    std::sort(woken.rbegin(), woken.rend());
+    for (std::size_t i = 0; i < woken.size() && i < 5; ++i) {
+        result.busiest += fmt::format("{}{} {}", i == 0 ? "" : ", ", woken[i].second, woken[i].first);
+    }
+    return result;
+}
+
+// The player CLI paused on `clip` in a window of `display`, as the baseline of a program at rest: its wakeups
+// in 10 s, once it has shown its window and settled.
+long player_cli_paused(const std::string& display, const fs::path& clip, const std::vector<std::string>& output,
+                       const fs::path& log) {
+    std::vector<std::string> argv = {"mpv", "--no-config"};
+    argv.insert(argv.end(), output.begin(), output.end());
+    argv.insert(argv.end(), {"--ao=null", "--pause", clip.string()});
+    t::BackgroundProgram cli(argv, {"DISPLAY=" + display}, log);
+    std::this_thread::sleep_for(3s);
+    const long woken = wakeups_in_ten_seconds(cli.pid()).total;
+    EXPECT_TRUE(cli.running()) << "the player CLI ended: " << t::read_file(log);
+    return woken;
+}
+
+// Without the player's trace, which writes a line at every tick: the program as its users run it.
+class RestingRoad : public WatchRoadToTheEnd {
+protected:
+    RestingRoad() { traced_ = false; }
+};
+
+// At rest the program wakes the processor hardly more than the player CLI paused on the same clip in a window of
+// the same display, counted in the same run: paused on the watch page, and back on "Accueil" once the video has
+// ended, each at most five times the CLI's wakeups in 10 s.
+TEST_P(RestingRoad, PausedAndAfterTheVideoItWakesAtMostFiveTimesAsOftenAsThePlayerCli) {
+    const long cli = player_cli_paused(x_->display(), site_->clip, {"--vo=x11"}, data_ / "cli.log");
+    // Its OpenGL output on llvmpipe, which it takes only when told that a software renderer will do.
+    const long cli_gpu =
+        player_cli_paused(x_->display(), site_->clip, {"--vo=gpu", "--gpu-sw"}, data_ / "cli-gpu.log");
+    ASSERT_GT(cli, 0);
+
+    ASSERT_NO_FATAL_FAILURE(play_first_result());
+    key("space");
+    ASSERT_TRUE(wait_until([&] { return silent(*sound_); }, t::kPromptly)) << "Space did not pause";
+    std::this_thread::sleep_for(3s);
+    const Wakeups paused = wakeups_in_ten_seconds(program_->pid());
+
+    // Played to its end, then "Accueil" through the header's brand.
+    key("space");
+    ASSERT_TRUE(wait_until([&] { return sounding(*sound_); }, t::kPromptly)) << "Space did not resume";
+    key("9");
+    ASSERT_TRUE(wait_until([&] { return silent(*sound_); }, t::kPromptly)) << "the clip did not end";
+    std::this_thread::sleep_for(1s);
+    click_at(QPoint(80, 28));
+    std::this_thread::sleep_for(3s);
+    const Wakeups home = wakeups_in_ten_seconds(program_->pid());
+
+    const std::string figures = fmt::format(
+        "wakeups in 10 s: player CLI paused {} (--vo=gpu {}); program paused on the watch page {} ({:.1f} ×: {}), "
+        "on \"Accueil\" after the video {} ({:.1f} ×: {})",
+        cli, cli_gpu, paused.total, double(paused.total) / double(cli), paused.busiest, home.total,
+        double(home.total) / double(cli), home.busiest);
+    std::printf("%s\n", figures.c_str());
+    RecordProperty("wakeups", figures);
+    EXPECT_LE(paused.total, 5 * cli) << figures;
+    EXPECT_LE(home.total, 5 * cli) << figures;
+}
+
 std::string road_name(const ::testing::TestParamInfo<Road>& info) {
     const Road& road = info.param;
     return std::string(road.opengl ? "OpenGl" : "Software") +
@@ -559,6 +701,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, WatchRoadToTheEnd,
                          ::testing::Values(Road{.opengl = true}, Road{.opengl = false},
                                            Road{.opengl = true, .locale = "en_US.UTF-8"},
                                            Road{.opengl = true, .sound = false}, Road{.opengl = false, .sound = false}),
+                         road_name);
+INSTANTIATE_TEST_SUITE_P(Paths, RestingRoad, ::testing::Values(Road{.opengl = true}, Road{.opengl = false}),
                          road_name);
 
 }  // namespace

@@ -102,25 +102,40 @@ TEST(SiteServer, AnswersCasesThroughRealCurlAndRecordsRequests) {
     EXPECT_EQ(requests[6].headers.at("range"), "bytes=1-3");
     EXPECT_EQ(requests[7].method, "HEAD");
 
-    // A body read from a file at each request, and byte ranges of a whole answer as a media host serves them;
-    // a range past the end gets the whole answer.
+    // A body read from a file at each request, whose ranges are served as those of a plain body.
     TempDir media;
     write_file(media / "clip", "0123456789");
     site.set_cases({{.path = "/clip", .body_file = media / "clip"}});
-    const std::vector<std::string> status = {"--write-out", " %{http_code}"};
-    for (const auto& [range, answer] : std::vector<std::pair<std::string, std::string>>{
-             {"", "0123456789 200"}, {"2-5", "2345 206"}, {"7-", "789 206"}, {"8-20", "89 206"},
-             {"12-", "0123456789 200"}}) {
-        std::vector<std::string> more = status;
-        if (!range.empty()) more.insert(more.end(), {"-r", range});
-        EXPECT_EQ(curl_through(site, ca, more, "https://rr1---sn-x.googlevideo.com/clip"), answer) << range;
-    }
+    EXPECT_EQ(curl_through(site, ca, {"-r", "2-5", "--write-out", " %{http_code}"},
+                           "https://rr1---sn-x.googlevideo.com/clip"),
+              "2345 206");
     write_file(media / "clip", "changed");
     EXPECT_EQ(curl_through(site, ca, {}, "https://rr1---sn-x.googlevideo.com/clip"), "changed");
 
     // The table changes while the server runs.
     site.set_cases({{.path = "/x?a=1", .body = "second"}});
     EXPECT_EQ(curl_through(site, ca, {}, "https://www.youtube.com/x?a=1"), "second");
+}
+
+// A plain body answers a request for one byte range with that part, so that a player can seek in a long clip;
+// a range past the end gets the whole body.
+TEST(SiteServer, AnswersOneByteRangeOfAPlainBody) {
+    SiteServer site({{.path = "/clip.mp4", .body = "hello world"}});
+    const fs::path ca = site.ca_certificate();
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "hello world 200"},
+        {{"-r", "0-4"}, "hello 206"},
+        {{"-r", "6-"}, "world 206"},
+        {{"-r", "-5"}, "world 206"},
+        {{"-r", "4-4"}, "o 206"},
+        {{"-r", "20-"}, "hello world 200"},
+    };
+    for (const auto& [range, answer] : cases) {
+        std::vector<std::string> args = range;
+        args.insert(args.end(), {"--write-out", " %{http_code}"});
+        EXPECT_EQ(curl_through(site, ca, args, "https://rr1---sn-x.googlevideo.com/clip.mp4"), answer)
+            << (range.empty() ? "" : range[1]);
+    }
 }
 
 TEST(SiteServer, RefusedByAnotherAuthority) {

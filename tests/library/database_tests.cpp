@@ -237,7 +237,10 @@ TEST(LibraryOpen, AFailedMigrationLeavesTheFileAtItsVersion) {
     }
     brisquelle::Result<brisquelle::LibraryConnection> refused = open_library(path);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().message, "refusé");
+    EXPECT_EQ(refused.error().message,
+              "La bibliothèque " + path.string() + " ne peut pas être ouverte : contrainte de la bibliothèque non "
+              "respectée (refusé). Elle n’a pas été modifiée ; relancez Brisquelle, et déplacez-la si l’erreur "
+              "revient.");
     {
         RawConnection raw(path);
         EXPECT_EQ(raw.rows("PRAGMA user_version"), std::vector<std::string>{"0"});
@@ -312,13 +315,22 @@ TEST(LibraryOpen, FailuresReturnTheirTextAndNoConnection) {
     fx::write_file(dir / "plain-file", "x");
     std::filesystem::create_directory(dir / "a-folder");
 
+    // Each says which file, why, and what the user can do.
+    const std::string folder = dir.path().string();
     struct Case {
         std::filesystem::path path;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {dir / "garbage.sqlite", "file is not a database"},
-        {dir / "plain-file" / "library.sqlite", "Not a directory"},
-        {dir / "a-folder", "unable to open database file"},
+        {dir / "garbage.sqlite",
+         "La bibliothèque " + folder + "/garbage.sqlite ne peut pas être ouverte : fichier endommagé ou d’un autre "
+         "format. Elle n’a pas été modifiée : déplacez-la ou renommez-la, puis relancez Brisquelle pour en commencer "
+         "une nouvelle."},
+        {dir / "plain-file" / "library.sqlite",
+         "Le dossier " + folder + "/plain-file de la bibliothèque ne peut pas être créé : Not a directory. Vérifiez "
+         "que vous pouvez y écrire, puis relancez Brisquelle."},
+        {dir / "a-folder",
+         "La bibliothèque " + folder + "/a-folder ne peut pas être ouverte : fichier de bibliothèque inaccessible. "
+         "Vérifiez que vous pouvez modifier ce fichier et écrire dans son dossier, puis relancez Brisquelle."},
         {dir / std::string("cut\0here", 8) / "library.sqlite", "Chemin de bibliothèque invalide"},
     };
     for (const Case& c : cases) {
@@ -349,13 +361,27 @@ TEST(LibraryOpen, AnUnwritableFileAndFolderFailTheOpenAndLoseNothing) {
     ASSERT_TRUE(parent) << why;
     brisquelle::Result<brisquelle::LibraryConnection> db = open_library(path);
     ASSERT_FALSE(db.ok());
-    EXPECT_EQ(db.error().message, "unable to open database file");
+    EXPECT_EQ(db.error().message,
+              "La bibliothèque " + path.string() + " ne peut pas être ouverte : fichier de bibliothèque inaccessible. "
+              "Vérifiez que vous pouvez modifier ce fichier et écrire dans son dossier, puis relancez Brisquelle.");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     parent.reset();
+
+    // The file alone unwritable: it opens for reading, says so, and every write fails with its reason.
+    {
+        brisquelle::Result<brisquelle::LibraryConnection> read_only = open_library(path);
+        ASSERT_TRUE(read_only.ok()) << read_only.error().message;
+        EXPECT_TRUE(read_only->read_only());
+        EXPECT_EQ(rows(*read_only, "SELECT key,value FROM settings"), std::vector<std::string>{"autoplay|0"});
+        brisquelle::Status written = brisquelle::write_setting(*read_only, brisquelle::kAutoplaySetting, true);
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error().message, "bibliothèque en lecture seule");
+    }
     file.reset();
 
     EXPECT_EQ(fx::read_file(path), bytes);
     brisquelle::LibraryConnection again = testing_library::open_or_fail(path);
+    EXPECT_FALSE(again.read_only());
     EXPECT_EQ(rows(again, "SELECT key,value FROM settings"), std::vector<std::string>{"autoplay|0"});
 }
 
@@ -370,7 +396,7 @@ TEST(LibraryOpen, WritesWaitForTheBusyTimeOutThenReportTheLock) {
     brisquelle::Status written = brisquelle::write_setting(db, brisquelle::kAutoplaySetting, false);
     const auto waited = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error().message, "database is locked");
+    EXPECT_EQ(written.error().message, "bibliothèque occupée par une autre écriture");
     EXPECT_GE(waited, std::chrono::milliseconds(2900));
 
     holder.exec("ROLLBACK");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/fixtures.h"
+
 namespace testing_library {
 namespace {
 
@@ -57,6 +59,26 @@ brisquelle::LibraryConnection open_or_fail(const std::filesystem::path& path) {
         return {};
     }
     return std::move(db).value();
+}
+
+WriterUnderTest::WriterUnderTest(const std::filesystem::path& path) {
+    auto saves = std::make_shared<brisquelle::PositionSaveQueue>();
+    auto replies = std::make_shared<brisquelle::SaverReplySlot>();
+    auto history = std::make_shared<brisquelle::HistoryOutcomes>();
+    brisquelle::Result<brisquelle::ThreadHandle> thread = brisquelle::ThreadHandle::spawn(
+        "playback-progress", [saves, replies, history, outcomes = outcomes_, path](std::stop_token stop) {
+            brisquelle::run_position_saver(path, *saves, *replies, *history, *outcomes, stop);
+        });
+    EXPECT_TRUE(thread.ok());
+    if (thread) {
+        handle_ = brisquelle::PositionSaverHandle(saves, replies, history, outcomes_, std::move(thread).value());
+    }
+}
+
+brisquelle::WriteDone WriterUnderTest::next() {
+    std::optional<brisquelle::WriteDone> done = outcomes_->receive_for(brisquelle::testing::kPromptly);
+    EXPECT_TRUE(done.has_value()) << "no write outcome";
+    return done ? std::move(*done) : brisquelle::WriteDone{};
 }
 
 }  // namespace testing_library

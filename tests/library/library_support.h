@@ -4,10 +4,12 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "library/database.h"
+#include "library/position_saver.h"
 
 namespace testing_library {
 
@@ -33,5 +35,19 @@ void exec(const brisquelle::LibraryConnection& db, const std::string& sql);
 std::vector<std::string> rows(const brisquelle::LibraryConnection& db, const std::string& sql);
 
 brisquelle::LibraryConnection open_or_fail(const std::filesystem::path& path);
+
+// The library writer on the file at `path`, whose write outcomes the test takes itself, in order.
+class WriterUnderTest {
+public:
+    explicit WriterUnderTest(const std::filesystem::path& path);
+    brisquelle::PositionSaverHandle& handle() { return handle_; }
+    // The outcome of the next write carried out, waited for (bounded); a failed test and an empty outcome when
+    // none comes.
+    brisquelle::WriteDone next();
+
+private:
+    std::shared_ptr<brisquelle::WriteOutcomes> outcomes_ = std::make_shared<brisquelle::WriteOutcomes>();
+    brisquelle::PositionSaverHandle handle_;
+};
 
 }  // namespace testing_library

@@ -90,13 +90,15 @@ TEST_F(LibraryQueries, SettingWritesStoreOneAndZero) {
 TEST_F(LibraryQueries, UnreadableSettingsTable) {
     exec(db, "DROP TABLE settings; CREATE TABLE settings(key TEXT PRIMARY KEY, value);"
              "INSERT INTO settings VALUES('history',1),('buffer_seconds',15.5),('autoplay',0)");
-    // A value of the wrong type is a read failure: the flag counts as on, the others report it.
+    // A value of the wrong type reads as a missing row.
     EXPECT_TRUE(read_flag_setting(db, kAutoplaySetting));
-    EXPECT_EQ(read_history_enabled(db).error().message, "Valeur inattendue dans la bibliothèque : colonne 0 de type entier");
-    EXPECT_EQ(read_buffer_seconds(db).error().message, "Valeur inattendue dans la bibliothèque : colonne 0 de type réel");
+    EXPECT_TRUE(*read_history_enabled(db));
+    EXPECT_EQ(*read_buffer_seconds(db), 30u);
+    // A table that cannot be read: the flag counts as on, the others report it.
     exec(db, "DROP TABLE settings");
     EXPECT_TRUE(read_flag_setting(db, kHomeDiscoverSetting));
-    EXPECT_EQ(read_history_enabled(db).error().message, "no such table: settings");
+    EXPECT_EQ(read_history_enabled(db).error().message,
+              "structure de la bibliothèque inattendue (no such table: settings)");
 }
 
 TEST_F(LibraryQueries, UpsertKeepsTheRowAndTracksTheChannel) {
@@ -168,17 +170,37 @@ TEST_F(LibraryQueries, ListsComeNewestFirstWithTiesToTheLaterRow) {
     EXPECT_FALSE(*favorite_exists(db, "' OR 1=1 --"));
 }
 
-TEST_F(LibraryQueries, ARowReaderStopsAtTheFirstBadColumn) {
-    exec(db, "INSERT INTO videos VALUES('aaaaaaaaaaa','t','c','u'); INSERT INTO history VALUES('aaaaaaaaaaa',1);"
+// A row with a value of another type than the program stores is left out of the lists; the others are read.
+TEST_F(LibraryQueries, ARowThatDoesNotReadIsLeftOut) {
+    exec(db, "INSERT INTO videos VALUES('aaaaaaaaaaa','t','c','u'),('bbbbbbbbbbb','t','c','u'),"
+             "('ccccccccccc',X'07','c','u');"
+             "INSERT INTO history VALUES('aaaaaaaaaaa',1),('bbbbbbbbbbb',2),('ccccccccccc',3);"
+             "INSERT INTO subscriptions VALUES('UCaaaaaaaaaaaaaaaaaaaaaa','Un','',1),"
+             "('UCbbbbbbbbbbbbbbbbbbbbbb',X'02','',2);"
              "DROP TABLE video_channels; CREATE TABLE video_channels(video_id TEXT PRIMARY KEY, channel_id);"
              "INSERT INTO video_channels VALUES('aaaaaaaaaaa',42)");
+    const auto ids = [](const std::vector<VideoEntry>& entries) {
+        std::vector<std::string> listed;
+        for (const VideoEntry& e : entries) listed.push_back(e.id);
+        return listed;
+    };
     Result<std::vector<VideoEntry>> history = list_library_videos(db, LibraryList::History);
-    ASSERT_FALSE(history.ok());
-    EXPECT_EQ(history.error().message, "Valeur inattendue dans la bibliothèque : colonne 4 de type entier");
-    // The list read with its facts stops there too.
+    ASSERT_TRUE(history.ok()) << history.error().message;
+    EXPECT_EQ(ids(*history), std::vector<std::string>{"bbbbbbbbbbb"});
     Result<LibraryVideos> with_facts = read_library_videos(db, LibraryList::History);
-    ASSERT_FALSE(with_facts.ok());
-    EXPECT_EQ(with_facts.error().message, "Valeur inattendue dans la bibliothèque : colonne 4 de type entier");
+    ASSERT_TRUE(with_facts.ok()) << with_facts.error().message;
+    EXPECT_EQ(ids(with_facts->entries), std::vector<std::string>{"bbbbbbbbbbb"});
+    EXPECT_EQ(with_facts->facts.size(), 1u);
+    Result<std::vector<SubscriptionRow>> followed = list_subscriptions(db);
+    ASSERT_TRUE(followed.ok());
+    EXPECT_EQ(*followed, (std::vector<SubscriptionRow>{{kChannel, "Un", ""}}));
+    // A single value read names its table and column, or its place in the row when the query computes it.
+    Result<Statement> title = Statement::prepare(db, "SELECT title,upper(title) FROM videos WHERE id='ccccccccccc'");
+    ASSERT_TRUE(title.ok());
+    ASSERT_TRUE(title->step_to_row().ok());
+    EXPECT_EQ(title->column_text(0).error().message,
+              "Valeur inattendue dans la bibliothèque : videos.title de type blob");
+    EXPECT_EQ(title->column_int(1).error().message, "Valeur inattendue dans la bibliothèque : colonne 1 de type texte");
 }
 
 // The library lists read their facts in the list query: the same entries, and for each the facts that
@@ -240,7 +262,7 @@ TEST_F(LibraryQueries, LibraryListsReadTheSameFactsAsTheirEntriesWould) {
     exec(db, "DROP TABLE favorites");
     Result<LibraryVideos> unreadable = read_library_videos(db, LibraryList::Favorites);
     ASSERT_FALSE(unreadable.ok());
-    EXPECT_EQ(unreadable.error().message, "no such table: favorites");
+    EXPECT_EQ(unreadable.error().message, "structure de la bibliothèque inattendue (no such table: favorites)");
     std::vector<VideoFacts> without_favourites = without_progress;
     for (VideoFacts& facts : without_favourites) facts.favorite = false;
     EXPECT_EQ(same_as_entries(LibraryList::History, history), without_favourites);
@@ -319,18 +341,23 @@ TEST_F(LibraryQueries, PruneKeepsReferencedVideosAndDropsTheirOrphanedPositions)
 }
 
 TEST_F(LibraryQueries, ProgressDefaultsAndHistoryWalk) {
-    exec(db, "INSERT INTO videos VALUES('aaaaaaaaaaa','t','c','u'); "
-             "INSERT INTO playback_progress VALUES('aaaaaaaaaaa',12.5,100,1,0)");
+    exec(db, "INSERT INTO videos VALUES('aaaaaaaaaaa','t','c','u'),('ddddddddddd','t','c','u'); "
+             "INSERT INTO playback_progress VALUES('aaaaaaaaaaa',12.5,100,1,0),('ddddddddddd','x',100,0,0)");
     EXPECT_EQ(*read_playback_progress(db, "bbbbbbbbbbb"), (PlaybackProgress{0, 0, false}));
     EXPECT_EQ(*read_playback_progress(db, "aaaaaaaaaaa"), (PlaybackProgress{12.5, 100, true}));
-    Result<std::vector<HistoryEntry>> walked =
-        map_history_progress_rows(db, {entry("aaaaaaaaaaa"), entry("bbbbbbbbbbb"), entry("ccccccccccc")}, 2);
-    ASSERT_TRUE(walked.ok());
-    ASSERT_EQ(walked->size(), 2u);
-    EXPECT_EQ((*walked)[0].position, 12.5);
-    EXPECT_TRUE((*walked)[0].completed);
-    EXPECT_EQ((*walked)[1].entry.id, "bbbbbbbbbbb");
-    EXPECT_EQ((*walked)[1].duration, 0);
+    EXPECT_EQ(read_playback_progress(db, "ddddddddddd").error().message,
+              "Valeur inattendue dans la bibliothèque : playback_progress.position de type texte");
+    // A progress that does not read is none: the entry is listed as not started.
+    Result<std::vector<HistoryEntry>> walked = map_history_progress_rows(
+        db, {entry("ddddddddddd"), entry("aaaaaaaaaaa"), entry("bbbbbbbbbbb"), entry("ccccccccccc")}, 3);
+    ASSERT_TRUE(walked.ok()) << walked.error().message;
+    ASSERT_EQ(walked->size(), 3u);
+    EXPECT_EQ((*walked)[0].entry.id, "ddddddddddd");
+    EXPECT_EQ((*walked)[0].duration, 0);
+    EXPECT_EQ((*walked)[1].position, 12.5);
+    EXPECT_TRUE((*walked)[1].completed);
+    EXPECT_EQ((*walked)[2].entry.id, "bbbbbbbbbbb");
+    EXPECT_EQ((*walked)[2].duration, 0);
 }
 
 TEST_F(LibraryQueries, DataVersionSeparatesOwnAndOtherWrites) {
@@ -382,7 +409,7 @@ TEST_F(LibraryQueries, HistoryWriteReportsTheFirstFailure) {
     exec(db, "DROP TABLE subscription_marks");
     Status failed = record_history_view(db, entry("aaaaaaaaaaa"));
     ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error().message, "no such table: subscription_marks");
+    EXPECT_EQ(failed.error().message, "structure de la bibliothèque inattendue (no such table: subscription_marks)");
     EXPECT_TRUE(rows(db, "SELECT * FROM history").empty());
     EXPECT_TRUE(sqlite3_get_autocommit(db.get()));  // the seen-marks transaction was rolled back
 }
@@ -393,7 +420,7 @@ TEST_F(LibraryQueries, HistoryWriteThatFailsPartWayLeavesNoneOfItsRows) {
              "CREATE TRIGGER keep_videos BEFORE DELETE ON videos BEGIN SELECT RAISE(ABORT,'suppression refusée'); END;");
     Status failed = record_history_view(db, entry("new00000000", kChannel));
     ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error().message, "suppression refusée");
+    EXPECT_EQ(failed.error().message, "contrainte de la bibliothèque non respectée (suppression refusée)");
     EXPECT_EQ(rows(db, "SELECT id FROM videos"), std::vector<std::string>{"orphan00000"});
     EXPECT_TRUE(rows(db, "SELECT * FROM history UNION ALL SELECT video_id,channel_id FROM video_channels").empty());
     EXPECT_TRUE(sqlite3_get_autocommit(db.get()));

@@ -4,11 +4,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "fixtures/fixtures.h"
 #include "platform/captured_run.h"
+#include "platform/child_guard.h"
 #include "platform/process.h"
 
 namespace {
@@ -183,6 +185,59 @@ TEST(CapturedRun, AShortOutputUnderALargeCapTakesLittleRoom) {
     EXPECT_EQ(run->standard_error, "abc");
     EXPECT_LT(run->standard_output.capacity(), 4096u);
     EXPECT_LT(run->standard_error.capacity(), 4096u);
+}
+
+// A descriptor this process inherited (or opened) without close-on-exec stays here; the child gets its three
+// standard streams only.
+TEST(Process, OnlyTheStandardStreamsReachTheChild) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);  // no close-on-exec, as a descriptor given by the parent would be
+    ASSERT_EQ(::dup2(ends[1], 47), 47);
+    auto child = spawn_process(
+        {.argv = {"/bin/sh", "-c", "for fd in 0 1 2 47; do test -e /proc/self/fd/$fd && echo $fd; done; exit 0"},
+         .capture_stdout = true});
+    ::close(47);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(read_all(child->stdout_pipe().get()), "0\n1\n2\n");
+    EXPECT_EQ(brisquelle::exit_code_of(child->wait()), 0);
+}
+
+// The children of a program that is killed end with it, their descendants too: the test runs again in a child
+// process that starts the guard, spawns a group (a shell and the sleep it started), writes their pids, then is
+// killed, alone or with its whole process group.
+TEST(ChildGuard, TheChildrenOfAKilledProgramEndWithIt) {
+    if (const char* pids_file = std::getenv("BRISQUELLE_GUARDED_PIDS")) {
+        ASSERT_TRUE(brisquelle::start_child_guard());
+        auto child = spawn_process({.argv = {"/bin/sh", "-c", "sleep 300 & echo $$ $!; wait"}, .capture_stdout = true});
+        ASSERT_TRUE(child);
+        char line[64] = {};
+        ASSERT_GT(::read(child->stdout_pipe().get(), line, sizeof line - 1), 0);
+        brisquelle::testing::write_file(pids_file, line);
+        const bool whole_group = std::getenv("BRISQUELLE_KILL_GROUP") != nullptr;
+        whole_group ? ::killpg(::getpgrp(), SIGKILL) : ::kill(::getpid(), SIGKILL);
+        return;
+    }
+    using namespace std::chrono_literals;
+    namespace t = brisquelle::testing;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    for (const bool whole_group : {false, true}) {
+        t::TempDir dir;
+        std::vector<std::string> env = {"BRISQUELLE_GUARDED_PIDS=" + (dir / "pids").string()};
+        if (whole_group) env.emplace_back("BRISQUELLE_KILL_GROUP=1");
+        const t::ChildTest run = t::rerun_test(self, "ChildGuard.TheChildrenOfAKilledProgramEndWithIt", env, 60s);
+        EXPECT_EQ(run.command.exit_code, -1) << run.command.out << run.command.err;
+        std::istringstream words(t::read_file(dir / "pids"));
+        std::vector<pid_t> pids;
+        for (pid_t pid = 0; words >> pid;) pids.push_back(pid);
+        ASSERT_EQ(pids.size(), 2u) << t::read_file(dir / "pids");
+        for (const pid_t pid : pids) {
+            wait_ended(pid);
+            EXPECT_TRUE(has_ended(pid)) << (whole_group ? "group killed, " : "program killed, ") << pid;
+            ::kill(pid, SIGKILL);  // whatever the verdict, nothing stays behind
+        }
+    }
 }
 
 TEST(CapturedRun, BoundsAndFailures) {

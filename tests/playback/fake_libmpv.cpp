@@ -101,6 +101,7 @@ mpv_event* wait_event(mpv_handle*, double) {
     static thread_local Current value;
     static thread_local char* text = nullptr;
     std::lock_guard lock(state().mutex);
+    ++state().event_reads;
     for (auto& o : state().observed) {
         Current now = current_value(o);
         if (o.announced == now.text) continue;
@@ -124,6 +125,21 @@ mpv_event* wait_event(mpv_handle*, double) {
     current = state().events.front();
     state().events.pop_front();
     return &current;
+}
+void set_wakeup_callback(mpv_handle*, void (*fn)(void*), void* context) {
+    std::lock_guard lock(state().mutex);
+    state().wakeup = fn;
+    state().wakeup_context = context;
+}
+void wake_up() {
+    void (*fn)(void*);
+    void* context;
+    {
+        std::lock_guard lock(state().mutex);
+        fn = state().wakeup;
+        context = state().wakeup_context;
+    }
+    if (fn) fn(context);
 }
 void terminate_destroy(mpv_handle*) {
     std::function<void()> hook;
@@ -194,6 +210,7 @@ void reset() {
     s.flags.clear();
     s.strings.clear();
     s.property_reads = 0;
+    s.event_reads = 0;
     s.observed.clear();
     s.update_flags = MPV_RENDER_UPDATE_FRAME;
     s.on_render = nullptr;
@@ -201,6 +218,8 @@ void reset() {
     s.on_terminate = nullptr;
     s.callback = nullptr;
     s.callback_context = nullptr;
+    s.wakeup = nullptr;
+    s.wakeup_context = nullptr;
 }
 
 bool wait_for_cores_alive(int count) {
@@ -226,6 +245,7 @@ brisquelle::LibMpvRef binding() {
     lib->mpv_get_property = get_property;
     lib->mpv_observe_property = observe_property;
     lib->mpv_wait_event = wait_event;
+    lib->mpv_set_wakeup_callback = set_wakeup_callback;
     lib->mpv_terminate_destroy = terminate_destroy;
     lib->mpv_render_context_create = render_context_create;
     lib->mpv_render_context_render = render_context_render;
@@ -239,31 +259,40 @@ brisquelle::LibMpvRef binding() {
 }
 
 void push_event(mpv_event_id id, int error) {
-    std::lock_guard lock(state().mutex);
-    mpv_event e{};
-    e.event_id = id;
-    e.error = error;
-    state().events.push_back(e);
+    {
+        std::lock_guard lock(state().mutex);
+        mpv_event e{};
+        e.event_id = id;
+        e.error = error;
+        state().events.push_back(e);
+    }
+    wake_up();
 }
 
 void push_command_reply(std::uint64_t reply_id, int error) {
-    std::lock_guard lock(state().mutex);
-    mpv_event e{};
-    e.event_id = MPV_EVENT_COMMAND_REPLY;
-    e.error = error;
-    e.reply_userdata = reply_id;
-    state().events.push_back(e);
+    {
+        std::lock_guard lock(state().mutex);
+        mpv_event e{};
+        e.event_id = MPV_EVENT_COMMAND_REPLY;
+        e.error = error;
+        e.reply_userdata = reply_id;
+        state().events.push_back(e);
+    }
+    wake_up();
 }
 
 void push_end_file(int reason, int error) {
-    std::lock_guard lock(state().mutex);
-    state().end_files.push_back(mpv_event_end_file{});
-    state().end_files.back().reason = static_cast<mpv_end_file_reason>(reason);
-    state().end_files.back().error = error;
-    mpv_event e{};
-    e.event_id = MPV_EVENT_END_FILE;
-    e.data = &state().end_files.back();
-    state().events.push_back(e);
+    {
+        std::lock_guard lock(state().mutex);
+        state().end_files.push_back(mpv_event_end_file{});
+        state().end_files.back().reason = static_cast<mpv_end_file_reason>(reason);
+        state().end_files.back().error = error;
+        mpv_event e{};
+        e.event_id = MPV_EVENT_END_FILE;
+        e.data = &state().end_files.back();
+        state().events.push_back(e);
+    }
+    wake_up();
 }
 
 void announce_frame() {

@@ -27,6 +27,7 @@ struct State {
     std::map<std::string, int> flags;
     std::map<std::string, std::string> strings;
     int property_reads = 0;  // mpv_get_property calls
+    int event_reads = 0;     // mpv_wait_event calls
     // Observed properties: each is announced (as libmpv does) when first observed and whenever the value in
     // the maps above differs from the one last announced.
     struct Observation {
@@ -46,6 +47,10 @@ struct State {
     std::function<void()> on_terminate;
     mpv_render_update_fn callback = nullptr;
     void* callback_context = nullptr;
+    // The core's wake-up callback, called (outside the lock) by every push below, as libmpv calls it for each
+    // event it queues.
+    void (*wakeup)(void*) = nullptr;
+    void* wakeup_context = nullptr;
 };
 
 State& state();

@@ -170,7 +170,8 @@ TEST(LibmpvPlayer, CreationOptionsInOrder) {
         keys.push_back(child.err.substr(at, child.err.find(' ', at) - at));
     }
     const std::vector<std::string> expected = {
-        "config", "terminal", "vo", "ao", "ytdl", "osd-level", "network-timeout", "idle", "load-scripts", "hwdec",
+        "config", "terminal", "vo", "ao", "audio-fallback-to-null", "ytdl", "osd-level", "network-timeout", "idle",
+        "load-scripts", "hwdec",
         "cache", "cache-on-disk", "demuxer-thread", "demuxer-readahead-secs", "cache-secs", "demuxer-max-bytes",
         "demuxer-max-back-bytes", "cache-pause", "cache-pause-initial", "cache-pause-wait", "demuxer-cache-wait",
         "start", "volume", "mute", "pause"};
@@ -264,7 +265,7 @@ TEST(ConsoleModes, DiagnosePlayerPrintsItsTwoLines) {
     }
     auto child = rerun("ConsoleModes.DiagnosePlayerPrintsItsTwoLines", {"BRISQUELLE_SW_RENDER= 720"});
     EXPECT_EQ(child.exit_code, 0) << child.err;
-    EXPECT_EQ(child.err.find("BRISQUELLE_SW_RENDER : choisir 540, 720, 1080 ou adaptive ; rendu stable conservé\n"),
+    EXPECT_EQ(child.err.find("BRISQUELLE_SW_RENDER : choisir 540, 720, 1080 ou adaptive\n"),
               0u)
         << child.err;
     const auto first_line = child.out.find("yt-dlp : ");

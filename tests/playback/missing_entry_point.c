@@ -7,6 +7,7 @@ void mpv_command_async(void) {}
 void mpv_get_property(void) {}
 void mpv_observe_property(void) {}
 void mpv_wait_event(void) {}
+void mpv_set_wakeup_callback(void) {}
 void mpv_terminate_destroy(void) {}
 void mpv_render_context_create(void) {}
 void mpv_render_context_render(void) {}

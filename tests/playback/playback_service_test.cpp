@@ -2,6 +2,7 @@
 // answers, the idle expiry.
 
 #include <future>
+#include <thread>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,34 @@ StreamInfo clip_stream() {
 
 request::Open open(std::uint64_t session, int buffer = 30, double start = 0) {
     return request::Open{clip_stream(), session, start, 70, false, false, buffer};
+}
+
+// A service on a thread of its own, on the stand-in's loader and `clock`; `parts` are those it was built from.
+PlaybackServiceHandle start_service(std::function<Result<LibMpvRef>()> load, const Clock& clock,
+                                    PlaybackServiceParts& parts) {
+    parts.requests = std::make_shared<RequestChannel>();
+    parts.events = std::make_shared<EventChannel>();
+    parts.config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
+    parts.mailbox = std::make_shared<FrameMailbox>();
+    parts.clock = &clock;
+    parts.load_lib = std::move(load);
+    auto thread = ThreadHandle::spawn("mpv-service", [parts](std::stop_token stop) {
+        PlaybackService(parts).run(stop);
+    });
+    EXPECT_TRUE(thread.ok());
+    return PlaybackServiceHandle(parts.requests, parts.events, parts.config, parts.mailbox,
+                                 std::move(thread).value());
+}
+
+// Polls `done` until it holds, within a bound that only a hang reaches.
+template <class Done>
+bool eventually(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 template <class E>
@@ -236,12 +265,152 @@ TEST(PlaybackService, LateCommandReplyOfAnEarlierSessionIsNotTheNextSessionsErro
     EXPECT_EQ(error.message, "Erreur du lecteur (MPV -12) : échec de la commande");
 }
 
-// Without a player the loop sleeps until a request comes, or until the idle expiry of a stopped service; with one
-// it passes every 8 ms.
-TEST(PlaybackService, WaitsForARequestUnlessAPlayerOrTheIdleExpiryNeedsAPass) {
+// libmpv reports a stream that stopped coming as an end of file (after what its cache held), and withdraws the
+// position just before: an end well before the known length of a non-live file is an interruption, where it
+// stopped; an end near the length, of a live stream or of a file of unknown length is the end.
+TEST(PlaybackService, AnEndWellBeforeTheKnownLengthIsAnInterruption) {
+    struct Case {
+        const char* name;
+        double position;
+        std::optional<double> duration;
+        bool live;
+        int error;  // the end's error: 0, or the failed sound output that libmpv keeps as the outcome
+        bool interrupted;
+    };
+    const Case cases[] = {
+        {"cut at a quarter", 17.6, 60, false, 0, true},
+        {"cut, without sound output", 17.6, 60, false, MPV_ERROR_AO_INIT_FAILED, true},
+        {"played to the end", 59.97, 60, false, 0, false},
+        {"within five seconds of the end", 55.5, 60, false, 0, false},
+        {"live", 17.6, 60, true, 0, false},
+        {"length unknown", 17.6, std::nullopt, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceRun run;
+        request::Open opening = open(1);
+        if (c.live) opening.stream.selection["active_live"] = true;
+        run.pass({opening});
+        {
+            std::lock_guard lock(fake_mpv::state().mutex);
+            fake_mpv::state().doubles["time-pos"] = 0;
+            if (c.duration) fake_mpv::state().doubles["duration"] = *c.duration;
+        }
+        fake_mpv::push_event(MPV_EVENT_FILE_LOADED);
+        run.pass();
+        {
+            std::lock_guard lock(fake_mpv::state().mutex);
+            fake_mpv::state().doubles["time-pos"] = c.position;
+        }
+        run.pass();
+        {
+            std::lock_guard lock(fake_mpv::state().mutex);
+            fake_mpv::state().doubles.erase("time-pos");
+        }
+        fake_mpv::push_end_file(c.error == 0 ? MPV_END_FILE_REASON_EOF : MPV_END_FILE_REASON_ERROR, c.error);
+        std::vector<PlaybackEvent> ends;
+        for (PlaybackEvent& e : run.pass()) {
+            if (!std::holds_alternative<event::Status>(e) && !std::holds_alternative<event::NoSoundOutput>(e)) {
+                ends.push_back(std::move(e));
+            }
+        }
+        ASSERT_EQ(ends.size(), 1u);
+        if (c.interrupted) {
+            ASSERT_TRUE(std::holds_alternative<event::Interrupted>(ends[0]));
+            const auto& cut = std::get<event::Interrupted>(ends[0]);
+            EXPECT_EQ(cut.session, 1u);
+            EXPECT_EQ(cut.position, c.position);
+            EXPECT_EQ(cut.duration, *c.duration);
+        } else {
+            EXPECT_EQ(std::get<event::Ended>(ends[0]).session, 1u);
+        }
+    }
+}
+
+// A sound output that goes away while the file plays (its server died: libmpv falls back to its null output) is
+// looked for again every 5 s while the video plays, by reloading the output; not while paused, and no more once a
+// real output plays again. A file whose playback never had one is left alone.
+TEST(PlaybackService, ALostSoundOutputIsLookedForAgainWhileTheVideoPlays) {
+    using namespace std::chrono_literals;
+    ServiceRun run;
+    const auto set = [](auto change) {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        change(fake_mpv::state());
+    };
+    const auto retries = [&] {
+        int n = 0;
+        for (const Words& words : run.take_commands()) n += words == Words{"ao-reload"};
+        return n;
+    };
+    set([](fake_mpv::State& s) {
+        s.doubles = {{"time-pos", 1}, {"duration", 20}, {"track-list/count", 2}};
+        s.strings = {{"track-list/0/type", "video"}, {"track-list/1/type", "audio"}, {"current-ao", "null"}};
+    });
+    run.pass({open(1)});
+    fake_mpv::push_event(MPV_EVENT_FILE_LOADED);
+    fake_mpv::push_event(MPV_EVENT_PLAYBACK_RESTART);  // no output opened
+    run.pass();
+    run.clock.advance(30s);
+    run.pass();
+    EXPECT_EQ(retries(), 0) << "a file that never had a sound output";
+
+    set([](fake_mpv::State& s) { s.strings["current-ao"] = "pulse"; });
+    fake_mpv::push_event(MPV_EVENT_PLAYBACK_RESTART);
+    run.pass();
+    run.clock.advance(30s);
+    run.pass();
+    EXPECT_EQ(retries(), 0) << "the sound plays";
+
+    set([](fake_mpv::State& s) { s.strings["current-ao"] = "null"; });  // the server died
+    run.pass();
+    EXPECT_LE(run.service->idle_wait(run.clock.now()), Duration(5s));
+    run.clock.advance(4900ms);
+    run.pass();
+    EXPECT_EQ(retries(), 0);
+    run.clock.advance(100ms);
+    run.pass();
+    EXPECT_EQ(retries(), 1);
+    run.clock.advance(5s);
+    run.pass();
+    EXPECT_EQ(retries(), 1);
+
+    // Paused: no look, and nothing due.
+    set([](fake_mpv::State& s) { s.flags["pause"] = 1; });
+    run.pass();
+    run.clock.advance(200ms);
+    run.pass();
+    EXPECT_EQ(run.service->idle_wait(run.clock.now()), std::nullopt);
+    run.clock.advance(60s);
+    run.pass();
+    EXPECT_EQ(retries(), 0);
+    // Playing again: the look that was due.
+    set([](fake_mpv::State& s) { s.flags["pause"] = 0; });
+    run.pass();
+    EXPECT_EQ(retries(), 1);
+
+    // The server came back and the output with it: no more looks.
+    set([](fake_mpv::State& s) { s.strings["current-ao"] = "pulse"; });
+    run.pass();
+    run.clock.advance(30s);
+    run.pass();
+    EXPECT_EQ(retries(), 0);
+}
+
+// Between passes the loop waits for a request or the player's news, and otherwise only for what is due: the
+// status at the poll's pace while the position moves, one status after a change while it does not, the idle
+// expiry of a stopped service. A paused, stopped or closed player has nothing due.
+TEST(PlaybackService, WaitsOnlyForWhatIsDue) {
     using namespace std::chrono_literals;
     ServiceRun run;
     const auto wait = [&] { return run.service->idle_wait(run.clock.now()); };
+    const auto announce = [](const char* name, auto value) {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        if constexpr (std::is_same_v<decltype(value), bool>) {
+            fake_mpv::state().flags[name] = value ? 1 : 0;
+        } else {
+            fake_mpv::state().doubles[name] = value;
+        }
+    };
     EXPECT_EQ(wait(), std::nullopt);
     run.pass({request::Stop{1}});
     EXPECT_EQ(wait(), Duration(300s));
@@ -252,13 +421,93 @@ TEST(PlaybackService, WaitsForARequestUnlessAPlayerOrTheIdleExpiryNeedsAPass) {
     EXPECT_EQ(only<event::Closed>(run.pass()).session, 1u);
     EXPECT_EQ(wait(), std::nullopt);
 
-    run.pass({open(2)});
-    EXPECT_EQ(wait(), Duration(8ms));
+    // A file that loads: what libmpv first announces makes one status, and then nothing is due.
+    const std::vector<PlaybackEvent> opened = run.pass({open(2)});
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<event::Status>(opened[1]));
+    EXPECT_EQ(wait(), std::nullopt);
+
+    // Playing: a status every 200 ms.
+    announce("time-pos", 1.0);
+    EXPECT_TRUE(run.pass().empty());
+    EXPECT_EQ(wait(), Duration(200ms));
+    for (const double position : {1.2, 1.4}) {
+        run.clock.advance(200ms);
+        announce("time-pos", position);
+        EXPECT_EQ(only<event::Status>(run.pass()).time_pos, position);
+        EXPECT_EQ(wait(), Duration(200ms));
+    }
+
+    // Paused: the status that says so, then nothing, however long it stays.
+    announce("pause", true);
+    run.clock.advance(200ms);
+    EXPECT_TRUE(only<event::Status>(run.pass()).pause);
+    EXPECT_EQ(wait(), std::nullopt);
+    run.clock.advance(60s);
+    EXPECT_TRUE(run.pass().empty());
+    EXPECT_EQ(wait(), std::nullopt);
+    // A seek while paused is announced: its status goes out, once.
+    announce("time-pos", 9.0);
+    EXPECT_EQ(only<event::Status>(run.pass()).time_pos, 9.0);
+    EXPECT_EQ(wait(), std::nullopt);
+    // Playing again: the pace again.
+    announce("pause", false);
+    run.clock.advance(200ms);
+    EXPECT_FALSE(only<event::Status>(run.pass()).pause);
+    EXPECT_EQ(wait(), Duration(200ms));
+
+    // Stopped: only the idle expiry.
     run.pass({request::Stop{3}});
-    EXPECT_EQ(wait(), Duration(8ms));  // a stopped player still has its passes
+    EXPECT_EQ(wait(), Duration(300s));
     run.pass({request::Close{4}});
     EXPECT_FALSE(run.service->has_player());
     EXPECT_EQ(wait(), std::nullopt);
+}
+
+// Running on its thread, a service at rest (its player paused, nothing due) makes no pass at all until libmpv
+// announces something, the render thread publishes a frame or a request comes.
+TEST(PlaybackService, AtRestPassesOnlyForNewsOrARequest) {
+    auto load = reset_stand_in();
+    fake_mpv::state().flags["pause"] = 1;
+    brisquelle::testing::ManualClock clock;
+    PlaybackServiceParts parts;
+    PlaybackServiceHandle service = start_service(load, clock, parts);
+    const auto next = [&]<class E>(E) -> std::optional<E> {
+        while (auto event = service.wait_event(std::chrono::seconds(20))) {
+            if (const E* e = std::get_if<E>(&*event)) return *e;
+        }
+        return std::nullopt;
+    };
+    const auto reads = [] {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        return fake_mpv::state().event_reads;
+    };
+    ASSERT_TRUE(service.send(open(1)));
+    ASSERT_TRUE(next(event::PlayerReady{}));
+    // The first announcements are due in a status 200 ms later on the service's clock; news brings the pass.
+    clock.advance(std::chrono::milliseconds(200));
+    fake_mpv::push_event(MPV_EVENT_IDLE);
+    const auto paused = next(event::Status{});
+    ASSERT_TRUE(paused);
+    EXPECT_TRUE(paused->pause);
+
+    const int at_rest = reads();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(reads(), at_rest) << "the service looked at its player without news";
+
+    fake_mpv::push_event(MPV_EVENT_IDLE);
+    EXPECT_TRUE(eventually([&] { return reads() > at_rest; }));
+    {
+        std::lock_guard lock(fake_mpv::state().mutex);
+        fake_mpv::state().update_flags = MPV_RENDER_UPDATE_FRAME;
+    }
+    fake_mpv::announce_frame();
+    std::optional<SessionFrame> frame;
+    EXPECT_TRUE(eventually([&] { return (frame = parts.mailbox->take()).has_value(); }));
+    ASSERT_TRUE(service.send(request::Stop{2}));
+    EXPECT_TRUE(next(event::Stopped{}));
+    brisquelle::testing::finish_within(std::chrono::seconds(10), "stopping a service at rest",
+                                       [&] { service.shutdown_playback_service(); });
 }
 
 // The sleeping thread wakes for a request, and the handle's stop ends its sleep.
@@ -331,17 +580,7 @@ TEST(OwningHandles, MovingOverAServiceStopsItAndDropsItsPlayer) {
     auto load = reset_stand_in();
     auto start = [&] {
         PlaybackServiceParts parts;
-        parts.requests = std::make_shared<RequestChannel>();
-        parts.events = std::make_shared<EventChannel>();
-        parts.config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
-        parts.mailbox = std::make_shared<FrameMailbox>();
-        parts.load_lib = load;
-        auto thread = ThreadHandle::spawn("mpv-service", [parts](std::stop_token stop) {
-            PlaybackService(parts).run(stop);
-        });
-        EXPECT_TRUE(thread.ok());
-        return PlaybackServiceHandle(parts.requests, parts.events, parts.config, parts.mailbox,
-                                     std::move(thread).value());
+        return start_service(load, SteadyClock::instance(), parts);
     };
     auto ready = [](const PlaybackServiceHandle& service) {
         while (auto event = service.wait_event(std::chrono::seconds(10))) {

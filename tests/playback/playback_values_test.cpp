@@ -100,6 +100,7 @@ TEST(PlayerEvents, MissingSoundOutputIsANoticeAndTheFileStillEnds) {
         for (const auto& notice : drain_player_events(*lib, h)) {
             names.push_back(std::holds_alternative<FileEnded>(notice)                ? "ended"
                             : std::holds_alternative<SoundOutputUnavailable>(notice) ? "no sound"
+                            : std::holds_alternative<SoundOutputOpen>(notice)        ? "sound"
                             : std::holds_alternative<FileLoaded>(notice)             ? "loaded"
                                                                                      : "error");
         }
@@ -108,15 +109,19 @@ TEST(PlayerEvents, MissingSoundOutputIsANoticeAndTheFileStillEnds) {
     using Names = std::vector<std::string>;
     auto& state = fake_mpv::state();
 
-    // A file with a sound track: the playback starts without an output, then with one.
+    // A file with a sound track: the playback starts without an output (the track dropped, or played into the
+    // null output), then with one.
     state.doubles["track-list/count"] = 2;
     state.strings["track-list/0/type"] = "video";
     state.strings["track-list/1/type"] = "audio";
     fake_mpv::push_event(MPV_EVENT_PLAYBACK_RESTART);
     EXPECT_EQ(kinds(), Names{"no sound"});
+    state.strings["current-ao"] = "null";
+    fake_mpv::push_event(MPV_EVENT_PLAYBACK_RESTART);
+    EXPECT_EQ(kinds(), Names{"no sound"});
     state.strings["current-ao"] = "pulse";
     fake_mpv::push_event(MPV_EVENT_PLAYBACK_RESTART);
-    EXPECT_EQ(kinds(), Names{});
+    EXPECT_EQ(kinds(), Names{"sound"});
     // A file without sound needs no output.
     state.strings.erase("current-ao");
     state.doubles["track-list/count"] = 1;

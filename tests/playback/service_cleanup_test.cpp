@@ -12,6 +12,7 @@
 using namespace brisquelle;
 using namespace gl_standin;
 using Words = std::vector<std::string>;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -151,4 +152,35 @@ TEST(ServiceCleanup, PlaybackErrorDropsOnlyASoftwarePlayer) {
         EXPECT_EQ(call_log(), (Log{"create", "render_context_create", "render_context_free", "terminate_destroy"}));
         EXPECT_EQ(baseline.cores_alive(), 0);
     }
+}
+
+// A Close keeps the OpenGL player for the next video; left alone for the idle time, it goes with its window
+// context as a stopped player does, and the service then waits for nothing. The next video makes a new one.
+TEST(ServiceCleanup, AKeptOpenGlPlayerGoesAfterTheIdleTime) {
+    Baseline baseline;
+    fake_mpv::state().update_flags = 0;
+    UiThread ui;
+    ServiceRun run(ui.slot());
+    const auto closed = [](const std::vector<PlaybackEvent>& events) {
+        return std::count_if(events.begin(), events.end(), [](const PlaybackEvent& e) { return is<event::Closed>(e); });
+    };
+    ASSERT_FALSE(std::get<event::PlayerReady>(run.pass({open(1, stream("https://media.example/a.mp4"))}).at(0)).reused);
+    EXPECT_EQ(closed(run.pass({request::Close{1}})), 1);
+    ASSERT_TRUE(run.service->has_player());
+    EXPECT_EQ(run.service->idle_wait(run.clock.now()), Duration(300s));
+
+    run.clock.advance(299s);
+    EXPECT_EQ(closed(run.pass()), 0);
+    EXPECT_TRUE(run.service->has_player());
+    run.clock.advance(1s);
+    EXPECT_EQ(closed(run.pass()), 0);  // its Close had its answer
+    EXPECT_FALSE(run.service->has_player());
+    EXPECT_EQ(call_log(), (Log{"create", "render_context_create", "render_context_free", "terminate_destroy"}));
+    EXPECT_EQ(baseline.cores_alive(), 0);
+    EXPECT_EQ(run.service->idle_wait(run.clock.now()), std::nullopt);
+
+    ASSERT_FALSE(std::get<event::PlayerReady>(run.pass({open(2, stream("https://media.example/b.mp4"))}).at(0)).reused);
+    EXPECT_EQ(baseline.cores_alive(), 1);
+    run.parts.requests->send(request::Shutdown{});
+    EXPECT_FALSE(run.service->pass());
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "window_under_test.h"
@@ -175,12 +176,43 @@ TEST_F(MainWindowParts, BannerSitsAboveTheLoadMoreRoom) {
     w.mw().set_current_page(QStringLiteral("Recherche"));
     w.mw().set_search_has_more(true);
     EXPECT_EQ(rect("subscriptions_banner").y(), 780 - 24 - 52);
-    EXPECT_EQ(rect("search_more_row").bottom(), 780 - 8);
+    EXPECT_EQ(rect("search_more_row").bottom(), 780 - 10);
     w.resize(719, 780);
     EXPECT_EQ(rect("subscriptions_banner"), QRectF(12, 780 - 24 - 52, 719 - 24, 24));
     w.mw().set_player_visible(true);
     EXPECT_TRUE(w.exists("subscriptions_banner"));
     EXPECT_FALSE(w.find("subscriptions_banner")->isVisible());
+}
+
+// Each load-more row is centred over the page area (the window right of the navigation column), its top 46 px
+// above the window's bottom edge, whatever the navigation column's width.
+TEST_F(MainWindowParts, LoadMoreRowsSitCentredOverThePageArea) {
+    struct Case {
+        int width, height;
+        const char* page;
+        const char* row;
+        QRectF expected;  // window coordinates
+    };
+    const Case cases[] = {
+        {1320, 780, "Recherche", "search_more_row", QRectF(240 + 420, 734, 240, 36)},
+        {1320, 780, "Vidéos des abonnements", "channel_videos_more_row", QRectF(240 + 400, 734, 280, 36)},
+        // A page area 1000 wide beside the 72-px rail.
+        {1072, 800, "Recherche", "search_more_row", QRectF(72 + 380, 754, 240, 36)},
+        {1072, 800, "Vidéos des abonnements", "channel_videos_more_row", QRectF(72 + 360, 754, 280, 36)},
+        // No navigation column: the page area is the whole window.
+        {640, 600, "Recherche", "search_more_row", QRectF(200, 554, 240, 36)},
+        {640, 600, "Vidéos des abonnements", "channel_videos_more_row", QRectF(180, 554, 280, 36)},
+    };
+    w.mw().set_navigation_expanded(true);
+    w.mw().set_search_has_more(true);
+    w.mw().set_channel_videos_has_more(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{}x{} {}", c.width, c.height, c.row));
+        w.resize(c.width, c.height);
+        w.mw().set_current_page(QString::fromUtf8(c.page));
+        ASSERT_TRUE(w.exists(c.row));
+        EXPECT_EQ(rect(c.row), c.expected);
+    }
 }
 
 // Markup in outside texts shows literally: each text is plain and as wide as the literal characters.

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "fixtures/gui/x_input.h"
@@ -172,36 +174,126 @@ TEST_F(SearchBoxTest, EditMenuActsOnTheField) {
     EXPECT_NE(descendant(descendant(box, "search_clear_button"), "search_box_clear_icon"), nullptr);
 }
 
-// A person's second right click while the native menu is open (through the X server, where the menu holds the
-// pointer): the first menu closes and one menu opens at the new point.
-TEST_F(SearchBoxTest, SecondRightClickOpensTheEditMenuAtTheNewPoint) {
-    XInput input(std::getenv("DISPLAY"));
-    ASSERT_TRUE(input.ok()) << input.error();
-    const auto window_rect = input.screen_rect(static_cast<unsigned long>(w.window().winId()));
-    ASSERT_TRUE(window_rect.has_value());
-    QQuickItem* area = descendant(box, "search_text_area");
-    const auto right_click_at = [&](QPointF local) {
-        const QPoint point = at(area, local);
-        input.move_pointer(window_rect->x + point.x(), window_rect->y + point.y());
-        process_for(30ms);
-        input.click(3);
-        return QPoint(window_rect->x + point.x(), window_rect->y + point.y());
-    };
-    const auto open_menu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
-    const QPoint first_point = right_click_at(QPointF(20, 19));
-    ASSERT_TRUE(process_until([&] { return open_menu() != nullptr; }));
-    QPointer<QMenu> first = open_menu();
-    EXPECT_EQ(first->pos(), first_point);
-
-    const QPoint second_point = right_click_at(QPointF(60, 10));
-    EXPECT_TRUE(process_until([&] { return open_menu() != nullptr && open_menu() != first.data(); }))
-        << "no menu after the second right click";
-    if (QMenu* second = open_menu()) {
-        EXPECT_EQ(second->pos(), second_point);
-        EXPECT_TRUE(first.isNull() || !first->isVisible());
-        second->close();
+// The edit menu through the X server, where the open menu holds the pointer and the keyboard: the menus are the
+// X windows of this process besides the main window.
+class EditMenuThroughX : public SearchBoxTest {
+protected:
+    void SetUp() override {
+        SearchBoxTest::SetUp();
+        ASSERT_TRUE(input.ok()) << input.error();
+        const auto rect = input.screen_rect(main_window());
+        ASSERT_TRUE(rect.has_value());
+        origin = QPoint(rect->x, rect->y);
     }
-    process_for(30ms);
+    unsigned long main_window() { return static_cast<unsigned long>(w.window().winId()); }
+    struct Menu {
+        unsigned long window = 0;
+        XInput::Rect rect;
+    };
+    std::vector<Menu> menus() {
+        std::vector<Menu> found;
+        for (unsigned long window : input.windows_of_process(static_cast<int>(::getpid()))) {
+            if (window == main_window()) continue;
+            if (const auto rect = input.screen_rect(window)) found.push_back({window, *rect});
+        }
+        return found;
+    }
+    // A click with `button` at `at` (window coordinates); returns the point on the screen.
+    QPoint click_at(QPoint at, unsigned button) {
+        const QPoint screen = origin + at;
+        input.move_pointer(screen.x(), screen.y());
+        process_for(30ms);
+        input.click(button);
+        return screen;
+    }
+
+    XInput input{std::getenv("DISPLAY")};
+    QPoint origin;
+};
+
+// After each right click in the text area (outside any open menu) one menu window is mapped, at the pointer;
+// after an Escape, a choice or a left click outside it, none.
+TEST_F(EditMenuThroughX, EveryRightClickOpensTheEditMenuAtThePointer) {
+    enum class Act { RightClick, Escape, ChooseFirst, LeftClickOutside };
+    struct Step {
+        Act act;
+        QPoint at;  // window coordinates of a click in the text area
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Step escape{Act::Escape, {}};
+    const Case cases[] = {
+        {"right, right, Escape, right",
+         {{Act::RightClick, {450, 28}}, {Act::RightClick, {700, 30}}, escape, {Act::RightClick, {500, 28}}}},
+        {"three rights in a row",
+         {{Act::RightClick, {450, 28}}, {Act::RightClick, {700, 30}}, {Act::RightClick, {500, 28}}}},
+        {"right, Escape, right, Escape, right",
+         {{Act::RightClick, {450, 28}}, escape, {Act::RightClick, {460, 20}}, escape, {Act::RightClick, {600, 34}}}},
+        {"a choice, then right",
+         {{Act::RightClick, {450, 28}}, {Act::ChooseFirst, {}}, {Act::RightClick, {650, 28}}}},
+        {"a left click outside, then right",
+         {{Act::RightClick, {450, 28}}, {Act::LeftClickOutside, {}}, {Act::RightClick, {480, 30}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "step " << i);
+            const Step& step = c.steps[i];
+            const std::vector<Menu> before = menus();
+            if (step.act == Act::RightClick) {
+                const QPoint screen = click_at(step.at, 3);
+                // One menu, at the pointer (a menu that stays up at its old place does not count).
+                EXPECT_TRUE(process_until([&] {
+                    const auto shown = menus();
+                    return shown.size() == 1 && shown[0].rect.x == screen.x() && shown[0].rect.y == screen.y();
+                })) << "no menu at " << screen.x() << "," << screen.y() << "; " << menus().size() << " menu(s)";
+                continue;
+            }
+            ASSERT_EQ(before.size(), 1u);
+            if (step.act == Act::Escape) {
+                input.key("Escape");
+            } else if (step.act == Act::ChooseFirst) {
+                // "Couper", the first entry: nothing selected, so the field keeps its text.
+                click_at(QPoint(before[0].rect.x + 30, before[0].rect.y + 14) - origin, 1);
+            } else {
+                click_at(QPoint(200, 400), 1);
+            }
+            EXPECT_TRUE(process_until([&] { return menus().empty(); })) << menus().size() << " menu(s) left";
+        }
+        // The case ends with no menu up.
+        if (!menus().empty()) input.key("Escape");
+        EXPECT_TRUE(process_until([&] { return menus().empty(); }));
+    }
+}
+
+// The menu as the X server shows it, in the window's dark colours: a dark ground, light entries.
+TEST_F(EditMenuThroughX, EditMenuTakesTheWindowsDarkColours) {
+    click_at(at(descendant(box, "search_text_area"), QPointF(40, 19)), 3);
+    ASSERT_TRUE(process_until([&] { return menus().size() == 1; }));
+    // Drawn once it is up.
+    ASSERT_TRUE(process_until([&] { return QApplication::activePopupWidget() != nullptr; }));
+    process_for(100ms);
+    const TempDir folder;
+    const QImage shot = screenshot(std::getenv("DISPLAY"), menus().front().window, folder);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(keep_screenshot(shot, "navigation_edit_menu_dark_" + QString::fromStdString(renderer_name())));
+    int dark = 0, light = 0, total = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const int grey = qGray(shot.pixel(x, y));
+            dark += grey < 48;
+            light += grey > 160;
+            ++total;
+        }
+    }
+    // The ground (nearly all of it) is dark; the captions are light.
+    EXPECT_GT(dark, total * 7 / 10) << dark << " of " << total;
+    EXPECT_GT(light, 40) << light;
+    EXPECT_LT(light, total / 5) << light;
+    input.key("Escape");
+    EXPECT_TRUE(process_until([&] { return QApplication::activePopupWidget() == nullptr; }));
 }
 
 class VideoMenu : public ::testing::Test {

@@ -7,11 +7,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
 
 #include "fixtures/gui/animation_clock.h"
+#include "navigation_test_support.h"
 #include "window_under_test.h"
 
 namespace brisquelle::testing {
@@ -335,6 +337,58 @@ TEST_F(Widgets, HeaderAccessibleActions) {
         EXPECT_EQ(button->isEnabled(), !busy);
         EXPECT_TRUE(press_action(button));
         EXPECT_EQ(searched.count(), 0);
+    }
+}
+
+// A screen reader reads the enabled state of the window's buttons (a rectangle made a button, the pill button, the
+// round icon button): disabled while they cannot act, with the name, the role, the place in the accessible tree
+// and the actions that Qt Quick gives them.
+TEST_F(Widgets, ButtonsReportTheirEnabledStateToAssistiveTechnology) {
+    const AssistiveTechnology listening;
+    QQuickItem* field = w.find("search_field");
+    QQuickItem* icon_holder = w.create(QStringLiteral("IconButton { icon: Icons.bell; accessible_label: 'Cloche' }"),
+                                       400, 400);
+    struct Case {
+        const char* name;
+        QQuickItem* item;
+        std::function<void(bool)> set_enabled;
+        const char* enabled_name;
+        const char* disabled_name;
+    };
+    const Case cases[] = {
+        {"search_button", w.find("search_button"), [&](bool on) { w.mw().set_search_busy(!on); }, "Rechercher",
+         "Recherche en cours"},
+        {"search_clear_button", w.find("search_clear_button"),
+         [&](bool on) { field->setProperty("text", on ? QStringLiteral("jazz") : QString()); },
+         "Effacer la recherche", "Effacer la recherche"},
+        {"follow_button", w.find("follow_button"), [&](bool on) { w.mw().set_follow_busy(!on); }, "S’abonner",
+         "Ajout en cours…"},
+        {"icon button", icon_holder, [&](bool on) { icon_holder->setEnabled(on); }, "Cloche", "Cloche"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.item, nullptr);
+        c.set_enabled(true);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(c.item);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::Button);
+        EXPECT_FALSE(face->state().disabled);
+        EXPECT_EQ(face->text(QAccessible::Name).toStdString(), c.enabled_name);
+        EXPECT_TRUE(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        // Its parent lists it among its children.
+        QAccessibleInterface* parent = face->parent();
+        ASSERT_NE(parent, nullptr);
+        const int index = parent->indexOfChild(face);
+        EXPECT_GE(index, 0);
+        EXPECT_EQ(parent->child(index), face);
+        EXPECT_EQ(face->rect().size(), WindowUnderTest::scene_rect(*c.item).size().toSize());
+
+        c.set_enabled(false);
+        EXPECT_TRUE(face->state().disabled);
+        EXPECT_FALSE(face->state().focusable);
+        EXPECT_EQ(face->text(QAccessible::Name).toStdString(), c.disabled_name);
+        c.set_enabled(true);
+        EXPECT_FALSE(face->state().disabled);
     }
 }
 

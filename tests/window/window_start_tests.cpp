@@ -1,13 +1,19 @@
-// The built program's graphical start under a private X server: window properties, the start error line,
-// and the software re-launch after a failed OpenGL start.
+// The built program's graphical start under a private X server: window properties, the first window's size on
+// screens of several sizes and densities under a window manager, the start error line, and the software
+// re-launch after a failed OpenGL start.
 
 #include <csignal>
 #include <dirent.h>
+#include <sstream>
 #include <thread>
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
 #include "fixtures/fixtures.h"
+#include "fixtures/gui/gui_session.h"
+#include "fixtures/gui/x_input.h"
 #include "platform/process.h"
 
 namespace brisquelle {
@@ -48,6 +54,31 @@ std::vector<int> processes_with(const std::string& marker) {
     return pids;
 }
 
+// The parent of a process, from /proc/PID/stat (the field after the command's closing parenthesis).
+int parent_of(int pid) {
+    try {
+        const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+        std::istringstream rest(stat.substr(stat.rfind(')') + 1));
+        std::string state;
+        int parent = 0;
+        rest >> state >> parent;
+        return parent;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Those of processes_with(marker) that a marked process did not fork: the programs, not the child guards each
+// forks at its start.
+std::vector<int> programs_with(const std::string& marker) {
+    const std::vector<int> marked = processes_with(marker);
+    std::vector<int> programs;
+    for (const int pid : marked) {
+        if (std::find(marked.begin(), marked.end(), parent_of(pid)) == marked.end()) programs.push_back(pid);
+    }
+    return programs;
+}
+
 std::string window_tree(const std::string& display) {
     return testing::run_command({"xwininfo", "-root", "-tree"}, {"DISPLAY=" + display}, 10s).out;
 }
@@ -76,6 +107,105 @@ TEST(GraphicalStart, MainWindowTitleSizesAndSoftwareRenderer) {
     child->kill();
 }
 
+// The first window under a window manager, on both renderers: 1320 × 780 (logical pixels) where the screen holds
+// it with its frame, else as large as fits, frame included, and never below 640 × 520; on the screen either way
+// (but for a screen lower than the minimum). At scale 2 on 2560 × 1440 the header's settings button is drawn at
+// the window's top right.
+TEST(GraphicalStart, FirstWindowFitsTheScreen) {
+    struct Case {
+        const char* screen;
+        int width, height;
+        int scale;
+        bool fits;  // 1320 × 780 and its frame fit
+    };
+    const Case cases[] = {
+        {"1920x1080x24", 1920, 1080, 1, true},
+        {"2560x1440x24", 2560, 1440, 2, false},
+        {"1366x768x24", 1366, 768, 1, false},
+        {"800x600x24", 800, 600, 1, false},
+        {"1024x480x24", 1024, 480, 1, false},
+    };
+    for (const bool software : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.screen) + (software ? ", software" : ", OpenGL"));
+            testing::Xvfb x(c.screen);
+            x.start_window_manager();
+            testing::XInput input(x.display());
+            ASSERT_TRUE(input.ok()) << input.error();
+            const testing::TempDir home;
+            std::vector<std::string> env = {"DISPLAY=" + x.display(),
+                                            "HOME=" + home.path().string(),
+                                            "APPDATA=" + (home / "roaming").string(),
+                                            "LOCALAPPDATA=" + (home / "local").string(),
+                                            "XDG_RUNTIME_DIR=" + home.path().string(),
+                                            "QT_SCALE_FACTOR=" + std::to_string(c.scale),
+                                            "QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "WAYLAND_DISPLAY"};
+            for (std::string& entry : testing::locale_environment("fr_FR.UTF-8")) env.push_back(std::move(entry));
+            std::vector<std::string> argv = {testing::built_program().string()};
+            if (software) argv.push_back("--software");
+            testing::BackgroundProgram program(argv, env, home / "log.txt");
+            // The window, once drawn and as the window manager left it after its frame was known.
+            unsigned long window = 0;
+            std::optional<testing::XInput::Rect> client, frame;
+            auto settled = std::chrono::steady_clock::now();
+            const auto deadline = settled + 30s;
+            while (std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(100ms);
+                const auto windows = input.windows_of_process(program.pid());
+                if (windows.empty()) continue;
+                const auto now_client = input.screen_rect(windows.front());
+                const auto now_frame = input.frame_rect(windows.front());
+                if (!now_client || !now_frame) continue;
+                const bool same = client && frame && now_client->width == client->width &&
+                                  now_client->height == client->height && now_client->x == client->x &&
+                                  now_client->y == client->y && now_frame->x == frame->x && now_frame->y == frame->y;
+                if (!same) settled = std::chrono::steady_clock::now();
+                window = windows.front();
+                client = now_client;
+                frame = now_frame;
+                if (same && std::chrono::steady_clock::now() - settled > 1500ms) break;
+            }
+            ASSERT_TRUE(client && frame) << "no window";
+            const int s = c.scale;
+            // What the frame adds around the client.
+            const int frame_width = frame->width - client->width, frame_height = frame->height - client->height;
+            if (c.fits) {
+                EXPECT_EQ(client->width, 1320 * s);
+                EXPECT_EQ(client->height, 780 * s);
+            } else {
+                // As large as fits with its frame (the scale rounds the frame to whole logical pixels), never
+                // below the minimum.
+                const int fitting_width = std::max(std::min(1320 * s, c.width - frame_width), 640 * s);
+                const int fitting_height = std::max(std::min(780 * s, c.height - frame_height), 520 * s);
+                EXPECT_NEAR(client->width, fitting_width, s) << client->width << "×" << client->height;
+                EXPECT_NEAR(client->height, fitting_height, s) << client->width << "×" << client->height;
+                EXPECT_GE(client->width, 640 * s);
+                EXPECT_GE(client->height, 520 * s);
+            }
+            // The title bar on screen; all of the window where the screen is high enough.
+            EXPECT_GE(frame->x, 0);
+            EXPECT_LE(frame->x + frame->width, c.width);
+            EXPECT_GE(frame->y, 0);
+            if (c.height >= 520 * s + frame_height) {
+                EXPECT_LE(frame->y + frame->height, c.height) << frame->y << " + " << frame->height;
+            }
+            if (c.scale == 2) {
+                const testing::TempDir shots;
+                const QImage shot = testing::screenshot(x, window, shots);
+                ASSERT_FALSE(shot.isNull());
+                EXPECT_TRUE(testing::keep_screenshot(
+                    shot, QString::fromLatin1(software ? "first_window_scale2_software" : "first_window_scale2_opengl")));
+                // The gear (light on the dark header) inside the settings button's 40 × 40 at (width − 52, 8).
+                int light = 0;
+                for (int y = 8 * s; y < 48 * s; ++y)
+                    for (int xx = shot.width() - 52 * s; xx < shot.width() - 12 * s; ++xx) light += qGray(shot.pixel(xx, y)) > 180;
+                EXPECT_GT(light, 40 * s * s) << "no settings button drawn";
+                EXPECT_EQ(shot.width(), client->width);
+            }
+        }
+    }
+}
+
 // Qt's scene-graph report (QSG_INFO) names the backend it loaded: the user's renderer names reach Qt in its own
 // terms, without Qt's warning about a backend it does not know.
 TEST(GraphicalStart, UsersRendererNameGoesThroughTheTable) {
@@ -89,7 +219,7 @@ TEST(GraphicalStart, UsersRendererNameGoesThroughTheTable) {
     const Case cases[] = {
         {"QT_QUICK_BACKEND=sw", {"Loading backend software"}, {unknown, rhi}},
         {"QT_QUICK_BACKEND=software", {"Loading backend software"}, {unknown, rhi}},
-        {"QT_QUICK_BACKEND=gl", {rhi, "QSurfaceFormat::CoreProfile"}, {unknown, "Renderer « gl »"}},
+        {"QT_QUICK_BACKEND=gl", {rhi, "(Core Profile)"}, {unknown, "Renderer « gl »"}},
         {"QT_QUICK_BACKEND=vulkan",
          {"Renderer « vulkan » inconnu : le renderer OpenGL est utilisé à sa place.\n", rhi},
          {unknown}},
@@ -108,31 +238,64 @@ TEST(GraphicalStart, UsersRendererNameGoesThroughTheTable) {
     }
 }
 
+// A display without OpenGL, and a driver whose contexts are older than Qt Quick's OpenGL path can draw with: the
+// first process traces why, starts a software copy with the same arguments and ends without drawing a frame.
 TEST(GraphicalStart, FailedOpenGlRelaunchesInSoftwareWithTheSameArguments) {
     testing::Xvfb x;
-    const std::string marker = "BRISQUELLE_TEST_MARK=" + std::to_string(::getpid()) + "-relaunch";
-    // Started directly: the copy shares the first process's streams and group, which a captured run would
-    // wait on and kill.
-    auto first = spawn_process(
-        {.argv = {testing::built_program().string(), "--x", "un argument"},
-         .environment = environment_with({"DISPLAY=" + x.display(), "QT_XCB_GL_INTEGRATION=none", marker})});
-    ASSERT_TRUE(first);
-    EXPECT_EQ(exit_code_of(first->wait()), 0);
-    std::vector<int> copies;
-    for (int i = 0; i < 50 && copies.empty(); ++i) {
-        copies = processes_with(marker);
-        if (copies.empty()) std::this_thread::sleep_for(100ms);
+    const std::vector<std::vector<std::string>> displays = {
+        {"QT_XCB_GL_INTEGRATION=none"},
+        {"MESA_GL_VERSION_OVERRIDE=1.4", "MESA_GLSL_VERSION_OVERRIDE=110"},
+    };
+    int n = 0;
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.front());
+        const std::string marker = "BRISQUELLE_TEST_MARK=" + std::to_string(::getpid()) + "-relaunch-" + std::to_string(n++);
+        testing::TempDir logs;
+        const fs::path log = logs.path() / "output.txt";
+        std::vector<std::string> env = {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
+                                        "QT_QUICK_BACKEND", "BRISQUELLE_GPU_FALLBACK", "BRISQUELLE_PLAYER_TRACE=1",
+                                        marker};
+        env.insert(env.end(), display.begin(), display.end());
+        // The copy runs on in the first process's group, which ends with the object.
+        testing::BackgroundProgram first({testing::built_program().string(), "--x", "un argument"}, env, log);
+        for (int i = 0; i < 600 && first.running(); ++i) std::this_thread::sleep_for(100ms);
+        ASSERT_FALSE(first.running()) << testing::read_file(log);
+        EXPECT_EQ(first.exit_code(), 0);
+        std::vector<int> copies;
+        for (int i = 0; i < 50 && copies.empty(); ++i) {
+            copies = programs_with(marker);
+            if (copies.empty()) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_EQ(copies.size(), 1u);
+        const fs::path proc = "/proc/" + std::to_string(copies[0]);
+        const auto argv = split_nul(testing::read_file(proc / "cmdline"));
+        const auto copy_env = split_nul(testing::read_file(proc / "environ"));
+        ::kill(copies[0], SIGKILL);
+        ASSERT_EQ(argv.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()),
+                  (std::vector<std::string>{"--x", "un argument", "--software"}));
+        EXPECT_NE(std::find(copy_env.begin(), copy_env.end(), "QT_QUICK_BACKEND=software"), copy_env.end());
+        EXPECT_NE(std::find(copy_env.begin(), copy_env.end(), "BRISQUELLE_GPU_FALLBACK=1"), copy_env.end());
+        const std::string output = testing::read_file(log);
+        EXPECT_NE(output.find("] ui.renderer.gpu-unavailable fallback=software error=OpenGL renderer : "),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("shader"), std::string::npos) << output.substr(0, 4000);
     }
-    ASSERT_EQ(copies.size(), 1u);
-    const fs::path proc = "/proc/" + std::to_string(copies[0]);
-    const auto argv = split_nul(testing::read_file(proc / "cmdline"));
-    const auto env = split_nul(testing::read_file(proc / "environ"));
-    ::kill(copies[0], SIGKILL);
-    ASSERT_EQ(argv.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()),
-              (std::vector<std::string>{"--x", "un argument", "--software"}));
-    EXPECT_NE(std::find(env.begin(), env.end(), "QT_QUICK_BACKEND=software"), env.end());
-    EXPECT_NE(std::find(env.begin(), env.end(), "BRISQUELLE_GPU_FALLBACK=1"), env.end());
+}
+
+// The locale is settled (the user's, with numbers back in "C" for libmpv) before the program's first thread
+// starts: fontconfig, which that thread starts, reads numbers in it, and setlocale must not run beside it.
+TEST(GraphicalStart, TheFirstThreadStartsInTheSettledLocale) {
+    testing::Xvfb x;
+    std::vector<std::string> env = {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
+                                    "BRISQUELLE_PLAYER_TRACE=1"};
+    for (std::string& entry : testing::locale_environment("fr_FR.UTF-8")) env.push_back(std::move(entry));
+    // The window stays open: the run is cut short once it has started.
+    const auto run = testing::run_command({testing::built_program().string(), "--software"}, env, 6s);
+    EXPECT_NE(run.err.find("] ui.font-warm-up.start locale=fr_FR.UTF-8 numeric=C\n"), std::string::npos)
+        << run.err.substr(0, 4000);
+    EXPECT_EQ(run.err.find("Fontconfig error"), std::string::npos) << run.err.substr(0, 4000);
 }
 
 TEST(GraphicalStart, NoRelaunchWhenTheChainAlreadyFellBackOrTheUserChose) {

@@ -19,6 +19,7 @@
 #include "playback/gl_video.h"
 #include "window/event_loop.h"
 #include "window/framebuffer_capture.h"
+#include "window/opengl_check.h"
 #include "window/present_trace.h"
 #include "window/renderer_choice.h"
 
@@ -112,6 +113,29 @@ TEST(RendererFallback, KeywordsAndWhoMayRelaunch) {
     EXPECT_FALSE(should_relaunch_in_software({.backend_set_by_user = true}, display_error));
     EXPECT_FALSE(should_relaunch_in_software({.gpu_fallback_present = true}, display_error));
     EXPECT_FALSE(should_relaunch_in_software({}, "Dossier AppData introuvable"));
+}
+
+// Qt Quick's OpenGL path draws from desktop OpenGL 2.1 or OpenGL ES 2.0 on; an older context is refused by name.
+TEST(RendererChoice, OpenGlContextsFromTheVersionQtQuickNeeds) {
+    const std::pair<OpenGlVersion, const char*> cases[] = {
+        {{1, 4, false}, "contexte OpenGL 1.4 trop ancien, il faut au moins OpenGL 2.1"},
+        {{2, 0, false}, "contexte OpenGL 2.0 trop ancien, il faut au moins OpenGL 2.1"},
+        {{2, 1, false}, nullptr},
+        {{3, 3, false}, nullptr},
+        {{4, 0, false}, nullptr},
+        {{1, 1, true}, "contexte OpenGL ES 1.1 trop ancien, il faut au moins OpenGL ES 2.0"},
+        {{2, 0, true}, nullptr},
+    };
+    for (const auto& [version, refusal] : cases) {
+        const Status verdict = opengl_version_sufficient(version);
+        SCOPED_TRACE(::testing::Message() << version.major << "." << version.minor << (version.es ? " ES" : ""));
+        if (refusal == nullptr) {
+            EXPECT_TRUE(verdict.ok());
+        } else {
+            ASSERT_FALSE(verdict.ok());
+            EXPECT_EQ(verdict.error().message, refusal);
+        }
+    }
 }
 
 TEST(PresentTrace, HeadAndPeriodLine) {

@@ -1,11 +1,17 @@
 #include "accessible_on_demand.h"
 
+#include <QCoreApplication>
 #include <QQmlProperty>
 #include <QQuickItem>
 
 #include <utility>
 
+#include "accessible_button.h"
+
 namespace brisquelle {
+
+// The buttons' interface is in place before any window is loaded.
+Q_COREAPP_STARTUP_FUNCTION(install_accessible_buttons)
 
 AccessibleOnDemand::AccessibleOnDemand() : active_(QAccessible::isActive()) {
     QAccessible::installActivationObserver(this);

@@ -117,6 +117,8 @@ Rectangle {
         height: 32
         radius: 16
         color: clear_touch.containsMouse && box.has_text ? "#2B303A" : "transparent"
+        // Disabled while the field is empty; its accessibility action still gives the field the focus then.
+        enabled: box.has_text
         Accessible.role: Accessible.Button
         Accessible.name: "Effacer la recherche"
         Accessible.onPressAction: box.clear_and_focus()
@@ -136,7 +138,6 @@ Rectangle {
         MouseArea {
             id: clear_touch
             anchors.fill: parent
-            enabled: box.has_text
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: box.clear_and_focus()

@@ -27,6 +27,8 @@ Item {
     property bool suggestions_loading: false
     property bool wide_layout: false
     property bool autoplay: true
+    // The shown video's address: another video shows the page from its top.
+    property string video_url: ""
     // Outlives every video: an expanded description stays expanded for the next one.
     property bool description_expanded: false
 
@@ -77,6 +79,7 @@ Item {
         const whole = isNaN(value) ? 0 : Math.max(-2147483648, Math.min(value, 2147483647))
         return Math.max(0, Math.min(whole, page.row_count))
     }
+    onVideo_urlChanged: view.scroll_to(0)
 
     Rectangle {
         width: page.width

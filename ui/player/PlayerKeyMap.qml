@@ -4,10 +4,11 @@ pragma ComponentBehavior: Bound
 // before the focus moves on to their first button. The player hands on the keys that a button of the controls
 // bar lets through (`controls_key_pressed`, `controls_key_released`); Escape there gives the focus back to the
 // scope. Keys are matched by code. Every action leaves through a signal; seeks and speeds go as steps that the
-// player clamps.
+// player clamps. `keyboard_focus` tells the player's focus ring that the keyboard brought the focus here.
 import QtQuick
+import Brisquelle
 
-Item {
+KeyFocusItem {
     id: scope
     objectName: "player_key_scope"
     focus: true
@@ -117,7 +118,7 @@ Item {
             event.accepted = false
         } else if (event.key === Qt.Key_Escape) {
             escape_to_key_scope = true
-            forceActiveFocus()
+            forceActiveFocus(Qt.ShortcutFocusReason)
             event.accepted = true
         } else {
             key_pressed(event)

@@ -2,11 +2,11 @@ pragma ComponentBehavior: Bound
 // The one player surface of the window: its state, the operations its parts share (show the controls, seek,
 // volume, mute, speed), the controls' visibility with their auto-hide and the surface's hover, over a stack of
 // parts back to front: the key map's scope, the video picture, the pointer area, the overlays (spinner, replay,
-// mini-player) and the controls layer (shades, controls bar, settings popup); the pointer area, the overlays and
-// the controls layer are made the first time the player shows and kept afterwards. Tab from the key scope
-// reaches the controls bar's buttons; the keys they let through go to the key map. Every action leaves through
-// a signal; the host turns them into window callbacks. `video_x`/`video_y` give the video area's place in window
-// coordinates.
+// mini-player), the controls layer (shades, controls bar, settings popup) and the focus ring; the pointer area,
+// the overlays and the controls layer are made the first time the player shows and kept afterwards. Tab from the
+// key scope reaches the controls bar's buttons; the keys they let through go to the key map. Every action leaves
+// through a signal; the host turns them into window callbacks. `video_x`/`video_y` give the video area's place
+// in window coordinates.
 import QtQuick
 import Brisquelle
 import Brisquelle.Core
@@ -182,9 +182,10 @@ FocusScope {
                 return
             player.controls_visible = false
             player.controls_auto_hide = false
-            // The focus comes back from the controls, never from outside the player (the header's search box).
+            // The focus comes back from the controls, never from outside the player (the header's search box);
+            // Tab took it there, so the ring shows it back on the surface.
             if (player.activeFocus)
-                key_map.forceActiveFocus()
+                key_map.forceActiveFocus(Qt.TabFocusReason)
         }
     }
 
@@ -362,5 +363,16 @@ FocusScope {
             }
             onSettings_closed: player.settings_open = false
         }
+    }
+
+    // The keyboard brought the focus to the surface: a mint ring inside its edge, over the picture and its parts.
+    Rectangle {
+        objectName: "player_focus_ring"
+        visible: key_map.keyboard_focus
+        width: player.width
+        height: player.height
+        color: "transparent"
+        border.color: "#55DEC5"
+        border.width: 2
     }
 }

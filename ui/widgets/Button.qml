@@ -22,8 +22,9 @@ Rectangle {
         : primary ? (hovered ? "#84ECD9" : "#55DEC5")
         : checked ? "#2B4A46"
         : hovered ? "#2B303A" : "#21252D"
+    // The focus ring: mint on the edge; on the mint fill of a primary button, a dark ring inside the edge.
     border.color: "#55DEC5"
-    border.width: activeFocus ? 1 : 0
+    border.width: activeFocus && !primary ? 1 : 0
     activeFocusOnTab: enabled
 
     Accessible.role: Accessible.Button
@@ -74,6 +75,21 @@ Rectangle {
         elide: Text.ElideRight
         Accessible.role: Accessible.StaticText
         Accessible.name: pill.text
+    }
+
+    Repeater {
+        model: pill.primary && pill.activeFocus ? 1 : 0
+        Rectangle {
+            objectName: "primary_focus_ring"
+            x: 2
+            y: 2
+            width: pill.width - 4
+            height: pill.height - 4
+            radius: height / 2
+            color: "transparent"
+            border.color: "#06231F"
+            border.width: 2
+        }
     }
 
     MouseArea {

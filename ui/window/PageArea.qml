@@ -82,8 +82,7 @@ Item {
         LoadMoreRow {
             objectName: "search_more_row"
             window_height: area.layout.window_height
-            side_inset: area.layout.side_inset
-            page_content_width: area.layout.page_content_width
+            page_area_width: area.width
             width: 240
             text: area.mainWindow.search_busy ? "Chargement…" : "Afficher plus de résultats"
             enabled: !area.mainWindow.search_busy
@@ -96,8 +95,7 @@ Item {
         LoadMoreRow {
             objectName: "channel_videos_more_row"
             window_height: area.layout.window_height
-            side_inset: area.layout.side_inset
-            page_content_width: area.layout.page_content_width
+            page_area_width: area.width
             width: 280
             text: area.mainWindow.channel_videos_loading ? "Chargement des vidéos…"
                 : "Charger 12 vidéos supplémentaires"

@@ -66,6 +66,7 @@ Item {
             suggestions_loading: body.mainWindow.watch_suggestions_loading
             wide_layout: body.mainWindow.wide_watch_layout
             autoplay: body.mainWindow.autoplay_enabled
+            video_url: body.mainWindow.current_video_url
             onAutoplay_toggled: on => {
                 body.mainWindow.autoplay_enabled = on
                 body.mainWindow.autoplay_toggled(on)

@@ -1,9 +1,9 @@
 #include <array>
-#include <cstdio>
 
 #include <fmt/format.h>
 
 #include "base/ids.h"
+#include "base/trace.h"
 #include "core/console/console_modes.h"
 #include "core/console/fullscreen_diagnostic.h"
 #include "core/startup.h"
@@ -43,8 +43,7 @@ std::optional<int> dispatch_console_mode(std::span<const ConsoleMode> modes, con
 }
 
 int fail_mode(std::string_view line) {
-    fmt::print(stderr, "{}\n", line);
-    std::fflush(stderr);
+    write_stderr_line(fmt::format("{}\n", line));
     return 1;
 }
 

@@ -61,11 +61,6 @@ FullscreenDiagnosticRun::FullscreenDiagnosticRun(App& app, FullscreenArguments a
     timer_.start();
 }
 
-Status FullscreenDiagnosticRun::outcome() const {
-    if (test_->failure()) return Error{*test_->failure()};
-    return {};
-}
-
 std::unique_ptr<FullscreenDiagnosticRun> start_fullscreen_diagnostic(App& app) {
     if (!armed()) return nullptr;
     return std::make_unique<FullscreenDiagnosticRun>(app, *armed());

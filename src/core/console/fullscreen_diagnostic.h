@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "diagnostics/fullscreen_self_test.h"
-#include "platform/result.h"
 
 namespace brisquelle {
 
@@ -24,8 +23,6 @@ public:
     FullscreenDiagnosticRun(App& app, FullscreenArguments arguments);
     // The timer stops first at shutdown.
     void stop() { timer_.stop(); }
-    // The self-test's failure as the run's error, once the event loop ended.
-    Status outcome() const;
 
 private:
     QTimer timer_;

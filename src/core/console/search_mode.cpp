@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <optional>
 
 #include <fmt/format.h>
@@ -25,11 +24,7 @@ int run_diagnose_search(ModeArgs args) {
     std::optional<Result<std::vector<VideoEntry>>> outcome;
     Result<ThreadHandle> worker = ThreadHandle::spawn(
         "youtube-search-cli", [&](std::stop_token) { outcome.emplace(run_diagnostic_search_worker(query)); });
-    if (!worker) {
-        fmt::print(stderr, "Worker de diagnostic : {}\n", worker.error().message);
-        std::fflush(stderr);
-        return 1;
-    }
+    if (!worker) return fail_mode(fmt::format("Worker de diagnostic : {}", worker.error().message));
     const bool ended_normally = worker->join();
     if (!ended_normally || !outcome) return fail_mode("Worker de recherche interrompu");
     if (!*outcome) return fail_mode(fmt::format("Recherche : {}", outcome->error().message));

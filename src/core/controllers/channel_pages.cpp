@@ -43,8 +43,8 @@ void ChannelPages::shutdown() {
 bool ChannelPages::ready() const { return subscriptions_ && home_; }
 
 SubscriptionsContext ChannelPages::subscriptions(const VideoEntry* current_video) const {
-    return SubscriptionsContext{subscriptions_->state(), *context_.window, *context_.library, *context_.grid,
-                                current_video};
+    return SubscriptionsContext{subscriptions_->state(), *context_.window, *context_.library, *context_.writer,
+                                *context_.grid, current_video};
 }
 
 HomeThumbnails ChannelPages::home_thumbnails() const {
@@ -85,6 +85,28 @@ void ChannelPages::forget_data_version() {
     HomeState& state = home_->state();
     state.library_version.reset();
     state.next_library_check = state.clock.now();
+}
+
+void ChannelPages::apply_write_done(const WriteDone& done) {
+    if (!ready()) return;
+    const VideoEntry* current = *context_.current_video ? &**context_.current_video : nullptr;
+    if (std::holds_alternative<FollowWrite>(done.write)) {
+        apply_follow_written(subscriptions(current), done);
+    } else if (std::holds_alternative<UnfollowWrite>(done.write)) {
+        apply_unfollow_written(subscriptions(current), done);
+    } else if (std::holds_alternative<ChannelDetailsWrite>(done.write)) {
+        apply_channel_details_written(subscriptions(current), done);
+    } else if (std::holds_alternative<MarkFeedSeenWrite>(done.write)) {
+        apply_feed_marked_seen(home_->context(*context_.window, *context_.library, home_thumbnails()), done.status);
+    }
+}
+
+void ChannelPages::mark_all_seen() {
+    if (!context_.guard() || !ready()) return;
+    if (Result<std::uint64_t> queued = context_.writer->offer_write(MarkFeedSeenWrite{}); !queued) {
+        apply_feed_marked_seen(home_->context(*context_.window, *context_.library, home_thumbnails()),
+                               Status(queued.error()));
+    }
 }
 
 void ChannelPages::play_home(std::uint32_t list, int index, double start) {
@@ -149,7 +171,7 @@ void ChannelPages::wire_callbacks() {
         play_home(static_cast<std::uint32_t>(list), index, home_item_start(home_->state(), from_news, index));
     });
     QObject::connect(w, &MainWindow::home_refresh, w, on_home(on_home_refresh_clicked));
-    QObject::connect(w, &MainWindow::mark_all_seen, w, on_home(on_mark_all_seen));
+    QObject::connect(w, &MainWindow::mark_all_seen, w, [this] { mark_all_seen(); });
 }
 
 }  // namespace brisquelle

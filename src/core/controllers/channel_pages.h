@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/video_entry.h"
+#include "library/position_saver.h"
 #include "library/queries.h"
 #include "platform/clock.h"
 
@@ -28,6 +29,7 @@ struct HomeThumbnails;
 struct ChannelPagesContext {
     MainWindow* window = nullptr;
     const LibraryConnection* library = nullptr;
+    PositionSaverHandle* writer = nullptr;       // the library writer
     ThumbnailBook* thumbnails = nullptr;
     std::filesystem::path library_path;          // for the feed worker's own connections
     const Clock* clock = &SteadyClock::instance();
@@ -61,10 +63,13 @@ public:
     void toggle_video_channel_subscription(const VideoEntry& entry);
     // The library changed: the home lists are reloaded at the next pass.
     void forget_data_version();
+    // The outcome of a follow, an unfollow, a channel's details or the feed's seen marks, from the library writer.
+    void apply_write_done(const WriteDone& done);
 
 private:
     void wire_callbacks();
     void play_home(std::uint32_t list, int index, double start);
+    void mark_all_seen();
     SubscriptionsContext subscriptions(const VideoEntry* current_video) const;
     HomeThumbnails home_thumbnails() const;
     bool ready() const;

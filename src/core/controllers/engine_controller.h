@@ -1,6 +1,7 @@
 #pragma once
 // The engine section of the settings page: its three operations (check, install, roll back), the engine worker's
-// reports, and the worker's first step, which waits for the first tick (itself after the window's first frame).
+// reports, state.json read again each time the page is shown, and the worker's first step, which waits for the
+// first tick (itself after the window's first frame).
 // UI thread.
 //
 // Start-up: built with the worker right after the window, then wire_callbacks(). Tick: begin() at the first tick,
@@ -32,6 +33,7 @@ public:
 
 private:
     void start_operation(EngineCommand command);
+    void show_status(const EngineStatus& status);
 
     MainWindow& window_;
     std::function<bool()> guard_;

@@ -65,9 +65,10 @@ void on_home_refresh_clicked(const HomeContext& home) {
     start_feed_refresh(home, true);
 }
 
-void on_mark_all_seen(const HomeContext& home) {
-    if (Status marked = mark_all_feed_items_announced(home.library); !marked) {
-        home.window.set_home_status_text(q(marked.error().message));
+void apply_feed_marked_seen(const HomeContext& home, const Status& marked) {
+    if (!marked) {
+        home.window.set_notice_text(
+            q(fmt::format("Publications non marquées comme vues : {}.", marked.error().message)));
         return;
     }
     if (Status loaded = load_home_lists(home); !loaded) home.window.set_home_status_text(q(loaded.error().message));

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "base/ids.h"
 #include "core/controllers/subscriptions_page.h"
 #include "core/controllers/video_grid.h"
 #include "library/queries.h"
@@ -37,6 +38,7 @@ void reload_subscriptions_list(const SubscriptionsContext& page) {
         const ChannelLogoImages& logos = channel_logo_images();
         std::vector<ChannelItem> rows;
         for (const SubscriptionRow& channel : *followed) {
+            if (page.state.unfollow_pending.count(channel.id)) continue;
             ChannelItem row;
             row.id = q(channel.id);
             row.name = q(channel.name);
@@ -53,13 +55,20 @@ void reload_subscriptions_list(const SubscriptionsContext& page) {
     const std::vector<VideoEntry>& shown = page.grid.entries();
     VideoItemModel& grid_rows = *window.video_list();
     for (std::size_t i = 0; i < shown.size() && i < grid_rows.rows().size(); ++i) {
-        const bool followed_now = follows_channel_of(page.library, shown[i]);
+        const bool followed_now = followed_shown(page, shown[i]);
         if (grid_rows.rows()[i].subscribed == followed_now) continue;
         VideoItem row = grid_rows.rows()[i];
         row.subscribed = followed_now;
         grid_rows.set_row(static_cast<int>(i), std::move(row));
     }
-    window.set_current_channel_subscribed(page.current_video && follows_channel_of(page.library, *page.current_video));
+    window.set_current_channel_subscribed(page.current_video && followed_shown(page, *page.current_video));
+}
+
+bool followed_shown(const SubscriptionsContext& page, const VideoEntry& entry) {
+    const std::string channel_id = video_channel_id(page.library, entry);
+    if (!is_channel_id(channel_id) || page.state.unfollow_pending.count(channel_id)) return false;
+    Result<bool> followed = subscription_exists(page.library, channel_id);
+    return followed && *followed;
 }
 
 void sync_subscription_rows(const SubscriptionsContext& page) {
@@ -96,16 +105,29 @@ void show_channel_logo(const SubscriptionsContext& page, const std::string& chan
     }
 }
 
-// The one unfollow of the program: the schema's cascade removes the channel's items, marks, baseline and checks.
+// The one unfollow of the program, shown as done while the writer stores it.
 void unfollow(const SubscriptionsContext& page, const std::string& channel_id) {
-    Result<Statement> remove = Statement::prepare(page.library, "DELETE FROM subscriptions WHERE id=?1");
-    Status removed = remove ? remove->bind_text(1, channel_id) : Status(remove.error());
-    if (removed) removed = remove->run();
-    if (removed) {
-        page.state.unfollowed_ids.insert(channel_id);
-        page.window.set_subscriptions_status_text(QStringLiteral("Abonnement supprimé ; lecture inchangée."));
-    } else {
-        page.window.set_subscriptions_status_text(q(removed.error().message));
+    Result<std::uint64_t> queued = page.writer.offer_write(UnfollowWrite{channel_id});
+    if (!queued) return apply_unfollow_written(page, WriteDone{0, UnfollowWrite{channel_id}, queued.error(), false});
+    page.state.unfollow_pending[channel_id] = *queued;
+    page.state.unfollowed_ids.insert(channel_id);
+    page.window.set_subscriptions_status_text(QStringLiteral("Abonnement supprimé ; lecture inchangée."));
+    reload_subscriptions_list(page);
+    sync_subscription_rows(page);
+}
+
+void apply_unfollow_written(const SubscriptionsContext& page, const WriteDone& done) {
+    SubscriptionsPageState& state = page.state;
+    const std::string& channel_id = std::get<UnfollowWrite>(done.write).channel_id;
+    const auto pending = state.unfollow_pending.find(channel_id);
+    if (pending != state.unfollow_pending.end() && pending->second == done.serial) {
+        state.unfollow_pending.erase(pending);
+    }
+    if (!done.status) {
+        state.unfollowed_ids.erase(channel_id);
+        const std::string text = fmt::format("Désabonnement non enregistré : {}.", done.status.error().message);
+        page.window.set_subscriptions_status_text(q(text));
+        page.window.set_notice_text(q(text));
     }
     reload_subscriptions_list(page);
     sync_subscription_rows(page);
@@ -128,8 +150,7 @@ void on_follow_channel_submitted(const SubscriptionsContext& page, const std::st
 
 void toggle_video_channel_subscription(const SubscriptionsContext& page, VideoEntry entry) {
     const std::string channel_id = video_channel_id(page.library, entry);
-    Result<bool> followed = subscription_exists(page.library, channel_id);
-    if (followed && *followed) {
+    if (followed_shown(page, entry)) {
         unfollow(page, channel_id);
         return;
     }

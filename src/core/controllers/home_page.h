@@ -40,7 +40,8 @@ void refresh_live_section(const HomeContext& home);
 void start_feed_refresh(const HomeContext& home, bool manual);
 void send_next_feed_refresh_job(const HomeContext& home);
 void on_home_refresh_clicked(const HomeContext& home);
-void on_mark_all_seen(const HomeContext& home);
+// The outcome of marking every feed item seen: the home lists read again, or the notice says why not.
+void apply_feed_marked_seen(const HomeContext& home, const Status& marked);
 
 // Suggestions.
 void spawn_home_discover_worker(const HomeContext& home);

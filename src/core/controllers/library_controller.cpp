@@ -1,5 +1,9 @@
 #include "core/controllers/library_controller.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include "base/ids.h"
 #include "core/controllers/channel_pages.h"
 #include "core/controllers/run_context.h"
@@ -32,10 +36,33 @@ Result<LibraryVideos> LibraryController::read_list(LibraryList list) {
     std::optional<ListRead>& last = kept(list).read;
     const DataVersion version = read_data_version(run_.library);
     // A version whose pragma failed tells nothing of the other connections' writes.
-    if (last && last->version == version && version.data_version != 0) return last->videos;
-    last.reset();
-    Result<LibraryVideos> listed = read_library_videos(run_.library, list);
-    if (listed) last = ListRead{version, *listed};
+    Result<LibraryVideos> listed = [&]() -> Result<LibraryVideos> {
+        if (last && last->version == version && version.data_version != 0) return last->videos;
+        last.reset();
+        Result<LibraryVideos> read = read_library_videos(run_.library, list);
+        if (read) last = ListRead{version, *read};
+        return read;
+    }();
+    if (!listed) return listed;
+    // The favourites still being written show as chosen; those added lead the favourites, newest first.
+    for (std::size_t i = 0; i < listed->entries.size(); ++i) {
+        const auto pending = pending_favourites_.find(listed->entries[i].id);
+        if (pending != pending_favourites_.end()) listed->facts[i].favorite = pending->second.favourite;
+    }
+    if (list != LibraryList::Favorites) return listed;
+    std::vector<const PendingFavourite*> added;
+    for (const auto& [id, pending] : pending_favourites_) {
+        const bool listed_already = std::any_of(listed->entries.begin(), listed->entries.end(),
+                                                [&](const VideoEntry& entry) { return entry.id == id; });
+        if (pending.favourite && !listed_already) added.push_back(&pending);
+    }
+    std::sort(added.begin(), added.end(), [](auto* a, auto* b) { return a->serial > b->serial; });
+    std::vector<VideoEntry> entries;
+    for (const PendingFavourite* pending : added) entries.push_back(pending->entry);
+    std::vector<VideoFacts> facts = read_video_facts(run_.library, entries);
+    for (VideoFacts& fact : facts) fact.favorite = true;
+    listed->entries.insert(listed->entries.begin(), entries.begin(), entries.end());
+    listed->facts.insert(listed->facts.begin(), facts.begin(), facts.end());
     return listed;
 }
 
@@ -69,7 +96,8 @@ void LibraryController::apply_read_ahead(ListReadAhead done) {
 void LibraryController::show_list(LibraryList list, VideoGrid::RowsRead read) {
     auto listed = read_list(list);
     if (!listed) {
-        run_.window.set_status_text(q(listed.error().message));
+        run_.window.set_status_text(
+            q(fmt::format("Lecture de la bibliothèque impossible : {}.", listed.error().message)));
         return;
     }
     grid_.show(std::move(*listed), read);
@@ -84,73 +112,72 @@ void LibraryController::on_history_written() {
     }
 }
 
+bool LibraryController::favourite_shown(const std::string& id) const {
+    if (auto pending = pending_favourites_.find(id); pending != pending_favourites_.end())
+        return pending->second.favourite;
+    Result<bool> stored = favorite_exists(run_.library, id);
+    return stored && *stored;
+}
+
+void LibraryController::show_favourite(const std::string& id, bool favourite) {
+    MainWindow& window = run_.window;
+    if (current_video_ && current_video_->id == id) window.set_current_video_favorite(favourite);
+    set_favourite_rows(*window.video_list(), q(id), favourite);
+    set_favourite_rows(*window.watch_suggestions(), q(id), favourite);
+}
+
 void LibraryController::toggle_favourite(const VideoEntry& entry) {
     if (!is_video_id(entry.id)) return;
-    const LibraryConnection& db = run_.library;
-    MainWindow& window = run_.window;
-    auto fail = [&window](const Error& error) { window.set_notice_text(q(error.message)); };
-    {
-        auto transaction = Transaction::begin(db);
-        if (!transaction) return fail(transaction.error());
-        if (Status s = upsert_video(db, entry); !s) return fail(s.error());
-        auto exists = favorite_exists(db, entry.id);
-        if (!exists) return fail(exists.error());
-        auto change = Statement::prepare(db, *exists ? "DELETE FROM favorites WHERE id=?1"
-                                                     : "INSERT INTO favorites(id) VALUES(?1)");
-        if (!change) return fail(change.error());
-        if (Status s = change->bind_text(1, entry.id); !s) return fail(s.error());
-        if (Status s = change->run(); !s) return fail(s.error());
-        if (is_channel_id(entry.channel_id)) {
-            auto link = Statement::prepare(db,
-                                           "INSERT INTO video_channels VALUES(?1,?2) ON CONFLICT(video_id) DO UPDATE "
-                                           "SET channel_id=excluded.channel_id");
-            if (!link) return fail(link.error());
-            if (Status s = link->bind_text(1, entry.id); !s) return fail(s.error());
-            if (Status s = link->bind_text(2, entry.channel_id); !s) return fail(s.error());
-            if (Status s = link->run(); !s) return fail(s.error());
-        }
-        if (Status s = transaction->commit(); !s) return fail(s.error());
-    }
-    auto now_favourite = favorite_exists(db, entry.id);
-    const bool favourite = now_favourite && *now_favourite;
-    window.set_notice_text(favourite ? QStringLiteral("Ajoutée aux favoris") : QStringLiteral("Retirée des favoris"));
-    if (current_video_ && current_video_->id == entry.id) window.set_current_video_favorite(favourite);
-    const QString id = q(entry.id);
-    bool reloaded = false;
-    if (window.current_page() == QStringLiteral("Favoris")) {
-        if (auto listed = read_list(LibraryList::Favorites)) {
-            grid_.show(std::move(*listed), VideoGrid::RowsRead::SameListAgain);
-            reloaded = true;
-        }
-    }
-    // Elsewhere, and when the favourites cannot be read again, the rows shown take the new flag.
-    if (!reloaded) {
-        set_favourite_rows(*window.video_list(), id, favourite);
-        set_favourite_rows(*window.watch_suggestions(), id, favourite);
+    const bool favourite = !favourite_shown(entry.id);
+    Result<std::uint64_t> queued = saver_.offer_write(FavoriteWrite{entry, favourite});
+    if (!queued) return apply_favorite_written(WriteDone{0, FavoriteWrite{entry, favourite}, queued.error(), false});
+    pending_favourites_[entry.id] = PendingFavourite{entry, favourite, *queued};
+    run_.window.set_notice_text(favourite ? QStringLiteral("Ajoutée aux favoris")
+                                          : QStringLiteral("Retirée des favoris"));
+    show_favourite(entry.id, favourite);
+}
+
+void LibraryController::apply_favorite_written(const WriteDone& done) {
+    const FavoriteWrite& write = std::get<FavoriteWrite>(done.write);
+    const std::string& id = write.entry.id;
+    // An outcome of an earlier write of the video, a later choice still waiting, leaves the rows as they are.
+    const auto pending = pending_favourites_.find(id);
+    const bool latest = pending == pending_favourites_.end() || pending->second.serial == done.serial;
+    if (latest && pending != pending_favourites_.end()) pending_favourites_.erase(pending);
+    if (!done.status) {
+        run_.window.set_notice_text(q(fmt::format("{} non enregistré : {}.",
+                                                  write.favorite ? "Ajout aux favoris" : "Retrait des favoris",
+                                                  done.status.error().message)));
+        if (latest) show_favourite(id, favourite_shown(id));
+        return;
     }
     channel_pages_.forget_data_version();
+    if (!latest || run_.window.current_page() != QStringLiteral("Favoris")) return;
+    if (auto listed = read_list(LibraryList::Favorites)) {
+        grid_.show(std::move(*listed), VideoGrid::RowsRead::SameListAgain);
+    }
 }
 
 void LibraryController::on_clear_history() {
     if (!run_.guard()) return;
-    const LibraryConnection& db = run_.library;
-    auto fail = [this](const Error& error) { run_.window.set_status_text(q(error.message)); };
-    // A video loaded just before would otherwise come back into the history once its queued view is written.
-    saver_.wait_until_written();
-    {
-        auto transaction = Transaction::begin(db);
-        if (!transaction) return fail(transaction.error());
-        if (Status s = db.execute("DELETE FROM playback_progress"); !s) return fail(s.error());
-        if (Status s = db.execute("DELETE FROM history"); !s) return fail(s.error());
-        if (Status s = transaction->commit(); !s) return fail(s.error());
+    // Queued behind the history views already queued: a video loaded just before does not come back into the
+    // cleared history.
+    if (Result<std::uint64_t> queued = saver_.offer_write(ClearHistoryWrite{}); !queued) {
+        apply_history_cleared(WriteDone{0, ClearHistoryWrite{}, queued.error(), false});
     }
-    if (Status s = db.execute("DELETE FROM videos WHERE id NOT IN (SELECT id FROM favorites UNION SELECT id FROM "
-                              "history UNION SELECT video_id FROM subscription_items)");
-        !s) {
-        return fail(s.error());
+}
+
+void LibraryController::apply_history_cleared(const WriteDone& done) {
+    MainWindow& window = run_.window;
+    if (!done.changed) {
+        window.set_notice_text(q(fmt::format("Historique non effacé : {}.", done.status.error().message)));
+        return;
     }
-    if (Status s = db.execute("VACUUM"); !s) return fail(s.error());
-    run_.window.set_status_text(QStringLiteral("Historique effacé. Vos favoris sont conservés."));
+    window.set_status_text(QStringLiteral("Historique effacé. Vos favoris sont conservés."));
+    if (!done.status) {
+        window.set_notice_text(
+            q(fmt::format("Historique effacé ; place non libérée : {}.", done.status.error().message)));
+    }
 }
 
 void LibraryController::on_tile_favorite(int index) {

@@ -54,9 +54,11 @@ public:
     void open_video(VideoEntry entry, StreamQuality quality, std::uint32_t auto_limit, double start, bool paused,
                     bool reveal);
     void stop_session();
-    // Plays row `index` of the up-next list.
-    void play_up_next(int index);
-    void request_position_save(bool ended);
+    // Plays row `index` of the up-next list. `reveal` is the user's opening; autoplay leaves the player where it
+    // is and the keyboard focus where the user has it.
+    void play_up_next(int index, bool reveal);
+    // `only_when_moved`: nothing is written when the place is the one saved last (a paused video's).
+    void request_position_save(bool ended, bool only_when_moved = false);
     void on_window_close();
 
     // The tick's steps, in the tick's order.
@@ -109,6 +111,7 @@ private:
     std::uint32_t default_auto_limit_ = 720;
     bool window_video_released_ = false;
     bool position_saves_ended_ = false;  // by the window's close, whose save is the last
+    bool no_sound_told_ = false;         // the no-sound notice was shown in this run
 
     // What the tick's playback steps keep from one tick to the next.
     struct TickRecord {
@@ -121,6 +124,15 @@ private:
         std::optional<Instant> before_render;
         bool reported_mute = false;  // the mute state of the last playback status
     } tick_;
+    // The place of the last position save that reached the saver.
+    struct SavedPlace {
+        std::string video_id;
+        double position = 0;
+        double duration = 0;
+        bool ended = false;
+        bool operator==(const SavedPlace&) const = default;
+    };
+    std::optional<SavedPlace> last_saved_;
 };
 
 }  // namespace brisquelle

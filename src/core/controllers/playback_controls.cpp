@@ -49,7 +49,8 @@ void PlaybackController::on_pause() {
         return;
     }
     if (state_.current_video) {
-        open_video(*state_.current_video, state_.requested_quality, state_.auto_limit, 0, false, true);
+        open_video(*state_.current_video, state_.requested_quality, state_.auto_limit,
+                   state_.interrupted_at.value_or(0), false, true);
     }
 }
 

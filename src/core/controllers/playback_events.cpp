@@ -72,7 +72,7 @@ void PlaybackController::apply_event(const PlaybackEvent& any) {
         state_.loaded = false;
         if (window.autoplay_enabled() && window.watch_suggestions_available()) {
             trace_line("ui.autoplay.next");
-            play_up_next(0);
+            play_up_next(0, false);
             return;
         }
         window.set_playing(false);
@@ -80,6 +80,23 @@ void PlaybackController::apply_event(const PlaybackEvent& any) {
         window.set_stream_loading(false);
         window.set_status_text(QStringLiteral("Lecture terminée. Cliquez sur Lecture pour relancer."));
         service_->send(request::Close{ended->session});
+    } else if (const auto* cut = std::get_if<event::Interrupted>(&any)) {
+        // Not watched to its end: the place where it stopped is kept for "Reprendre" and for Lecture, and
+        // nothing plays next.
+        trace_line_fmt("ui.playback-interrupted session={} position={:.3f}", cut->session, cut->position);
+        window.set_playback_position(static_cast<float>(cut->position));
+        request_position_save(false);
+        state_.loaded = false;
+        state_.interrupted_at = cut->position;
+        window.set_playing(false);
+        window.set_playback_started(false);
+        window.set_stream_loading(false);
+        const QString text = QStringLiteral(
+            "Lecture interrompue : le flux s’est arrêté avant la fin. Vérifiez la connexion, puis cliquez sur "
+            "Lecture pour reprendre.");
+        window.set_error_message(text);
+        window.set_status_text(text);
+        service_->send(request::Close{cut->session});
     } else if (const auto* error = std::get_if<event::Error>(&any)) {
         trace_line_fmt("ui.player-error session={}", error->session);
         state_.stream_cache.reset();
@@ -105,6 +122,9 @@ void PlaybackController::apply_event(const PlaybackEvent& any) {
     } else if (const auto* status = std::get_if<event::Status>(&any)) {
         apply_status(*status);
     } else if (const auto* silent = std::get_if<event::NoSoundOutput>(&any)) {
+        // Once per run: a machine without sound stays so from one video to the next.
+        if (no_sound_told_) return;
+        no_sound_told_ = true;
         trace_line_fmt("ui.notice.no-sound-output session={}", silent->session);
         window.set_notice_text(QStringLiteral("Aucune sortie audio disponible : la vidéo est lue sans le son."));
     }
@@ -157,8 +177,8 @@ void PlaybackController::apply_status(const event::Status& status) {
 }
 
 void PlaybackController::write_history() {
-    // Written by "playback-progress", whose busy wait for the write lock never holds the tick; the outcome comes
-    // back through the saver (apply_history_written).
+    // Written by "playback-progress", whose wait for the write lock never holds the tick; the outcome comes back
+    // through the saver (apply_history_written).
     trace_line("ui.history.begin");
     if (std::optional<std::string> dropped = setup_.saver.offer_history_view(*state_.current_video)) {
         apply_history_written(Error{*dropped});
@@ -168,8 +188,8 @@ void PlaybackController::write_history() {
 void PlaybackController::apply_history_written(const Status& written) {
     trace_line("ui.history.end");
     if (!written) {
-        run_.window.set_status_text(QString::fromStdString(
-            fmt::format("Lecture active ; historique non enregistré : {}", written.error().message)));
+        run_.window.set_notice_text(QString::fromStdString(
+            fmt::format("Lecture active ; historique non enregistré : {}.", written.error().message)));
         return;
     }
     setup_.history_written();
@@ -211,11 +231,11 @@ void PlaybackController::apply_stream_resolved(StreamResolved resolved) {
 void PlaybackController::tick_position_save() {
     const Instant now = run_.clock.now();
     if (duration_cast<Seconds>(since(tick_.position_save_time, now)).count() >= 10) {
-        request_position_save(false);
+        request_position_save(false, true);
         tick_.position_save_time = now;
     }
     if (auto reply = take_saver_reply(setup_.saver)) {
-        run_.window.set_status_text(q(fmt::format("Reprise locale non enregistrée : {}", *reply)));
+        run_.window.set_notice_text(q(fmt::format("Reprise locale non enregistrée : {}", *reply)));
     }
     while (std::optional<Status> written = setup_.saver.take_history_outcome()) apply_history_written(*written);
 }

@@ -20,11 +20,17 @@
 
 namespace brisquelle {
 
-void PlaybackController::request_position_save(bool ended) {
+void PlaybackController::request_position_save(bool ended, bool only_when_moved) {
     if (position_saves_ended_ || !state_.loaded || !state_.current_video) return;
     PositionSave save{*state_.current_video, static_cast<double>(run_.window.playback_position()),
                       static_cast<double>(run_.window.playback_duration()), ended};
-    if (auto dropped = offer_position_save(setup_.saver, std::move(save))) run_.window.set_status_text(q(*dropped));
+    SavedPlace place{save.entry.id, save.position, save.duration, ended};
+    if (only_when_moved && place == last_saved_) return;
+    if (auto dropped = offer_position_save(setup_.saver, std::move(save))) {
+        run_.window.set_notice_text(q(*dropped));
+        return;
+    }
+    last_saved_ = std::move(place);
 }
 
 void PlaybackController::open_video(VideoEntry entry, StreamQuality quality, std::uint32_t auto_limit, double start,
@@ -59,6 +65,7 @@ void PlaybackController::open_video(VideoEntry entry, StreamQuality quality, std
     state_.start_position = start < 0 ? 0 : start;
     state_.paused = paused;
     state_.loaded = false;
+    state_.interrupted_at.reset();
     state_.selected_height = 0;
     state_.buffering_since.reset();
 
@@ -122,9 +129,9 @@ void PlaybackController::open_video(VideoEntry entry, StreamQuality quality, std
     }
 }
 
-void PlaybackController::play_up_next(int index) {
+void PlaybackController::play_up_next(int index, bool reveal) {
     std::optional<VideoEntry> entry = up_next_.take(index);
-    if (entry) open_video(std::move(*entry), StreamQuality::automatic(), 0, 0.0, false, true);
+    if (entry) open_video(std::move(*entry), StreamQuality::automatic(), 0, 0.0, false, reveal);
 }
 
 void PlaybackController::stop_session() {
@@ -134,6 +141,7 @@ void PlaybackController::stop_session() {
     state_.cancel->store(true);
     const std::uint64_t session = ++state_.session;
     state_.loaded = false;
+    state_.interrupted_at.reset();
     state_.stopped = true;
     state_.buffering_since.reset();
     if (service_) service_->send(request::Stop{session});

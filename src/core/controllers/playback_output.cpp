@@ -73,8 +73,11 @@ Status PlaybackController::start() {
 void PlaybackController::choose_video_output() {
     const char* output = std::getenv("BRISQUELLE_VIDEO_OUTPUT");
     if (output != nullptr && std::strcmp(output, "software") == 0) return;
-    gl_ = install_gl_video_notifier(*run_.quick_window, run_.window,
-                                    [](std::chrono::nanoseconds work) { sample_frame_interval(work); });
+    gl_ = install_gl_video_notifier(*run_.quick_window, run_.window, [this](std::chrono::nanoseconds work) {
+        sample_frame_interval(work);
+        // libmpv drew a new frame into the window's texture, inside the redraw that shows it.
+        if (present_trace_enabled()) note_ui_video_frame(state_.session, ++tick_.present_frame_counter);
+    });
 }
 
 void PlaybackController::begin_tick_clocks(Instant now) {

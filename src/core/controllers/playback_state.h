@@ -61,6 +61,8 @@ struct PlaybackState {
     bool stopped = false;
     bool from_cache = false;
     bool first_frame_seen = false;
+    // The session's stream stopped coming here (seconds): Lecture plays on from this place.
+    std::optional<double> interrupted_at;
 };
 
 }  // namespace brisquelle

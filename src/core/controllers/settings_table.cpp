@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace brisquelle {
 namespace {
 
@@ -26,6 +28,14 @@ unsigned stored_or_missing(const SettingsContext& context, const StoredSetting& 
     return stored ? *stored : setting.parse(setting.missing);
 }
 
+// Queues the value; a writer that has ended says so as a failed write would.
+void queue_setting(const SettingsContext& context, const SettingRow& row, unsigned value) {
+    SettingWrite write{row.stored, value};
+    if (Result<std::uint64_t> queued = context.writer.offer_write(write); !queued) {
+        apply_setting_written(context, write, Status(queued.error()));
+    }
+}
+
 }  // namespace
 
 void show_buffer_seconds(MainWindow& window, unsigned seconds) {
@@ -38,33 +48,36 @@ void show_buffer_seconds(MainWindow& window, unsigned seconds) {
 }
 
 void store_switch(const SettingsContext& context, const SettingRow& row, int on) {
-    if (!context.guard()) return;
-    Status written = write_setting(context.library, row.stored, on != 0);
-    if (written) return;
-    context.window.set_notice_text(QString::fromStdString(written.error().message));
-    // The switch goes back to what is stored.
-    row.show(context.window, stored_or_missing(context, row.stored));
+    if (context.guard()) queue_setting(context, row, on != 0 ? 1 : 0);
 }
 
-void store_switch_reporting_status(const SettingsContext& context, const SettingRow& row, int on) {
-    Status written = write_setting(context.library, row.stored, on != 0);
-    if (!written && context.guard()) context.window.set_status_text(QString::fromStdString(written.error().message));
+void store_switch_unguarded(const SettingsContext& context, const SettingRow& row, int on) {
+    queue_setting(context, row, on != 0 ? 1 : 0);
 }
 
 void store_buffer_choice(const SettingsContext& context, const SettingRow& row, int index) {
     if (!context.guard()) return;
-    std::string message = "Choix de tampon invalide.";
-    if (index >= 0 && static_cast<std::size_t>(index) < kBufferChoices.size()) {
-        const unsigned seconds = kBufferChoices[static_cast<std::size_t>(index)];
-        Status written = write_setting_value(context.library, row.stored, seconds);
-        if (written) {
-            row.show(context.window, seconds);
-            return;
-        }
-        message = written.error().message;
+    if (index < 0 || static_cast<std::size_t>(index) >= kBufferChoices.size()) {
+        context.window.set_buffer_choice(choice_of(stored_or_missing(context, row.stored)));
+        context.window.set_buffer_summary(QStringLiteral("Choix de tampon invalide."));
+        return;
     }
-    context.window.set_buffer_choice(choice_of(stored_or_missing(context, row.stored)));
-    context.window.set_buffer_summary(QString::fromStdString(message));
+    const unsigned seconds = kBufferChoices[static_cast<std::size_t>(index)];
+    row.show(context.window, seconds);
+    queue_setting(context, row, seconds);
+}
+
+void apply_setting_written(const SettingsContext& context, const SettingWrite& write, const Status& written) {
+    if (written) return;
+    const auto row = std::find_if(kSettings.begin(), kSettings.end(),
+                                  [&](const SettingRow& r) { return r.stored.key == write.setting.key; });
+    if (row == kSettings.end()) return;
+    const QString text = QString::fromStdString(
+        fmt::format("Réglage « {} » non enregistré : {}.", row->label, written.error().message));
+    context.window.set_notice_text(text);
+    if (row->stored.key != kBufferSecondsSetting.key) return;
+    context.window.set_buffer_choice(choice_of(stored_or_missing(context, row->stored)));
+    context.window.set_buffer_summary(text);
 }
 
 Status load_settings(const SettingsContext& context) {

@@ -1,9 +1,13 @@
 #pragma once
 // The settings as one table: a row names how the library stores the setting (its key, what a missing row reads
 // as, how the stored text reads), the window property that shows it, the window callback that carries a change,
-// the handler of that change, and the row of the settings page that raises it. Start-up reads the rows into the
-// window in table order and connects each callback to its row's handler. A new setting is its stored form
-// (library/settings.h), a row here, its property and callback on MainWindow, and its row on the page.
+// the handler of that change, the row of the settings page that raises it and the page's name for it. Start-up
+// reads the rows into the window in table order and connects each callback to its row's handler. A new setting is
+// its stored form (library/settings.h), a row here, its property and callback on MainWindow, and its row on the
+// page.
+//
+// A change is queued to the library writer: the window shows the user's choice at once and keeps it while the
+// write waits for a lock; a write that fails says so in the notice (apply_setting_written).
 
 #include <array>
 #include <functional>
@@ -11,6 +15,7 @@
 #include <variant>
 
 #include "core/main_window/main_window.h"
+#include "library/position_saver.h"
 #include "library/settings.h"
 
 namespace brisquelle {
@@ -19,6 +24,7 @@ namespace brisquelle {
 struct SettingsContext {
     MainWindow& window;
     const LibraryConnection& library;
+    PositionSaverHandle& writer;
     std::function<bool()> guard;  // whether a callback may act now
 };
 
@@ -35,6 +41,7 @@ struct SettingRow {
     SettingCallback callback;
     SettingHandler handler;
     std::string_view page_row;  // the object name of the setting's row on the settings page
+    std::string_view label;     // the page's name for the setting
 };
 
 // A switch's value into its window property.
@@ -45,23 +52,29 @@ void show_switch(MainWindow& window, unsigned on) {
 // The buffer's seconds into `buffer_choice` and `buffer_summary`.
 void show_buffer_seconds(MainWindow& window, unsigned seconds);
 
-// Stores the switch; on a failed write the notice says why and the switch goes back to what is stored.
+// Stores the switch.
 void store_switch(const SettingsContext& context, const SettingRow& row, int on);
-// Stores the switch even when only the guard fails; a failed write puts its text on the status line.
-void store_switch_reporting_status(const SettingsContext& context, const SettingRow& row, int on);
-// Index 0, 1 or 2 stores 15, 30 or 60 seconds and shows them; another index ("Choix de tampon invalide.") or a
-// failed write shows the stored choice again with the failure's text as the summary.
+// Stores the switch even when only the guard fails.
+void store_switch_unguarded(const SettingsContext& context, const SettingRow& row, int on);
+// Index 0, 1 or 2 stores 15, 30 or 60 seconds and shows them; another index shows the stored choice again with
+// "Choix de tampon invalide." as the summary.
 void store_buffer_choice(const SettingsContext& context, const SettingRow& row, int index);
 
 inline constexpr std::array<SettingRow, 4> kSettings{{
-    {kBufferSecondsSetting, show_buffer_seconds, &MainWindow::buffer_selected, store_buffer_choice, "buffer_combo"},
+    {kBufferSecondsSetting, show_buffer_seconds, &MainWindow::buffer_selected, store_buffer_choice, "buffer_combo",
+     "Tampon cible"},
     {kHistorySetting, show_switch<&MainWindow::set_history_enabled>, &MainWindow::history_toggled,
-     store_switch_reporting_status, "history_row"},
+     store_switch_unguarded, "history_row", "Conserver l’historique sur cet appareil"},
     {kAutoplaySetting, show_switch<&MainWindow::set_autoplay_enabled>, &MainWindow::autoplay_toggled, store_switch,
-     "autoplay_row"},
+     "autoplay_row", "Lecture automatique"},
     {kHomeDiscoverSetting, show_switch<&MainWindow::set_home_discover_enabled>, &MainWindow::home_discover_toggled,
-     store_switch, "home_discover_row"},
+     store_switch, "home_discover_row", "Suggestions sur l’accueil"},
 }};
+
+// The outcome of a setting's write: a failure puts "Réglage « label » non enregistré : " and the reason in the
+// notice; the switches keep the user's choice, the buffer shows the stored choice again with that text as its
+// summary.
+void apply_setting_written(const SettingsContext& context, const SettingWrite& write, const Status& written);
 
 // Reads every setting into the window and connects its callback (with the window as the connection's context).
 // A setting whose unreadable row does not read as missing makes a read failure a start-up error.

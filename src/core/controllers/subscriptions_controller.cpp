@@ -11,51 +11,21 @@ namespace {
 
 namespace reply = subscription_reply;
 
-Status run_bound(Result<Statement> statement, std::initializer_list<std::string_view> texts) {
-    if (!statement) return std::move(statement).error();
-    int index = 1;
-    for (const std::string_view value : texts) {
-        if (Status bound = statement->bind_text(index++, value); !bound) return bound;
-    }
-    return statement->run();
-}
-
-// Stores a followed channel (and the video it came from) in one transaction.
-Status store_follow(const LibraryConnection& db, const FollowedChannel& followed) {
-    Result<Transaction> transaction = Transaction::begin(db);
-    if (!transaction) return std::move(transaction).error();
-    const ChannelIdentity& identity = followed.identity;
-    if (Status stored = run_bound(Statement::prepare(db,
-                                                     "INSERT INTO subscriptions(id,name,logo) VALUES(?1,?2,?3) ON "
-                                                     "CONFLICT(id) DO UPDATE SET name=excluded.name,logo=CASE WHEN "
-                                                     "excluded.logo='' THEN subscriptions.logo ELSE excluded.logo END"),
-                                  {identity.id, identity.name, identity.logo_url});
-        !stored) {
-        return stored;
-    }
-    if (followed.video_id) {
-        if (Status stored = run_bound(Statement::prepare(db, "INSERT INTO video_channels VALUES(?1,?2) ON "
-                                                             "CONFLICT(video_id) DO UPDATE SET "
-                                                             "channel_id=excluded.channel_id"),
-                                      {*followed.video_id, identity.id});
-            !stored) {
-            return stored;
-        }
-    }
-    return transaction->commit();
-}
-
-std::string follow_message(const LibraryConnection& db, const Result<FollowedChannel>& outcome) {
+// Why a follow cannot be stored, before any write: the reply's failure, an unstable id, a failed read.
+std::optional<std::string> follow_refusal(const Result<FollowedChannel>& outcome, const Result<bool>& already) {
     if (!outcome) return fmt::format("Abonnement impossible : {}", outcome.error().message);
-    const ChannelIdentity& identity = outcome->identity;
-    if (!is_channel_id(identity.id)) return "Abonnement impossible : Identifiant stable de chaîne invalide.";
-    Result<bool> already = subscription_exists(db, identity.id);
+    if (!is_channel_id(outcome->identity.id)) return "Abonnement impossible : Identifiant stable de chaîne invalide.";
     if (!already) return fmt::format("Abonnement impossible : {}", already.error().message);
-    if (Status stored = store_follow(db, *outcome); !stored) {
-        return fmt::format("Abonnement impossible : {}", stored.error().message);
-    }
-    if (*already) return fmt::format("{} : chaîne déjà suivie.", identity.name);
-    return fmt::format("{} : abonnement enregistré sur cet appareil.", identity.name);
+    return std::nullopt;
+}
+
+// The follow field is free again, with `text` under it, and the lists show what the library holds.
+void finish_follow(const SubscriptionsContext& page, const std::string& text) {
+    page.state.follow_in_flight = false;
+    page.window.set_follow_busy(false);
+    page.window.set_subscriptions_status_text(q(text));
+    reload_subscriptions_list(page);
+    sync_subscription_rows(page);
 }
 
 }  // namespace
@@ -89,33 +59,56 @@ void run_logo_pass(const SubscriptionsContext& page) {
 
 void apply_follow_reply(const SubscriptionsContext& page, reply::Follow follow) {
     SubscriptionsPageState& state = page.state;
-    state.follow_in_flight = false;
     state.logo_pass_pending = true;
-    page.window.set_follow_busy(false);
     if (follow.outcome) {
         const ChannelIdentity& identity = follow.outcome->identity;
         state.metadata_requested.insert(identity.id);
         if (!identity.logo_url.empty()) state.logo_requested.erase(identity.id);
     }
-    page.window.set_subscriptions_status_text(q(follow_message(page.library, follow.outcome)));
-    reload_subscriptions_list(page);
-    sync_subscription_rows(page);
+    const Result<bool> already = follow.outcome ? subscription_exists(page.library, follow.outcome->identity.id)
+                                                : Result<bool>(false);
+    if (std::optional<std::string> refused = follow_refusal(follow.outcome, already)) {
+        return finish_follow(page, *refused);
+    }
+    // The field stays busy until the write is stored (apply_follow_written).
+    const ChannelIdentity& identity = follow.outcome->identity;
+    FollowWrite write{SubscriptionRow{identity.id, identity.name, identity.logo_url}, follow.outcome->video_id};
+    Result<std::uint64_t> queued = page.writer.offer_write(write);
+    if (!queued) return apply_follow_written(page, WriteDone{0, std::move(write), queued.error(), false});
+    state.follow_already = *already;
+}
+
+void apply_follow_written(const SubscriptionsContext& page, const WriteDone& done) {
+    const bool already = page.state.follow_already;
+    const SubscriptionRow& channel = std::get<FollowWrite>(done.write).channel;
+    if (!done.status) {
+        const std::string& reason = done.status.error().message;
+        page.window.set_notice_text(q(fmt::format("Abonnement à {} non enregistré : {}.", channel.name, reason)));
+        return finish_follow(page, fmt::format("Abonnement impossible : {}", reason));
+    }
+    finish_follow(page, already ? fmt::format("{} : chaîne déjà suivie.", channel.name)
+                                : fmt::format("{} : abonnement enregistré sur cet appareil.", channel.name));
 }
 
 void apply_metadata_reply(const SubscriptionsContext& page, reply::ChannelMetadata metadata) {
     page.state.metadata_in_flight = false;
     if (!metadata.outcome) return;
     const ChannelIdentity& identity = *metadata.outcome;
-    Result<Statement> update = Statement::prepare(
-        page.library, "UPDATE subscriptions SET name=?2,logo=CASE WHEN ?3='' THEN logo ELSE ?3 END WHERE id=?1");
-    const std::int64_t before = sqlite3_total_changes64(page.library.get());
-    if (Status done = run_bound(std::move(update), {identity.id, identity.name, identity.logo_url}); !done) {
-        page.window.set_subscriptions_status_text(
-            q(fmt::format("Métadonnées non enregistrées : {}", done.error().message)));
+    ChannelDetailsWrite write{SubscriptionRow{identity.id, identity.name, identity.logo_url}};
+    if (Result<std::uint64_t> queued = page.writer.offer_write(write); !queued) {
+        apply_channel_details_written(page, WriteDone{0, std::move(write), queued.error(), false});
+    }
+}
+
+void apply_channel_details_written(const SubscriptionsContext& page, const WriteDone& done) {
+    if (!done.status) {
+        const std::string text = fmt::format("Métadonnées non enregistrées : {}.", done.status.error().message);
+        page.window.set_subscriptions_status_text(q(text));
+        page.window.set_notice_text(q(text));
         return;
     }
-    if (sqlite3_total_changes64(page.library.get()) == before) return;
-    page.state.logo_requested.erase(metadata.channel_id);
+    if (!done.changed) return;
+    page.state.logo_requested.erase(std::get<ChannelDetailsWrite>(done.write).channel.id);
     reload_subscriptions_list(page);
     sync_subscription_rows(page);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The subscriptions side of the channels, on the UI thread: the followed channels list, the page "Vidéos des
-// abonnements", the follow actions, and the per-tick controller that applies the worker's replies.
+// abonnements", the follow actions, and the per-tick controller that applies the worker's replies. The follows,
+// unfollows and channel details are stored by the library writer; their outcomes come back through ChannelPages.
 
 #include <cstdint>
 #include <deque>
@@ -15,6 +16,7 @@
 
 #include "channels/subscriptions_worker.h"
 #include "library/database.h"
+#include "library/position_saver.h"
 #include "library/subscriptions.h"
 #include "core/rows/video_rows.h"
 
@@ -37,6 +39,9 @@ struct SubscriptionsPageState {
     std::unordered_set<std::string> page_ids;  // the ids of page_videos
     std::optional<SubscriptionRow> selected_channel;
     std::unordered_set<std::string> unfollowed_ids;
+    // The unfollows not yet written (shown as done), with the serial number of the last write of each channel.
+    std::unordered_map<std::string, std::uint64_t> unfollow_pending;
+    bool follow_already = false;  // the follow whose write waits is of a channel followed already
     std::unordered_map<std::string, QImage> logo_images;
     std::unordered_set<std::string> logo_requested;
     std::unordered_set<std::string> metadata_requested;
@@ -56,6 +61,7 @@ struct SubscriptionsContext {
     SubscriptionsPageState& state;
     MainWindow& window;
     const LibraryConnection& library;
+    PositionSaverHandle& writer;              // the library writer
     VideoGrid& grid;                          // the entries behind `video_list`
     const VideoEntry* current_video;          // the video open in the player, or null
 };
@@ -69,6 +75,9 @@ void sync_subscription_rows(const SubscriptionsContext& page);
 // channel row when it shows that channel (the followed channels list follows sync_subscription_rows).
 void show_channel_logo(const SubscriptionsContext& page, const std::string& channel_id, const QImage& logo);
 void on_unsubscribe_channel(const SubscriptionsContext& page, const std::string& channel_id);
+// Whether the window shows the channel of the entry, as video_channel_id gives it, as followed: a valid id that is
+// followed and not being unfollowed.
+bool followed_shown(const SubscriptionsContext& page, const VideoEntry& entry);
 
 // "Vidéos des abonnements".
 void open_subscription_videos_page(const SubscriptionsContext& page, std::optional<SubscriptionRow> channel);
@@ -91,6 +100,11 @@ void on_toggle_watch_channel(const SubscriptionsContext& page);
 void run_logo_pass(const SubscriptionsContext& page);
 void apply_follow_reply(const SubscriptionsContext& page, subscription_reply::Follow reply);
 void apply_metadata_reply(const SubscriptionsContext& page, subscription_reply::ChannelMetadata reply);
+// The library writer's outcomes: a follow stored (or not: the notice says why), an unfollow (one that failed shows
+// the channel again), a channel's details.
+void apply_follow_written(const SubscriptionsContext& page, const WriteDone& done);
+void apply_unfollow_written(const SubscriptionsContext& page, const WriteDone& done);
+void apply_channel_details_written(const SubscriptionsContext& page, const WriteDone& done);
 void apply_logo_reply(const SubscriptionsContext& page, subscription_reply::Logo reply);
 void update_subscriptions_page(const SubscriptionsContext& page);
 

@@ -56,7 +56,7 @@ void WatchPageController::wire_callbacks() {
         if (run_.guard() && entry) parts_.channel_pages.toggle_video_channel_subscription(*entry);
     });
     QObject::connect(w, &MainWindow::play_up_next, w, [this] {
-        if (run_.guard()) parts_.playback.play_up_next(0);
+        if (run_.guard()) parts_.playback.play_up_next(0, true);
     });
     QObject::connect(w, &MainWindow::item_channel_requested, w, [this](MainWindow::ListKind kind, int index) {
         std::optional<VideoEntry> entry = resolve_list_entry(kind, index);
@@ -67,7 +67,7 @@ void WatchPageController::wire_callbacks() {
         if (run_.guard() && entry) parts_.library.toggle_favourite(*entry);
     });
     QObject::connect(w, &MainWindow::watch_list_item_clicked, w, [this](int index) {
-        if (run_.guard() && index >= 0) parts_.playback.play_up_next(index);
+        if (run_.guard() && index >= 0) parts_.playback.play_up_next(index, true);
     });
     QObject::connect(w, &MainWindow::play_result, w, [this](int index) { on_play_result(index); });
 }
@@ -103,8 +103,9 @@ void WatchPageController::on_video_menu_opened(MainWindow::ListKind list_kind, i
         window.set_menu_subscribe_label(kSubscribe);
         return;
     }
-    auto favourite = favorite_exists(db, menu_entry_->id);
-    window.set_menu_favorite_label(favourite && *favourite ? QStringLiteral("Retirer des favoris") : kAddFavourite);
+    window.set_menu_favorite_label(parts_.library.favourite_shown(menu_entry_->id)
+                                       ? QStringLiteral("Retirer des favoris")
+                                       : kAddFavourite);
     window.set_menu_subscribe_label(follows_channel_of(db, *menu_entry_) ? QStringLiteral("Se désabonner")
                                                                           : kSubscribe);
     window.set_menu_video_url(q(watch_address(menu_entry_->id)));

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlError>
+#include <QQuickGraphicsDevice>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSurfaceFormat>
@@ -15,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "core/main_window/main_window.h"
+#include "window/opengl_check.h"
 #include "window/window_frames.h"
 #include "window/window_properties.h"
 
@@ -72,6 +74,10 @@ Result<QQuickWindow*> load_main_window(QQmlApplicationEngine& engine, MainWindow
     if (window == nullptr) {
         return Error{fmt::format("La fenêtre principale n’a pas pu être chargée : {}",
                                  warnings.join(QStringLiteral(" ; ")).toStdString())};
+    }
+    // The graphical start's checked context, when it made one: the window makes no second one.
+    if (QOpenGLContext* context = window_opengl_context()) {
+        window->setGraphicsDevice(QQuickGraphicsDevice::fromOpenGLContext(context));
     }
     QObject::connect(window, &QQuickWindow::sceneGraphError, window,
                      [&scene_error](QQuickWindow::SceneGraphError, const QString& message) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,10 +50,44 @@ Status ensure_engine_dir(const std::filesystem::path& path) {
 }
 
 Result<std::filesystem::path> make_staging_dir(const std::filesystem::path& engine_root) {
-    const std::uint64_t n = staging_counter.fetch_add(1);
-    std::filesystem::path folder = engine_root / fmt::format(".stage-{}-{}", ::getpid(), n);
-    if (::mkdir(folder.c_str(), 0700) != 0) return system_error(errno);
-    return folder;
+    // A name left by an earlier process that had this id is taken: the counter gives the next one.
+    while (true) {
+        const std::uint64_t n = staging_counter.fetch_add(1);
+        std::filesystem::path folder = engine_root / fmt::format(".stage-{}-{}", ::getpid(), n);
+        if (::mkdir(folder.c_str(), 0700) == 0) return folder;
+        if (errno != EEXIST) return system_error(errno);
+    }
+}
+
+void remove_dead_staging_dirs(const std::filesystem::path& engine_root) {
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(engine_root, ec);
+    for (; !ec && entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
+        const std::string name = entries->path().filename().string();
+        const auto owner = staging_dir_owner(name);
+        // This process's own folders are in use; another's while it runs (a zombie counts as running).
+        if (!owner || *owner == ::getpid() || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat info {};
+        if (::lstat(entries->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(entries->path(), ignored);
+    }
+}
+
+std::optional<pid_t> staging_dir_owner(std::string_view name) {
+    constexpr std::string_view kPrefix = ".stage-";
+    if (!name.starts_with(kPrefix)) return std::nullopt;
+    name.remove_prefix(kPrefix.size());
+    const auto hyphen = name.find('-');
+    if (hyphen == std::string_view::npos) return std::nullopt;
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    const std::string_view pid = name.substr(0, hyphen);
+    if (!digits(pid) || !digits(name.substr(hyphen + 1)) || pid.size() > 9) return std::nullopt;
+    const long value = std::stol(std::string(pid));
+    if (value <= 0) return std::nullopt;
+    return static_cast<pid_t>(value);
 }
 
 Result<StagingFolder> StagingFolder::create(const std::filesystem::path& engine_root) {

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 #include "platform/result.h"
 #include "tools/process/process_runner.h"
@@ -30,8 +32,16 @@ inline constexpr std::uint64_t kEngineFileCap = 64ull * 1024 * 1024;
 // Creates the folder and its missing parents; the result must be a real folder, not a link.
 [[nodiscard]] Status ensure_engine_dir(const std::filesystem::path& path);
 
-// A new empty folder ".stage-{pid}-{n}" in `engine_root` (parents are not created).
+// A new empty folder ".stage-{pid}-{n}" in `engine_root` (parents are not created); a name that exists already
+// is passed over for the next n.
 [[nodiscard]] Result<std::filesystem::path> make_staging_dir(const std::filesystem::path& engine_root);
+
+// The process id in a staging folder's name (".stage-{pid}-{n}", both decimal), or nullopt for any other name.
+std::optional<pid_t> staging_dir_owner(std::string_view name);
+
+// Removes, with their contents, the staging folders in `engine_root` of processes that no longer run: what an
+// operation killed midway left. Errors are ignored (a folder that stays is taken by no later name).
+void remove_dead_staging_dirs(const std::filesystem::path& engine_root);
 
 // Owns a staging folder: removes it with its contents when released, unless it was moved away (disown).
 // Not thread-safe: one owner.

@@ -19,11 +19,12 @@ namespace {
 constexpr std::string_view kCorruptDownload =
     "Téléchargement corrompu : somme SHA256 incorrecte. Moteur actuel conservé.";
 
-// Flushes the downloaded engine to disk and makes it executable (curl creates it without the execute bit).
+// Flushes the downloaded engine to disk and makes it executable by its owner alone (curl creates it without the
+// execute bit).
 Status seal_engine_file(const std::filesystem::path& file) {
     UniqueFd fd(::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) return system_error(errno);
-    if (::fchmod(fd.get(), 0755) != 0) return system_error(errno);
+    if (::fchmod(fd.get(), 0700) != 0) return system_error(errno);
     return sync_fd(fd.get());
 }
 
@@ -47,6 +48,22 @@ Status commit_state(EngineContext& context, const EngineState& before) {
         return written;
     }
     return {};
+}
+
+// A previous version whose folder was deleted cannot be gone back to: the rollback is no longer offered (state.json
+// says so from now on) and the failure says why. Nothing changes while the folder is there; a state that cannot be
+// written gives that error, and the offer stays as it is recorded.
+Status forget_deleted_previous(EngineContext& context) {
+    if (!context.state.previous) return {};
+    auto folder = version_folder(context, *context.state.previous);
+    if (!folder) return {};  // the check that follows gives the naming error
+    struct stat info {};
+    if (::lstat(folder->c_str(), &info) == 0 || errno != ENOENT) return {};
+    const EngineState before = context.state;
+    context.state.previous.reset();
+    context.state.rollback = false;
+    if (auto committed = commit_state(context, before); !committed) return committed;
+    return error("Version précédente supprimée du disque ; retour impossible.");
 }
 
 }  // namespace
@@ -133,6 +150,7 @@ Result<std::string> rollback_engine(EngineStore& store, const EngineStore::Conte
     auto lock = lock_engine_store(context);
     if (!lock) return std::move(lock).error();
     if (!context.state.rollback) return error("Aucune version précédente disponible.");
+    if (Status gone = forget_deleted_previous(context); !gone) return std::move(gone).error();
     auto target = context.state.previous ? validate_user_version(context, *context.state.previous, cancel)
                                          : select_provided_engine(context, cancel);
     if (!target) return std::move(target).error();

@@ -81,6 +81,7 @@ Result<std::unique_ptr<EngineStore>> EngineStore::open(EngineStoreSetup setup) {
     for (const auto& folder : {setup.root, setup.root / "versions", setup.root / "tmp"}) {
         if (auto made = ensure_engine_dir(folder); !made) return std::move(made).error();
     }
+    remove_dead_staging_dirs(setup.root);
     EngineContext context;
     context.root = std::move(setup.root);
     context.provided = std::move(setup.provided);

@@ -1,5 +1,7 @@
 #include "tools/engine/engine_updater.h"
 
+#include "tools/engine/engine_state.h"
+
 namespace brisquelle {
 namespace {
 
@@ -16,10 +18,25 @@ Result<std::string> run_command(EngineStore& store, const EngineStore::ContextAc
     return error("Commande du moteur inconnue");
 }
 
-using EngineWorker = QueueWorker<EngineCommand, EngineReport>;
+using EngineWorker = QueueWorker<EngineJob, EngineReport>;
+
+// The status of state.json as it is now, with the last message; a file that does not read keeps the state held and
+// says why.
+EngineStateShown state_on_disk(EngineStore& store, const std::string& last_message) {
+    auto context = store.lock_context();
+    auto state = read_engine_state(context->root);
+    std::string message = last_message;
+    if (state) {
+        context->state = std::move(state).value();
+    } else {
+        message = std::move(state).error().message;
+    }
+    return EngineStateShown{build_engine_status(*context, store.selection(), std::move(message))};
+}
 
 // The worker's body once it may begin. Stopping it cancels the operation in progress and ends its wait.
-void run_engine_updates(const EngineStoreSource& store_source, EngineWorkerEnd& end, EngineWorker::Context& worker) {
+void run_engine_updates(const EngineStoreSource& store_source, EngineWorkerEnd& end, EngineQueued& queued,
+                        EngineWorker::Context& worker) {
     auto store = store_source();
     if (!store) {
         // Closed before the report goes out: a request made once the report is seen is refused with this text.
@@ -28,17 +45,25 @@ void run_engine_updates(const EngineStoreSource& store_source, EngineWorkerEnd& 
         worker.send(EngineStoreFailed{store.error().message});
         return;
     }
+    std::string last_message;
     {
         auto context = (*store)->lock_context();
-        std::string first = context->notice.value_or("Vérification en ligne uniquement sur votre demande.");
-        worker.send(build_engine_status(*context, (*store)->selection(), std::move(first)));
+        last_message = context->notice.value_or("Vérification en ligne uniquement sur votre demande.");
+        worker.send(build_engine_status(*context, (*store)->selection(), last_message));
     }
-    while (const std::optional<EngineCommand> command = worker.next_job()) {
+    while (const std::optional<EngineJob> job = worker.next_job()) {
+        if (std::holds_alternative<EngineStateRequest>(*job)) {
+            queued.state_request = false;
+            worker.send(state_on_disk(**store, last_message));
+            continue;
+        }
+        queued.command = false;
         auto context = (*store)->lock_context();
-        auto outcome = run_command(**store, context, *command, (*store)->selection(), &worker.cancel());
-        std::string message =
+        auto outcome =
+            run_command(**store, context, std::get<EngineCommand>(*job), (*store)->selection(), &worker.cancel());
+        last_message =
             outcome ? std::move(outcome).value() : std::string(kUpdatePrefix) + std::move(outcome).error().message;
-        worker.send(build_engine_status(*context, (*store)->selection(), std::move(message)));
+        worker.send(build_engine_status(*context, (*store)->selection(), last_message));
     }
 }
 
@@ -54,9 +79,16 @@ std::string EngineWorkerEnd::text() const {
     return text_;
 }
 
-Status request_engine_operation(EngineCommandQueue& commands, const EngineWorkerEnd& end, EngineCommand command) {
-    const SendOutcome sent = commands.try_send(command);
-    if (sent == SendOutcome::Sent) return {};
+Status request_engine_operation(EngineJobQueue& jobs, EngineQueued& queued, const EngineWorkerEnd& end,
+                                EngineCommand command) {
+    SendOutcome sent = SendOutcome::Full;
+    if (!queued.command.exchange(true)) {
+        sent = jobs.try_send(EngineJob{command});
+        if (sent == SendOutcome::Sent) return {};
+        queued.command = false;
+    } else if (jobs.closed()) {
+        sent = SendOutcome::Closed;
+    }
     // A worker stopped at shutdown leaves no text; nothing asks for an operation then.
     if (sent == SendOutcome::Closed) {
         if (std::string ended = end.text(); !ended.empty()) return error(std::move(ended));
@@ -64,14 +96,20 @@ Status request_engine_operation(EngineCommandQueue& commands, const EngineWorker
     return error("Une opération du moteur est déjà en cours.");
 }
 
+void EngineUpdater::request_state() {
+    if (queued_.state_request.exchange(true)) return;
+    if (worker_.jobs().try_send(EngineJob{EngineStateRequest{}}) != SendOutcome::Sent) queued_.state_request = false;
+}
+
 Result<std::unique_ptr<EngineUpdater>> EngineUpdater::start(EngineStoreSource store_source, bool held) {
     std::unique_ptr<EngineUpdater> updater(new EngineUpdater());
     if (!held) updater->begin();
     auto started = EngineWorker::start(
-        {.thread_name = "youtube-engine-updater", .start_label = "Thread de mise à jour du moteur"},
-        [source = std::move(store_source), begin = &updater->begin_, end = &updater->end_](auto& worker) {
+        {.thread_name = "youtube-engine-updater", .start_label = "Thread de mise à jour du moteur", .job_capacity = 2},
+        [source = std::move(store_source), begin = &updater->begin_, end = &updater->end_,
+         queued = &updater->queued_](auto& worker) {
             if (!begin->receive(worker.stop_token())) return;  // stopped while held
-            run_engine_updates(source, *end, worker);
+            run_engine_updates(source, *end, *queued, worker);
         });
     if (!started) return std::move(started).error();
     updater->worker_ = std::move(started).value();

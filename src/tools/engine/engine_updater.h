@@ -1,7 +1,9 @@
 #pragma once
-// The engine worker "youtube-engine-updater": commands in through a one-slot queue, statuses out through an
-// unbounded channel that the UI tick drains. Nothing contacts the release service without a command.
+// The engine worker "youtube-engine-updater": commands in through a queue that holds one command (and one request to
+// report state.json read again), statuses out through an unbounded channel that the UI tick drains. Nothing
+// contacts the release service without a command.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,10 +27,20 @@ enum class EngineCommand : std::uint8_t { Check = 0, Install = 1, Rollback = 2 }
 struct EngineStoreFailed {
     std::string message;
 };
-using EngineReport = std::variant<EngineStatus, EngineStoreFailed>;
+// The status of the store as state.json holds it now (another instance may have changed it), asked for when the
+// settings page is shown; the message is the last one, or the read's error. It answers no command.
+struct EngineStateShown {
+    EngineStatus status;
+};
+using EngineReport = std::variant<EngineStatus, EngineStoreFailed, EngineStateShown>;
 
-// Holds at most one command; closed (and emptied) by the sender when it leaves and by the worker when it ends.
-using EngineCommandQueue = Channel<EngineCommand>;
+// A request to read state.json again and report it.
+struct EngineStateRequest {};
+using EngineJob = std::variant<EngineCommand, EngineStateRequest>;
+
+// Holds at most one command and one state request; closed (and emptied) by the sender when it leaves and by the
+// worker when it ends.
+using EngineJobQueue = Channel<EngineJob>;
 // Unbounded; the UI tick takes reports without waiting.
 using EngineReportChannel = Channel<EngineReport>;
 
@@ -44,9 +56,16 @@ private:
     std::string text_;
 };
 
-// Queues a command without waiting: "Une opération du moteur est déjà en cours." when the slot is taken; once the
-// worker has ended, the text it ended with (the store's own failure).
-[[nodiscard]] Status request_engine_operation(EngineCommandQueue& commands, const EngineWorkerEnd& end,
+// What the UI side has queued and the worker not yet taken: one command at most, one state request at most.
+// Thread-safe.
+struct EngineQueued {
+    std::atomic<bool> command{false};
+    std::atomic<bool> state_request{false};
+};
+
+// Queues a command without waiting: "Une opération du moteur est déjà en cours." when a command is queued already;
+// once the worker has ended, the text it ended with (the store's own failure).
+[[nodiscard]] Status request_engine_operation(EngineJobQueue& jobs, EngineQueued& queued, const EngineWorkerEnd& end,
                                               EngineCommand command);
 
 using EngineStoreSource = std::function<Result<EngineStore*>()>;
@@ -65,16 +84,19 @@ public:
     EngineUpdater& operator=(const EngineUpdater&) = delete;
 
     [[nodiscard]] Status request(EngineCommand command) {
-        return request_engine_operation(worker_.jobs(), end_, command);
+        return request_engine_operation(worker_.jobs(), queued_, end_, command);
     }
+    // Asks for an EngineStateShown report, unless one is asked for already; nothing once the worker has ended.
+    void request_state();
     EngineReportChannel& reports() { return worker_.outputs(); }
 
 private:
     EngineUpdater() = default;
     EngineWorkerEnd end_;
+    EngineQueued queued_;
     Channel<bool> begin_{1};
     // Declared last: its release joins the thread before the members the thread reads go.
-    QueueWorker<EngineCommand, EngineReport> worker_;
+    QueueWorker<EngineJob, EngineReport> worker_;
 };
 
 }  // namespace brisquelle

@@ -130,9 +130,7 @@ TEST_F(AppChannels, ArrivingLogoReachesTheShownTilesOfItsChannel) {
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
     QQuickWindow& window = *app.window();
-    window.show();
-    window.resize(1296, 900);
-    ASSERT_TRUE(process_until([&] { return window.isExposed() && window.width() == 1296; }));
+    ASSERT_TRUE(show_window(app, QSize(1296, 900)));
     const auto avatar_logo_shown = [&](const char* tile) {
         const QList<QQuickItem*> tiles = items_named(window.contentItem(), QString::fromLatin1(tile));
         if (tiles.size() != 1) return false;

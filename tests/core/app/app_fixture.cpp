@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 namespace brisquelle::app_test {
 
 std::vector<std::string>& qt_warnings() {
@@ -46,6 +48,12 @@ bool thread_running(const std::string& prefix) {
 bool show_window(App& app) {
     app.window()->show();
     return process_until([&] { return app.window()->isExposed(); });
+}
+
+bool show_window(App& app, QSize size) {
+    app.window()->show();
+    app.window()->resize(size);
+    return process_until([&] { return app.window()->isExposed() && app.window()->size() == size; });
 }
 
 QQuickItem* find_item(QQuickItem* root, const QString& name) {
@@ -107,6 +115,19 @@ QList<QQuickItem*> items_named(QQuickItem* root, const QString& name) {
     return found;
 }
 
+FrameCount::FrameCount(QQuickWindow& window) : window_(window) {
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &context_, [this] { ++frames_; });
+}
+
+bool FrameCount::draw_for(int frames, std::chrono::milliseconds held) {
+    const int from = frames_;
+    const auto since = std::chrono::steady_clock::now();
+    return process_until([&] {
+        window_.update();
+        return frames_ - from >= frames && std::chrono::steady_clock::now() - since >= held;
+    });
+}
+
 bool AppFixture::enter(const t::ProgramFolderSetup& setup, std::vector<std::string> env) {
     env.push_back("APPDATA=" + (data_ / "roaming").string());
     env.push_back("LOCALAPPDATA=" + (data_ / "local").string());
@@ -118,6 +139,19 @@ bool AppFixture::enter_with_stub(std::vector<t::StubRule> rules) {
     setup.stub_engine = true;
     if (!t::in_program_folder()) setup.stub_rules = std::move(rules);
     return enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"});
+}
+
+bool AppFixture::enter_with_results() {
+    std::vector<t::StubRule> rules;
+    if (!t::in_program_folder()) {
+        auto stream = nlohmann::json::parse(t::youtube_data("extraction_combined.json"));
+        stream["url"] = "https://127.0.0.1:9/clip.mp4";
+        rules = {{.when = "ytsearch", .stdout_bytes = t::youtube_data("search_24.json")},
+                 {.when = "bv*", .stdout_bytes = stream.dump()}};
+    }
+    if (!enter_with_stub(std::move(rules))) return false;
+    bring_up(false);
+    return true;
 }
 
 void AppFixture::bring_up(bool opengl, t::QuickBackend backend) {

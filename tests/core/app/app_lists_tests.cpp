@@ -148,9 +148,10 @@ TEST_F(AppLists, FavouriteRemovedOnItsPageKeepsTheScrollAndTheFocus) {
     QObject::connect(mw.video_list(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
 
     emit mw.tile_favorite_toggled(8);
-    draw();
     EXPECT_EQ(mw.notice_text().toStdString(), "Retirée des favoris");
-    ASSERT_EQ(mw.video_list()->count(), 29);
+    // Read again once the library writer has stored the change.
+    ASSERT_TRUE(process_until([&] { return mw.video_list()->count() == 29; }));
+    draw();
     EXPECT_NE(mw.video_list()->rows()[8].id, removed);
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(offset(), 1000);

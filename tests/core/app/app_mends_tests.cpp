@@ -1,6 +1,6 @@
 // Faults of the run that are mended: the next search page counted only when its search starts, an extraction
-// thread that cannot start shown as a stream failure, searches cancelled at shutdown, the context menu of a row
-// that names nothing, and a setting switch whose write fails.
+// thread that cannot start shown as a stream failure, searches cancelled at shutdown, and the context menu of a
+// row that names nothing.
 
 #include "app_fixture.h"
 
@@ -150,46 +150,10 @@ TEST_F(AppMends, RemovedFavouriteIsNotShownAsOneWhenTheListCannotBeReadAgain) {
     }
     emit mw.tile_favorite_toggled(0);
     EXPECT_EQ(mw.notice_text().toStdString(), "Retirée des favoris");
+    ASSERT_TRUE(process_until([&] { return query_text(library_file(), "SELECT COUNT(*) FROM favorites") == "0"; }));
+    process_for(100ms);  // the outcome's tick
     ASSERT_EQ(mw.video_list()->rows().size(), 1u);
     EXPECT_FALSE(mw.video_list()->rows().front().favorite);
-}
-
-// Each switch goes back to its own stored value; the other switch keeps what the window shows.
-TEST_F(AppMends, SwitchWhoseWriteFailsShowsTheStoredValue) {
-    if (!enter_with_stub({})) return;
-    bring_up(false);
-    App app(config());
-    ASSERT_TRUE(app.start());
-    MainWindow& mw = app.main_window();
-    struct Case {
-        const char* name;
-        void (MainWindow::*toggled)(bool);
-        void (MainWindow::*set)(const bool&);
-        bool (MainWindow::*shown)() const;
-        void (MainWindow::*set_other)(const bool&);
-        bool (MainWindow::*other_shown)() const;
-    };
-    for (const Case& c :
-         {Case{"autoplay", &MainWindow::autoplay_toggled, &MainWindow::set_autoplay_enabled,
-               &MainWindow::autoplay_enabled, &MainWindow::set_home_discover_enabled,
-               &MainWindow::home_discover_enabled},
-          Case{"home_discover", &MainWindow::home_discover_toggled, &MainWindow::set_home_discover_enabled,
-               &MainWindow::home_discover_enabled, &MainWindow::set_autoplay_enabled, &MainWindow::autoplay_enabled}}) {
-        SCOPED_TRACE(c.name);
-        sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open(library_file().c_str(), &other), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        mw.set_notice_text({});
-        (mw.*c.set_other)(false);  // not stored: the window's own value
-        (mw.*c.set)(false);        // the switch moved
-        emit (mw.*c.toggled)(false);
-        EXPECT_FALSE(mw.notice_text().isEmpty());
-        EXPECT_TRUE((mw.*c.shown)());  // stored: on (no row)
-        EXPECT_FALSE((mw.*c.other_shown)());
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
-        (mw.*c.set_other)(true);
-    }
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 
 #include <QTest>
 
-#include <nlohmann/json.hpp>
-
 #include <fmt/format.h>
 
 #include <sqlite3.h>
@@ -21,40 +19,6 @@
 namespace brisquelle::app_test {
 namespace {
 
-using t::youtube_data;
-
-// The channels of a playback service that the test plays itself.
-struct FakeService {
-    std::shared_ptr<RequestChannel> requests = std::make_shared<RequestChannel>();
-    std::shared_ptr<EventChannel> events = std::make_shared<EventChannel>();
-    std::shared_ptr<SoftwareRenderConfig> config = std::make_shared<SoftwareRenderConfig>(SoftwareRenderMode{});
-    std::shared_ptr<FrameMailbox> mailbox = std::make_shared<FrameMailbox>();
-    std::vector<PlaybackRequest> seen;
-
-    auto factory() {
-        return [this](SoftwareRenderMode, std::shared_ptr<GlVideoSlot>) -> Result<PlaybackServiceHandle> {
-            return PlaybackServiceHandle(requests, events, config, mailbox, ThreadHandle{});
-        };
-    }
-    void collect() {
-        while (auto r = requests->try_receive()) seen.push_back(std::move(*r));
-    }
-    // Runs the loop until a request of kind T for `session` arrived.
-    template <class T>
-    const T* wait_for(std::uint64_t session) {
-        const T* found = nullptr;
-        process_until([&] {
-            collect();
-            for (const auto& r : seen) {
-                if (const T* t = std::get_if<T>(&r); t != nullptr && t->session == session) found = t;
-            }
-            return found != nullptr;
-        });
-        return found;
-    }
-    void send(PlaybackEvent event) { events->try_send(event); }
-};
-
 VideoFrame frame_of(std::uint32_t width, std::uint32_t height) {
     auto pixels = std::make_shared<PixelBuffer>(std::size_t{width} * height * 3);
     return VideoFrame{width, height, pixels, nullptr, Instant{}};
@@ -62,20 +26,6 @@ VideoFrame frame_of(std::uint32_t width, std::uint32_t height) {
 
 class AppTick : public AppFixture {
 protected:
-    // Runs the test in a program folder whose stub answers a search and the extraction of its results.
-    bool enter_with_results() {
-        t::ProgramFolderSetup setup;
-        setup.stub_engine = true;
-        if (!t::in_program_folder()) {
-            auto stream = nlohmann::json::parse(youtube_data("extraction_combined.json"));
-            stream["url"] = "https://127.0.0.1:9/clip.mp4";
-            setup.stub_rules = {{.when = "ytsearch", .stdout_bytes = youtube_data("search_24.json")},
-                                {.when = "bv*", .stdout_bytes = stream.dump()}};
-        }
-        if (!enter(setup, {"BRISQUELLE_VIDEO_OUTPUT=software"})) return false;
-        bring_up(false);
-        return true;
-    }
     // A run whose playback service is `service`.
     AppConfig config_with(FakeService& service) {
         AppConfig cfg = config();
@@ -240,41 +190,62 @@ TEST_F(AppTick, ThePositionSavedAtTheCloseIsTheOneKept) {
     EXPECT_EQ(query_text(library_file(), "SELECT position FROM playback_progress WHERE video_id='" + id + "'"), "7.5");
 }
 
-// A feed refresh holds the library's write lock while a video loads: the tick that applies the load never waits
-// for it, and the history row, written once the lock is free, is on the history page it reaches.
-TEST_F(AppTick, HistoryWriteOfALoadedVideoDoesNotWaitInTheTick) {
+// Another program holds the library's write lock for longer than the busy time-out (a second instance, a feed
+// refresh) while the user marks a favourite, unfollows a channel and a video loads: the window keeps drawing and
+// shows each choice, nothing is reported, and the favourite, the unfollow and the history row are stored once the
+// lock is free.
+TEST_F(AppTick, WritesWaitForAnotherProgramsLockWhileTheWindowDraws) {
     if (!enter_with_results()) return;
+    const std::string channel = "UCaaaaaaaaaaaaaaaaaaaaaa";
+    {
+        auto db = open_library(library_file());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->execute(("INSERT INTO subscriptions(id,name,logo) VALUES('" + channel + "','Un','')").c_str()));
+    }
     FakeService service;
     App app(config_with(service));
     ASSERT_TRUE(app.start());
     MainWindow& mw = app.main_window();
+    ASSERT_TRUE(show_window(app));
+    ASSERT_EQ(mw.followed_channels()->rows().size(), 1u);
     const std::string id = play_first_result(app, service);
     ASSERT_FALSE(id.empty());
+    const std::string viewed = "SELECT COUNT(*) FROM history WHERE id='" + id + "'";
+    const std::string favourite = "SELECT COUNT(*) FROM favorites WHERE id='" + id + "'";
+    const std::string followed = "SELECT COUNT(*) FROM subscriptions";
 
-    // The writer "subscription-news" would be: a write transaction on its own connection, held here for longer
-    // than the library's busy time-out.
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(library_file().c_str(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    FrameCount frames(*app.window());
+    t::LibraryLockHolder holder(library_file());
+    ASSERT_TRUE(holder.holding());
+    emit mw.tile_favorite_toggled(0);
+    EXPECT_EQ(mw.notice_text().toStdString(), "Ajoutée aux favoris");
+    EXPECT_TRUE(mw.video_list()->rows().front().favorite);
+    mw.set_notice_text({});
+    emit mw.unsubscribe_channel(QString::fromStdString(channel));
+    EXPECT_EQ(mw.subscriptions_status_text().toStdString(), "Abonnement supprimé ; lecture inchangée.");
+    EXPECT_TRUE(mw.followed_channels()->rows().empty());
     service.send(event::Loaded{1});
-    const auto begin = std::chrono::steady_clock::now();
-    app.tick();  // the tick that applies the load
-    const double tick_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-    RecordProperty("loaded_tick_ms_with_the_library_locked", std::to_string(tick_ms));
-    std::printf("tick applying the load with the library locked: %.2f ms\n", tick_ms);
-    EXPECT_TRUE(mw.playback_started());
+    ASSERT_TRUE(process_until([&] { return mw.playback_started(); }));
+    ASSERT_TRUE(frames.draw_for(30, 3500ms));
     EXPECT_EQ(mw.status_text().toStdString(), "Lecture en cours.");
-    emit mw.navigate(QStringLiteral("Historique"));
-    EXPECT_EQ(mw.video_list()->count(), 0);
-    process_for(200ms);
-    EXPECT_EQ(mw.status_text().toStdString(), "Votre bibliothèque est vide. Lancez une recherche.");
+    EXPECT_EQ(mw.notice_text().toStdString(), "");
+    EXPECT_TRUE(mw.current_video_favorite());
+    EXPECT_TRUE(mw.followed_channels()->rows().empty());
+    EXPECT_EQ(query_text(library_file(), viewed), "0");
+    EXPECT_EQ(query_text(library_file(), favourite), "0");
+    EXPECT_EQ(query_text(library_file(), followed), "1");
 
-    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(writer);
+    holder.release();
+    ASSERT_TRUE(process_until([&] {
+        return query_text(library_file(), viewed) == "1" && query_text(library_file(), favourite) == "1" &&
+               query_text(library_file(), followed) == "0";
+    }));
+    emit mw.navigate(QStringLiteral("Historique"));
     ASSERT_TRUE(process_until([&] { return mw.video_list()->count() == 1; }));
     EXPECT_EQ(mw.video_list()->rows()[0].id.toStdString(), id);
-    EXPECT_EQ(mw.status_text().toStdString(), "Bibliothèque locale");
-    EXPECT_EQ(query_text(library_file(), "SELECT COUNT(*) FROM history WHERE id='" + id + "'"), "1");
+    EXPECT_TRUE(mw.video_list()->rows()[0].favorite);
+    EXPECT_TRUE(mw.followed_channels()->rows().empty());
+    EXPECT_EQ(mw.notice_text().toStdString(), "");
 }
 
 // The renderer's display size follows the player where it is shown: the watch box, then the mini-player.
@@ -331,6 +302,57 @@ TEST_F(AppTick, ADigitPressedBeforeTheDurationSeeksWithTheStatusThatBringsIt) {
     service.send(event::Status{.session = 1, .time_pos = 0.5, .duration = 40});
     EXPECT_TRUE(process_until([&] { return !seeks().empty(); }));
     EXPECT_EQ(seeks(), std::vector<double>{28});
+}
+
+// A paused video on the watch page leaves the tick at its idle pace, and its periodic position save writes only
+// a place that moved: the library sees one write per place (a trigger counts the writes).
+TEST_F(AppTick, APausedVideoRestsTheTickAndSavesItsPlaceOnce) {
+    if (!enter_with_results()) return;
+    FakeService service;
+    App app(config_with(service));
+    ASSERT_TRUE(app.start());
+    MainWindow& mw = app.main_window();
+    app.window()->show();
+    const std::string id = play_first_result(app, service);
+    ASSERT_FALSE(id.empty());
+    service.send(event::Loaded{1});
+    ASSERT_TRUE(process_until(
+        [&] { return query_text(library_file(), "SELECT COUNT(*) FROM history WHERE id='" + id + "'") == "1"; }));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(library_file().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE save_log(position REAL);"
+                           "CREATE TRIGGER log_insert AFTER INSERT ON playback_progress "
+                           "BEGIN INSERT INTO save_log VALUES(NEW.position); END;"
+                           "CREATE TRIGGER log_update AFTER UPDATE ON playback_progress "
+                           "BEGIN INSERT INTO save_log VALUES(NEW.position); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const auto saves = [&] { return query_text(library_file(), "SELECT group_concat(position, ' ') FROM save_log"); };
+    const auto interval = [&] { return app.ui_timer().intervalAsDuration(); };
+
+    // Playing: the 16 ms pace.
+    service.send(event::Status{.session = 1, .time_pos = 7.5, .duration = 20});
+    ASSERT_TRUE(process_until([&] { return mw.playing(); }));
+    process_for(300ms);
+    EXPECT_EQ(interval(), 16ms);
+
+    // Paused: the pause's save, then the idle pace, and the periodic saves find the place already written.
+    service.send(event::Status{.session = 1, .time_pos = 7.5, .duration = 20, .pause = true});
+    ASSERT_TRUE(process_until([&] { return saves() == "7.5"; })) << saves();
+    EXPECT_TRUE(process_until([&] { return interval() == 1000ms; }, 20s));
+    for (int i = 0; i < 2; ++i) {
+        clock_.advance(10s);
+        app.tick();
+    }
+    // A seek while paused moves the place: the next periodic save writes it, behind any earlier write.
+    service.send(event::Status{.session = 1, .time_pos = 12, .duration = 20, .pause = true});
+    ASSERT_TRUE(process_until([&] { return mw.playback_position() == 12.0f; }));
+    clock_.advance(10s);
+    app.tick();
+    ASSERT_TRUE(process_until([&] { return saves().ends_with("12.0"); })) << saves();
+    EXPECT_EQ(saves(), "7.5 12.0");
 }
 
 }  // namespace

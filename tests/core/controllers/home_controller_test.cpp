@@ -262,7 +262,9 @@ TEST_F(HomeControl, PlayerInViewDefersTheReloadButNotTheCount) {
     tick();
     EXPECT_EQ(window_.home_news_list()->rows().size(), 1u);
 
-    on_mark_all_seen(home());
+    // What the library writer does for "mark all seen", then its outcome.
+    ASSERT_TRUE(mark_all_feed_items_announced(library_));
+    apply_feed_marked_seen(home(), {});
     EXPECT_EQ(window_.news_count(), 0);
     EXPECT_EQ(testing_library::rows(library_, "SELECT seen,announced FROM subscription_items"),
               std::vector<std::string>{"0|1"});

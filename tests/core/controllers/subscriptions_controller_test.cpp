@@ -38,7 +38,8 @@ protected:
     }
 
     SubscriptionsContext page() {
-        return SubscriptionsContext{state_, window_, library_, grid_.grid(), current_ ? &*current_ : nullptr};
+        return SubscriptionsContext{state_, window_, library_, writer_.handle(), grid_.grid(),
+                                    current_ ? &*current_ : nullptr};
     }
     void tick() { update_subscriptions_page(page()); }
     void follow(const std::string& id, const std::string& name, std::int64_t added, const std::string& logo = "") {
@@ -55,6 +56,7 @@ protected:
 
     t::TempDir dir_;
     LibraryConnection library_;
+    testing_library::WriterUnderTest writer_{dir_ / "library.sqlite"};
     SubscriptionRequestQueue requests_{kSubscriptionRequestCapacity};
     SubscriptionReplyQueue replies_{kSubscriptionReplyCapacity};
     SubscriptionsPageState state_{requests_, replies_};
@@ -81,6 +83,8 @@ TEST_F(SubscriptionsControl, FollowFormStoresTheChannelOnce) {
     const ChannelIdentity identity{kOne, "nom", "https://yt3.ggpht.com/logo"};
     replies_.try_send(reply::Follow{FollowedChannel{identity, std::nullopt}});
     tick();
+    EXPECT_TRUE(window_.follow_busy());  // until the writer has stored it
+    apply_follow_written(page(), writer_.next());
     EXPECT_EQ(status(), "nom : abonnement enregistré sur cet appareil.");
     EXPECT_FALSE(window_.follow_busy());
     ASSERT_EQ(window_.followed_channels()->rows().size(), 1u);
@@ -91,6 +95,7 @@ TEST_F(SubscriptionsControl, FollowFormStoresTheChannelOnce) {
     // Again, with no logo this time: the name changes, the stored logo stays.
     replies_.try_send(reply::Follow{FollowedChannel{{kOne, "Nom", ""}, "dQw4w9WgXcQ"}});
     tick();
+    apply_follow_written(page(), writer_.next());
     EXPECT_EQ(status(), "Nom : chaîne déjà suivie.");
     EXPECT_EQ(rows("SELECT name,logo FROM subscriptions"), std::vector<std::string>{"Nom|https://yt3.ggpht.com/logo"});
     EXPECT_EQ(rows("SELECT * FROM video_channels"), std::vector<std::string>{"dQw4w9WgXcQ|" + kOne});
@@ -117,10 +122,14 @@ TEST_F(SubscriptionsControl, ToggleUnfollowsAKnownChannelAndFollowsAnUnknownOne)
     EXPECT_TRUE(window_.current_channel_subscribed());
     EXPECT_TRUE(window_.video_list()->rows()[0].subscribed);
 
+    // Shown at once, before the writer has stored it.
     on_toggle_watch_channel(page());
     EXPECT_EQ(status(), "Abonnement supprimé ; lecture inchangée.");
     EXPECT_FALSE(window_.current_channel_subscribed());
     EXPECT_FALSE(window_.video_list()->rows()[0].subscribed);
+    EXPECT_TRUE(window_.followed_channels()->rows().empty());
+    apply_unfollow_written(page(), writer_.next());
+    EXPECT_FALSE(window_.current_channel_subscribed());
     EXPECT_TRUE(window_.followed_channels()->rows().empty());
     EXPECT_EQ(rows("SELECT (SELECT count(*) FROM subscription_items)+(SELECT count(*) FROM subscription_marks)+"
                    "(SELECT count(*) FROM subscription_baselines)"),
@@ -265,6 +274,7 @@ TEST_F(SubscriptionsControl, LogoPassWaitsForTheFollowAndFallsBackToOneRefresh) 
     EXPECT_EQ(std::get<request::RefreshChannel>(sent[0]).channel.id, kOne);
     replies_.try_send(reply::ChannelMetadata{kOne, ChannelIdentity{kOne, "Un bis", "https://yt3.ggpht.com/b"}});
     tick();
+    apply_channel_details_written(page(), writer_.next());
     tick();
     sent = drain();
     ASSERT_EQ(sent.size(), 1u);

@@ -70,6 +70,15 @@ TEST(EngineFolders, RefuseLinksAndNameStagingFoldersUniquely) {
     EXPECT_EQ(std::stoull(b[1]), std::stoull(a[1]) + 1);
     EXPECT_FALSE(make_staging_dir(dir / "missing").ok());  // parents are not created
 
+    // Names left by an earlier process that had this id are passed over, not an error.
+    const std::uint64_t next = std::stoull(b[1]) + 2;  // the failed call above took one number
+    for (std::uint64_t n = next; n < next + 3; ++n) {
+        fs::create_directory(dir / (".stage-" + std::to_string(::getpid()) + "-" + std::to_string(n)));
+    }
+    const auto past_them = make_staging_dir(dir.path());
+    ASSERT_TRUE(past_them.ok()) << past_them.error().message;
+    EXPECT_EQ(past_them->filename().string(), ".stage-" + std::to_string(::getpid()) + "-" + std::to_string(next + 3));
+
     fs::path kept;
     {
         auto staging = StagingFolder::create(dir.path());

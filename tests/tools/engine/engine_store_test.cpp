@@ -59,6 +59,39 @@ TEST_F(EngineStoreTest, WithoutStateUsesTheProvidedEngineAndWritesNothing) {
     EXPECT_EQ(*(*store)->run({"--version"}, 8, nullptr), "2024.01.01\n");
 }
 
+// What an operation killed midway left is removed when a store opens: the staging folders of processes that no
+// longer run. Those of running processes, this one's included, and other names stay.
+TEST_F(EngineStoreTest, StagingFoldersOfEndedProcessesAreRemovedAtOpening) {
+    auto ended = spawn_process({.argv = {"/bin/true"}});
+    ASSERT_TRUE(ended.ok());
+    const pid_t dead = ended->pid();
+    ASSERT_TRUE(ended->wait().ok());
+    auto running = spawn_process({.argv = {"/bin/sleep", "60"}});
+    ASSERT_TRUE(running.ok());
+    const auto stage = [](pid_t pid, int n) { return ".stage-" + std::to_string(pid) + "-" + std::to_string(n); };
+    struct Case {
+        std::string name;
+        bool stays;
+    };
+    const std::vector<Case> cases = {
+        {stage(dead, 0), false},
+        {stage(dead, 17), false},
+        {stage(running->pid(), 0), true},
+        {stage(::getpid(), 0), true},
+        {stage(1, 0), true},  // init: running, and another user's unless the tests run as root
+        {".stage-" + std::to_string(dead), true},
+        {".stage-" + std::to_string(dead) + "-x", true},
+        {"stage-" + std::to_string(dead) + "-0", true},
+    };
+    for (const Case& c : cases) {
+        fs::create_directory(root_ / c.name);
+        write_file(root_ / c.name / "yt-dlp", std::string(1 << 20, 'x'));
+    }
+    auto store = open();
+    ASSERT_TRUE(store.ok()) << store.error().message;
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(root_ / c.name), c.stays) << c.name;
+}
+
 TEST_F(EngineStoreTest, AVerifiedActiveVersionIsUsedAsIs) {
     if (!testing::run_in_program_folder({})) return;
     const SignedRelease active = make_release(key_, "2025.06.30");

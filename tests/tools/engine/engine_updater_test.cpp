@@ -1,6 +1,7 @@
 // Check, install and rollback against the loopback release service, with real curl, real gpgv and a per-run key,
 // run inside a test program folder whose curl reaches the fixture server under the real host names.
 
+#include <functional>
 #include <future>
 #include <regex>
 #include <sys/stat.h>
@@ -31,11 +32,13 @@ std::vector<std::string> listing(const fs::path& folder) {
 
 class EngineUpdaterTest : public ::testing::Test {
 protected:
-    bool enter_program_folder() {
+    // `before_store` prepares the engine folder before the store opens it.
+    bool enter_program_folder(const std::function<void()>& before_store = {}) {
         if (testing::in_program_folder()) {
             site_ = testing::SiteServer::attach_from_environment();
             root_ = dir_ / "engines" / "yt-dlp";
             provided_ = write_provided_engine(dir_ / "program", "2024.01.01");
+            if (before_store) before_store();
             auto store = EngineStore::open(test_setup(root_, provided_, key_));
             EXPECT_TRUE(store.ok()) << store.error().message;
             if (store) store_ = std::move(store).value();
@@ -124,6 +127,38 @@ TEST_F(EngineUpdaterTest, ChecksInstallsAndRollsBack) {
         redirected |= request.host == "objects.githubusercontent.com" && request.path == "/assets/yt-dlp-2025.06.30";
     }
     EXPECT_TRUE(redirected);
+}
+
+// A previous version whose folder was deleted is no longer offered once a rollback finds it gone, and the answer
+// says why in French; the engine in use stays.
+TEST_F(EngineUpdaterTest, ARollbackToADeletedVersionSaysSoAndIsNoLongerOffered) {
+    const SignedRelease active = make_release(key_, "2025.06.30");
+    const SignedRelease previous = make_release(key_, "2025.05.01");
+    fs::path previous_folder;
+    if (!enter_program_folder([&] {
+            install_version(root_, active);
+            previous_folder = install_version(root_, previous);
+            write_file(root_ / "state.json",
+                       serialize_engine_state(EngineState{42, active.release(), previous.release(), true}));
+        })) {
+        return;
+    }
+    fs::remove_all(previous_folder);
+    auto started = EngineUpdater::start([this]() -> Result<EngineStore*> { return store_.get(); });
+    ASSERT_TRUE(started.ok());
+    EngineUpdater& updater = **started;
+    EXPECT_TRUE(next_status(updater).rollback_available);
+
+    ASSERT_TRUE(updater.request(EngineCommand::Rollback).ok());
+    const EngineStatus refused = next_status(updater);
+    EXPECT_EQ(refused.message, "Mise à jour : Version précédente supprimée du disque ; retour impossible.");
+    EXPECT_FALSE(refused.rollback_available);
+    EXPECT_EQ(refused.version_text, "2025.06.30 · version utilisateur validée");
+    EXPECT_EQ(state(), serialize_engine_state(EngineState{42, active.release(), std::nullopt, false}));
+
+    ASSERT_TRUE(updater.request(EngineCommand::Rollback).ok());
+    EXPECT_EQ(next_status(updater).message, "Mise à jour : Aucune version précédente disponible.");
+    EXPECT_EQ(*store_->run({"--version"}, 8, nullptr), "2025.06.30\n");
 }
 
 TEST_F(EngineUpdaterTest, FailedInstallsKeepTheEngineAndThePendingUpdate) {
@@ -237,6 +272,9 @@ TEST(EngineUpdaterQueue, RefusesASecondCommandWhileOneWaits) {
     });
     ASSERT_TRUE(updater.ok()) << updater.error().message;
     store_asked.get_future().wait();  // the worker takes no command before its store exists
+    // A request to show the state read again takes no command's place.
+    (*updater)->request_state();
+    (*updater)->request_state();
     EXPECT_TRUE((*updater)->request(EngineCommand::Check).ok());
     const Status second = (*updater)->request(EngineCommand::Install);
     ASSERT_FALSE(second.ok());

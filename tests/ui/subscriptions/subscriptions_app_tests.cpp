@@ -80,7 +80,7 @@ TEST_F(SubscriptionTilesInTheRun, TheHeartOfALiveAndOfALatestTileShowsTheFavouri
                 return mw.notice_text() == (added ? QStringLiteral("Ajoutée aux favoris")
                                                   : QStringLiteral("Retirée des favoris"));
             })) << mw.notice_text().toStdString();
-            EXPECT_EQ(favourite(), added ? "1" : "0");
+            EXPECT_TRUE(process_until([&] { return favourite() == (added ? "1" : "0"); }));  // the writer stores it
             // What the tile shows once the run has answered, the pointer away from it.
             QTest::mouseMove(&window, away);
             EXPECT_TRUE(process_until([&] {

@@ -174,6 +174,7 @@ TEST_F(SubscriptionsPage, ChannelRowActionsAndTheRealUnfollow) {
     ASSERT_EQ(unsubscribed.count(), 1);
     EXPECT_EQ(unsubscribed.at(0), QList<QVariant>{second});
     EXPECT_EQ(w.mw().subscriptions_status_text(), QStringLiteral("Abonnement supprimé ; lecture inchangée."));
+    apply_unfollow_written(context(), writer_.next());
     EXPECT_EQ(testing_library::rows(library_, "SELECT id FROM subscriptions ORDER BY id"),
               (std::vector<std::string>{channel_id(1), channel_id(3)}));
     w.grab();

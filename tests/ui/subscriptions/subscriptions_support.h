@@ -58,7 +58,9 @@ protected:
         ASSERT_NE(page, nullptr);
     }
 
-    SubscriptionsContext context() { return SubscriptionsContext{state_, w.mw(), library_, grid_.grid(), nullptr}; }
+    SubscriptionsContext context() {
+        return SubscriptionsContext{state_, w.mw(), library_, writer_.handle(), grid_.grid(), nullptr};
+    }
     // Follows channels 1..count (the latest followed first in the list) and reloads the window's list.
     void follow(int count) {
         for (int n = 1; n <= count; ++n)
@@ -88,6 +90,7 @@ protected:
 
     TempDir dir_;
     LibraryConnection library_;
+    testing_library::WriterUnderTest writer_{dir_ / "library.sqlite"};
     SubscriptionRequestQueue requests_{kSubscriptionRequestCapacity};
     SubscriptionReplyQueue replies_{kSubscriptionReplyCapacity};
     SubscriptionsPageState state_{requests_, replies_};

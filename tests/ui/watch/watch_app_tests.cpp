@@ -66,11 +66,11 @@ TEST_F(WatchPageInTheRun, FavouriteCopyLinkAndChannelButtonsReachTheController) 
     mw.set_notice_text({});
     ASSERT_TRUE(click(app, "watch_favourite"));
     EXPECT_TRUE(process_until([&] { return notice() == "Ajoutée aux favoris"; }, 5s)) << notice();
-    EXPECT_EQ(favourites(), kVideo);
     EXPECT_TRUE(mw.current_video_favorite());
+    EXPECT_TRUE(process_until([&] { return favourites() == kVideo; }));  // stored by the library writer
     ASSERT_TRUE(click(app, "watch_favourite"));
     EXPECT_TRUE(process_until([&] { return notice() == "Retirée des favoris"; }, 5s)) << notice();
-    EXPECT_EQ(favourites(), "");
+    EXPECT_TRUE(process_until([&] { return favourites().empty(); }));
 
     mw.set_notice_text({});
     QGuiApplication::clipboard()->clear();
