@@ -16,6 +16,7 @@
 #include "core/main_window/window_view.h"
 #include "core/startup.h"
 #include "platform/folders.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/termination_signals.h"
 #include "playback/libmpv.h"
@@ -71,6 +72,7 @@ Status run_gui(const std::vector<std::string>& arguments, RendererKind renderer)
     argv.push_back(nullptr);
     int argc = static_cast<int>(storage.size());
 
+    return_large_blocks_to_the_system();
     const QtMessageHandler previous = qInstallMessageHandler(fatal_start_handler);
     // The application object sets the user's locale, whose decimal comma libmpv cannot read: numbers go back to
     // "C" at once. setlocale is not safe beside a thread that reads the locale (fontconfig parses numbers), so

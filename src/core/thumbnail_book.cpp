@@ -9,10 +9,14 @@
 namespace brisquelle {
 namespace {
 
-QImage image_from(const DecodedImage& decoded) {
-    const QImage view(decoded.rgba.data(), static_cast<int>(decoded.width), static_cast<int>(decoded.height),
-                      static_cast<qsizetype>(decoded.width) * 4, QImage::Format_RGBA8888);
-    return view.copy();  // the bytes are copied; the result owns its pixels
+// The picture over the decoded bytes themselves, which it owns from now on: no copy on the UI thread.
+QImage image_from(DecodedImage decoded) {
+    const std::size_t size = std::size_t(decoded.width) * decoded.height * 4;
+    if (size == 0 || decoded.rgba.size() != size) return QImage();
+    auto* bytes = new std::vector<std::uint8_t>(std::move(decoded.rgba));
+    return QImage(bytes->data(), static_cast<int>(decoded.width), static_cast<int>(decoded.height),
+                  static_cast<qsizetype>(decoded.width) * 4, QImage::Format_RGBA8888,
+                  [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, bytes);
 }
 
 template <class Rep, class Period>
@@ -71,19 +75,11 @@ void ThumbnailBook::set_list_thumbnails(ThumbnailListKind kind, std::span<const 
 
 void ThumbnailBook::set_list_thumbnails(ThumbnailListKind kind, std::vector<ThumbnailPair> pairs) {
     const auto old = lists_.find(kind);
-    if (old != lists_.end()) {
-        if (old->second == pairs) return;
-        // A failed id whose address changed is asked again at once with the new address.
-        std::unordered_map<std::string_view, std::string_view> old_urls;
-        for (const auto& pair : old->second) old_urls.emplace(pair.video_id, pair.thumbnail_url);
-        for (const auto& pair : pairs) {
-            const auto was = old_urls.find(pair.video_id);
-            if (was == old_urls.end() || was->second == pair.thumbnail_url) continue;
-            const auto state = states_.find(pair.video_id);
-            if (state != states_.end() && std::holds_alternative<Failed>(state->second)) states_.erase(state);
-        }
+    if (old != lists_.end() && old->second == pairs) return;
+    if (kind == active_kind_) {
+        active_pairs_ = pairs;
+        active_pairs_changed_ = true;
     }
-    if (kind == active_kind_) active_pairs_ = pairs;
     lists_[kind] = std::move(pairs);
     listed_ids_.clear();
     for (const auto& [_, list] : lists_) {
@@ -96,14 +92,16 @@ void ThumbnailBook::prune_thumbnail_book() {
     for (auto& slot : slots_) {
         if (slot.cancel && !listed(slot.video_id)) slot.cancel->store(true);
     }
-    if (states_.size() <= kThumbnailHeldLimit) return;
-    std::erase_if(states_, [&](const auto& item) {
-        return !std::holds_alternative<Requested>(item.second) && !listed(item.first);
-    });
-    std::erase_if(decoded_order_, [&](const std::string& id) {
-        const auto state = states_.find(id);
-        return state == states_.end() || !std::holds_alternative<Decoded>(state->second);
-    });
+    if (states_.size() > kThumbnailHeldLimit) {
+        std::erase_if(states_, [&](const auto& item) {
+            return !std::holds_alternative<Requested>(item.second) && !listed(item.first);
+        });
+    }
+    // A failure is remembered until its delay has passed, so that a list shown again waits it too.
+    if (failures_.size() > kThumbnailHeldLimit) {
+        std::erase_if(failures_,
+                      [&](const auto& item) { return !listed(item.first) && !waiting_after_failure(item.first); });
+    }
 }
 
 QImage ThumbnailBook::thumbnail_state_for(std::string_view video_id) const {
@@ -114,16 +112,35 @@ QImage ThumbnailBook::thumbnail_state_for(std::string_view video_id) const {
     return placeholder_;
 }
 
+ThumbnailBook::Held ThumbnailBook::held_pictures() const {
+    Held held;
+    for (const auto& [_, state] : states_) {
+        if (const auto* decoded = std::get_if<Decoded>(&state)) {
+            ++held.pictures;
+            held.bytes += decoded->image.sizeInBytes();
+        }
+    }
+    return held;
+}
+
 bool ThumbnailBook::thumbnail_step(const ThumbnailScreen& screen, const std::function<void()>& refresh_rows,
                                    bool search_trace) {
     if (search_trace) trace_line("search.ui.thumbnails.begin");
     trace_line("ui.thumbnails.begin");
-    const bool applied = apply_one_result();
     follow_active_list(screen);
-    dispatch(screen);
-    if (applied) {
+    const bool moved = follow_band(screen);
+    if (trace_may_write()) trace_rows_in_view_without_picture();
+    const bool applied = apply_one_result();
+    dispatch();
+    const bool dropped = (applied || moved) && drop_pictures_beyond_budget();
+    if (applied || dropped) {
         if (refresh_rows) refresh_rows();
-        trace_line("perf.thumbnail.model-applied");
+        if (applied) trace_line("perf.thumbnail.model-applied");
+        if (trace_may_write()) {
+            const Held held = held_pictures();
+            trace_line_fmt("thumbnail.held pictures={} bytes={} band-rows={}", held.pictures, held.bytes,
+                           band_.end - band_.first);
+        }
     }
     trace_line("ui.thumbnails.end");
     return applied;
@@ -139,31 +156,20 @@ bool ThumbnailBook::apply_one_result() {
         return false;
     }
     const Instant now = clock_.now();
-    State state;
     if (!result->outcome) {
         trace_line_fmt("thumbnail.failed {}", result->outcome.error().message);
-        const std::uint64_t count = ++failure_counts_[result->video_id];
-        state = Failed{count - 1, now};
+        const auto [failure, first] = failures_.try_emplace(result->video_id, Failure{0, now});
+        if (!first) failure->second = Failure{failure->second.attempts + 1, now};
+        states_.erase(result->video_id);
     } else {
-        failure_counts_.erase(result->video_id);
-        std::erase(decoded_order_, result->video_id);
-        decoded_order_.push_back(result->video_id);
-        state = Decoded{image_from(result->outcome.value())};
+        failures_.erase(result->video_id);
+        // A picture that arrives for a row the band has left goes first.
+        const auto in_band = band_ids_.find(result->video_id);
+        states_[result->video_id] =
+            Decoded{image_from(std::move(result->outcome).value()), in_band == band_ids_.end() ? 0 : in_band->second};
     }
     trace_line_fmt("thumbnail.ui.ready queue-to-ui-ms={}", whole(now - result->created, std::chrono::milliseconds{}));
-    states_[result->video_id] = std::move(state);
-    evict_unlisted_pictures();
     return true;
-}
-
-void ThumbnailBook::evict_unlisted_pictures() {
-    while (decoded_order_.size() > kThumbnailHeldLimit) {
-        const auto unlisted = std::find_if(decoded_order_.begin(), decoded_order_.end(),
-                                           [&](const std::string& id) { return !listed(id); });
-        if (unlisted == decoded_order_.end()) return;
-        states_.erase(*unlisted);
-        decoded_order_.erase(unlisted);
-    }
 }
 
 void ThumbnailBook::follow_active_list(const ThumbnailScreen& screen) {
@@ -177,29 +183,57 @@ void ThumbnailBook::follow_active_list(const ThumbnailScreen& screen) {
     active_kind_ = kind;
     const auto list = lists_.find(kind);
     active_pairs_ = list == lists_.end() ? std::vector<ThumbnailPair>{} : list->second;
+    active_pairs_changed_ = true;
+}
+
+bool ThumbnailBook::follow_band(const ThumbnailScreen& screen) {
+    const int n = static_cast<int>(std::min<std::size_t>(active_pairs_.size(), INT32_MAX / 4));
+    Band band;
+    const int start = std::max(screen.visible_rows_start, 0);
+    const int end = std::min(n, std::max(screen.visible_rows_end, 0));
+    if (start < end) {
+        // A band as wide as the rows in view: a grid's cards made above and below the viewport fall in it.
+        const int margin = std::max(kThumbnailBandRows, end - start);
+        band = Band{std::max(start - margin, 0), start, end, std::min(n, end + margin)};
+    }
+    if (band == band_ && !active_pairs_changed_ && screen.kept_id == kept_id_) return false;
+    band_ = band;
+    kept_id_ = screen.kept_id;
+    active_pairs_changed_ = false;
+    // The rows in view and the player's video are the first shown again once the band has left them.
+    band_use_ = ++uses_;
+    in_view_use_ = ++uses_;
+    band_ids_.clear();
+    for (int row = band_.first; row < band_.end; ++row)
+        band_ids_.emplace(active_pairs_[static_cast<std::size_t>(row)].video_id, band_use_);
+    for (int row = band_.start; row < band_.stop; ++row)
+        band_ids_[active_pairs_[static_cast<std::size_t>(row)].video_id] = in_view_use_;
+    if (!kept_id_.empty()) band_ids_[kept_id_] = in_view_use_;
+    for (const auto& [id, use] : band_ids_) {
+        const auto state = states_.find(id);
+        if (state == states_.end()) continue;
+        if (auto* decoded = std::get_if<Decoded>(&state->second)) decoded->used = use;
+    }
+    return true;
+}
+
+bool ThumbnailBook::waiting_after_failure(const std::string& video_id) const {
+    const auto failure = failures_.find(video_id);
+    if (failure == failures_.end()) return false;
+    const auto waited = static_cast<std::uint64_t>(whole(clock_.now() - failure->second.at, std::chrono::seconds{}));
+    return waited < thumbnail_retry_delay_seconds(failure->second.attempts);
 }
 
 bool ThumbnailBook::should_request(const ThumbnailPair& pair) const {
-    if (!is_video_id(pair.video_id)) return false;
-    const auto state = states_.find(pair.video_id);
-    if (state == states_.end()) return true;
-    const auto* failed = std::get_if<Failed>(&state->second);
-    if (failed == nullptr) return false;
-    const auto waited = static_cast<std::uint64_t>(whole(clock_.now() - failed->at, std::chrono::seconds{}));
-    return waited >= thumbnail_retry_delay_seconds(failed->attempts);
+    return is_video_id(pair.video_id) && states_.count(pair.video_id) == 0 && !waiting_after_failure(pair.video_id);
 }
 
-void ThumbnailBook::dispatch(const ThumbnailScreen& screen) {
-    const int n = static_cast<int>(std::min<std::size_t>(active_pairs_.size(), INT32_MAX));
-    const int start = std::max(screen.visible_rows_start, 0);
-    const int end = std::min(n, std::max(screen.visible_rows_end, 0));
-    if (start >= end) return;
-    const int a = std::min(n, start);
-    const int b = std::max(a, end);
+void ThumbnailBook::dispatch() {
+    if (band_.start >= band_.stop) return;
     std::vector<int> order;
-    for (int row = a; row < b; ++row) order.push_back(row);
-    for (int row = b; row < std::min(n, b + kThumbnailRowsAfterScreen); ++row) order.push_back(row);
-    for (int row = std::max(a - kThumbnailRowsBeforeScreen, 0); row < a; ++row) order.push_back(row);
+    for (int row = band_.start; row < band_.stop; ++row) order.push_back(row);
+    for (int row = band_.stop; row < band_.end; ++row) order.push_back(row);
+    for (int row = band_.first; row < band_.start; ++row) order.push_back(row);
 
     for (const int row : order) {
         const ThumbnailPair& pair = active_pairs_[static_cast<std::size_t>(row)];
@@ -214,6 +248,44 @@ void ThumbnailBook::dispatch(const ThumbnailScreen& screen) {
         *idle = Slot{pair.video_id, cancel};
         states_[pair.video_id] = Requested{};
     }
+}
+
+bool ThumbnailBook::drop_pictures_beyond_budget() {
+    struct Other {
+        std::uint64_t used;
+        qsizetype bytes;
+        const std::string* id;
+    };
+    std::vector<Other> others;
+    for (const auto& [id, state] : states_) {
+        const auto* decoded = std::get_if<Decoded>(&state);
+        if (decoded != nullptr && band_ids_.count(id) == 0)
+            others.push_back({decoded->used, decoded->image.sizeInBytes(), &id});
+    }
+    std::sort(others.begin(), others.end(), [](const Other& a, const Other& b) { return a.used > b.used; });
+    qsizetype kept = 0;
+    std::vector<std::string> dropped;
+    for (const Other& other : others) {
+        if (dropped.empty() && kept + other.bytes <= kThumbnailOthersBudget) {
+            kept += other.bytes;
+        } else {
+            dropped.push_back(*other.id);
+        }
+    }
+    for (const std::string& id : dropped) states_.erase(id);
+    return !dropped.empty();
+}
+
+void ThumbnailBook::trace_rows_in_view_without_picture() const {
+    int rows = 0;
+    for (int row = band_.start; row < band_.stop; ++row) {
+        const std::string& id = active_pairs_[static_cast<std::size_t>(row)].video_id;
+        const auto state = states_.find(id);
+        const bool decoded = state != states_.end() && std::holds_alternative<Decoded>(state->second);
+        // A failed id shows the placeholder for as long as it waits.
+        if (!decoded && is_video_id(id) && !waiting_after_failure(id)) ++rows;
+    }
+    if (rows > 0) trace_line_fmt("thumbnail.in-view-without-picture rows={}", rows);
 }
 
 }  // namespace brisquelle

@@ -89,7 +89,8 @@ void App::tick_thumbnails(bool search_trace) {
     ThumbnailScreen screen{main_window_.player_visible(), main_window_.settings_open(),
                            main_window_.current_page().toStdString(),
                            static_cast<int>(main_window_.first_visible_row()),
-                           static_cast<int>(main_window_.visible_row_end())};
+                           static_cast<int>(main_window_.visible_row_end()),
+                           playback_->current_video() ? playback_->current_video()->id : std::string()};
     thumbnails_->thumbnail_step(
         screen,
         [this] {

@@ -32,20 +32,11 @@ namespace t = brisquelle::testing;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using t::wait_until;
 
 constexpr const char* kVideoId = "x1Fh-zm9tbR";
 // The home page's one resume tile, in window coordinates of the 1320 × 780 layout.
 const QPoint kResumeTile(430, 255);
-
-template <class Done>
-bool wait_until(Done done, std::chrono::milliseconds bound, std::chrono::milliseconds step = 50ms) {
-    const auto deadline = Clock::now() + bound;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(step);
-    }
-    return true;
-}
 
 // The position of the first line holding `text` at or after `from`, or npos.
 std::size_t line_with(const std::vector<std::string>& lines, const std::string& text, std::size_t from = 0) {

@@ -42,7 +42,7 @@ namespace {
 namespace t = brisquelle::testing;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using t::wait_until;
 
 constexpr const char* kFirstId = "x1Fh-zm9tbR";  // the first entry of search_24.json
 // The clips: a 10 s piece played 60 times over, and the road to the end's.
@@ -62,17 +62,6 @@ const QRect kFirstTitle(700, 60, 580, 50);  // where the first row's title is dr
 
 std::string youtube_data(const std::string& name) {
     return t::read_file(t::source_dir() / "tests/tools/youtube/data" / name);
-}
-
-// Polls `done` every 50 ms until it holds, at most `bound`.
-template <class Done>
-bool wait_until(Done done, std::chrono::milliseconds bound) {
-    const auto deadline = Clock::now() + bound;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
 }
 
 // Distinct colours of an area, quantised to 32 levels per channel, sampled every 4 pixels.

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,31 @@ TEST(PictureCacheTest, KeepsWithinItsBudgetDroppingTheLeastRecentlyUsed) {
     // A picture larger than the whole budget is still shown, alone.
     EXPECT_EQ(cache.get("large", [] { return filled(200, 200, Qt::black); }).width(), 200);
     EXPECT_EQ(cache.count(), 1);
+}
+
+// A picture drawn from an image is kept while someone else holds the image; once nothing does, nothing can ask
+// for it again, and it goes at the next insert, under the budget as before.
+TEST(PictureCacheTest, APictureDrawnFromAnImageGoesOnceNothingElseHoldsTheImage) {
+    PictureCache cache(1'000'000);
+    int made = 0;
+    const auto drawn_from = [&](const QImage& source) {
+        return cache.get(QByteArray::number(source.cacheKey()), source, [&] {
+            ++made;
+            return filled(100, 100, Qt::red);
+        });
+    };
+    std::optional<QImage> kept = filled(480, 360, Qt::green), dropped = filled(480, 360, Qt::blue);
+    drawn_from(*kept);
+    drawn_from(*dropped);
+    drawn_from(*kept);
+    EXPECT_EQ(made, 2);
+    dropped.reset();
+    EXPECT_EQ(cache.count(), 2) << "nothing inserted since";
+    cache.get("plain", [] { return filled(100, 100, Qt::black); });
+    EXPECT_EQ(cache.count(), 2);
+    EXPECT_EQ(cache.bytes(), 80'000);
+    drawn_from(*kept);
+    EXPECT_EQ(made, 2) << "the picture of an image still held stays";
 }
 
 class PictureItems : public MainWindowTest {
@@ -143,6 +169,28 @@ TEST_F(PictureItems, PicturesShownAgainReuseTheirTexturesWithinTheShelfsBudget) 
     EXPECT_EQ(window_textures_made(), filled + 1);
     shown_then_dropped(333, 187);
     EXPECT_EQ(window_textures_made(), filled + 2);
+}
+
+// A thumbnail's picture is drawn from the video's image: once no row holds the image any more, the picture
+// leaves the cache, and its texture leaves the shelf with it.
+TEST_F(PictureItems, TheTextureOfAThumbnailWhoseImageWentLeavesTheShelf) {
+    const QString shown = QStringLiteral("ThumbnailPicture { width: 333; height: 187 }");
+    w.grab();
+    const qsizetype before = shelved_texture_bytes(w.window());
+    std::optional<QImage> image = filled(480, 360, QColor(0x30, 0x90, 0x60));
+    QQuickItem* item = w.create(shown, 20, 20);
+    item->setProperty("image", *image);
+    w.grab();
+    delete item;
+    w.grab();  // the item's node goes with this frame
+    EXPECT_GE(shelved_texture_bytes(w.window()) - before, 333 * 187 * 4);
+
+    image.reset();
+    // The next picture made in the window sweeps what no one can ask for.
+    QQuickItem* other = w.create(shown, 20, 20);
+    other->setProperty("image", filled(480, 360, QColor(0x90, 0x30, 0x60)));
+    w.grab();
+    EXPECT_LT(shelved_texture_bytes(w.window()) - before, 333 * 187 * 4);
 }
 
 // The heart on its disc, drawn by the thumbnail in a tile as the rows and cards have it: the disc darkens under

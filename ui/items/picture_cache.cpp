@@ -1,5 +1,7 @@
 #include "picture_cache.h"
 
+#include "window_textures.h"
+
 namespace brisquelle {
 
 const QImage* PictureCache::find(const QByteArray& key) {
@@ -9,18 +11,21 @@ const QImage* PictureCache::find(const QByteArray& key) {
     return &order_.front().picture;
 }
 
-QImage PictureCache::insert(const QByteArray& key, QImage picture) {
+QImage PictureCache::insert(const QByteArray& key, QImage picture, QImage source) {
     ++made_;
-    order_.push_front(Entry{key, picture});
+    const auto drop = [&](std::list<Entry>::iterator entry) {
+        bytes_ -= entry->picture.sizeInBytes();
+        index_.remove(entry->key);
+        forget_picture_texture(entry->picture.cacheKey());
+        return order_.erase(entry);
+    };
+    for (auto entry = order_.begin(); entry != order_.end();)
+        entry = !entry->source.isNull() && entry->source.isDetached() ? drop(entry) : std::next(entry);
+    order_.push_front(Entry{key, picture, std::move(source)});
     index_.insert(key, order_.begin());
     bytes_ += picture.sizeInBytes();
     // The newest picture stays even when it alone is over the budget.
-    while (bytes_ > budget_ && order_.size() > 1) {
-        const Entry& oldest = order_.back();
-        bytes_ -= oldest.picture.sizeInBytes();
-        index_.remove(oldest.key);
-        order_.pop_back();
-    }
+    while (bytes_ > budget_ && order_.size() > 1) drop(std::prev(order_.end()));
     return picture;
 }
 

@@ -2,8 +2,9 @@
 // PictureCache: the pictures that the window's items draw, rasterised once per distinct content and kept for every
 // item that shows the same one (a list draws one placeholder, one ring, one duration badge and one more-button
 // icon per row). A picture is found by a key naming everything it depends on; the cache is bounded by the bytes it
-// holds and drops the least recently used first. An item keeps its own share of what it shows, so a dropped
-// picture is freed once nothing shows it. UI thread.
+// holds and drops the least recently used first; a picture drawn from an outside image (a video's thumbnail) goes
+// as well once nothing else holds that image. An item keeps its own share of what it shows, so a dropped picture
+// is freed once nothing shows it, and its texture leaves the window's shelf. UI thread.
 
 #include <QByteArray>
 #include <QHash>
@@ -24,7 +25,14 @@ public:
     template <class Make>
     QImage get(const QByteArray& key, Make&& make) {
         if (const QImage* kept = find(key)) return *kept;
-        return insert(key, std::forward<Make>(make)());
+        return insert(key, std::forward<Make>(make)(), QImage());
+    }
+    // The same for a picture drawn from `source`, whose cacheKey the key names: once nothing but the cache holds
+    // `source` any more, no one can ask for the picture again, and both go at the next insert.
+    template <class Make>
+    QImage get(const QByteArray& key, const QImage& source, Make&& make) {
+        if (const QImage* kept = find(key)) return *kept;
+        return insert(key, std::forward<Make>(make)(), source);
     }
 
     qsizetype bytes() const { return bytes_; }
@@ -34,11 +42,12 @@ public:
 
 private:
     const QImage* find(const QByteArray& key);
-    QImage insert(const QByteArray& key, QImage picture);
+    QImage insert(const QByteArray& key, QImage picture, QImage source);
 
     struct Entry {
         QByteArray key;
         QImage picture;
+        QImage source;  // null for a picture drawn from nothing outside
     };
     qsizetype budget_;
     qsizetype bytes_ = 0;

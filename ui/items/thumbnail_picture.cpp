@@ -54,17 +54,20 @@ QRect device_box(const QRectF& box, qreal ratio) {
 }
 
 // The layer that shows `pixels` (device pixels of the item) of the picture `paint` draws in item pixels,
-// rasterised once for `key`.
+// rasterised once for `key`, and kept while `source` (when not null: the image it draws) is held elsewhere.
 template <class Paint>
-PictureLayer part_layer(const PictureKey& key, const QRect& pixels, qreal ratio, Paint&& paint) {
+PictureLayer part_layer(const PictureKey& key, const QRect& pixels, qreal ratio, Paint&& paint,
+                        const QImage& source = QImage()) {
     if (pixels.isEmpty()) return {};  // a badge squeezed out by a narrow thumbnail
-    const QImage picture = picture_cache().get(key.bytes(), [&] {
+    const auto make = [&] {
         QImage made = transparent_picture(pixels.size(), ratio);
         QPainter painter(&made);
         prepare_painter(painter, QPointF(pixels.topLeft()) / ratio);
         paint(painter);
         return made;
-    });
+    };
+    const QImage picture = source.isNull() ? picture_cache().get(key.bytes(), make)
+                                           : picture_cache().get(key.bytes(), source, make);
     return PictureLayer{picture, QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio), {}};
 }
 
@@ -210,7 +213,7 @@ std::vector<PictureLayer> ThumbnailPicture::make_layers() const {
         painter.setClipPath(outline);
         if (placeholder) placeholder_renderer().render(&painter, covering(QSizeF(320, 180), box));
         if (image) painter.drawImage(covering(QSizeF(image_.size()), box), image_);
-    }));
+    }, image_));
     if (highlighted_) {
         PictureKey ring("thumbnail.ring");
         ring << ratio << box.width() << box.height() << radius_;

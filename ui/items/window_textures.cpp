@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct Textures {
     std::list<Shelved> shelf;  // most recently released first
     std::unordered_map<qint64, std::list<Shelved>::iterator> on_shelf;
     qsizetype shelf_bytes = 0;
+    std::unordered_set<qint64> forgotten;  // shown pictures that no item will ask for again once released
     QMetaObject::Connection invalidated;
     QMetaObject::Connection destroyed;
 };
@@ -81,6 +83,7 @@ void shelve(const QQuickWindow* window, std::uint64_t generation, qint64 picture
     if (const auto shown = textures.shown.find(picture_key);
         shown != textures.shown.end() && shown->second.expired())
         textures.shown.erase(shown);
+    if (textures.forgotten.erase(picture_key) != 0) return;
     textures.shelf.push_front(Shelved{picture_key, std::move(texture), bytes});
     textures.on_shelf[picture_key] = textures.shelf.begin();
     textures.shelf_bytes += bytes;
@@ -119,6 +122,22 @@ std::shared_ptr<QSGTexture> window_texture(QQuickWindow& window, const QImage& p
                                QSGTexture* released) { shelve(at, generation, key, bytes, released); });
     kept = shared;
     return shared;
+}
+
+void forget_picture_texture(qint64 picture_key) {
+    std::vector<std::unique_ptr<QSGTexture>> gone;
+    std::lock_guard guard(lock);
+    for (auto& [_, textures] : windows()) {
+        if (const auto shelved = textures.on_shelf.find(picture_key); shelved != textures.on_shelf.end()) {
+            textures.shelf_bytes -= shelved->second->bytes;
+            gone.push_back(std::move(shelved->second->texture));
+            textures.shelf.erase(shelved->second);
+            textures.on_shelf.erase(shelved);
+        } else if (const auto shown = textures.shown.find(picture_key);
+                   shown != textures.shown.end() && !shown->second.expired()) {
+            textures.forgotten.insert(picture_key);
+        }
+    }
 }
 
 qint64 window_textures_made() {

@@ -52,7 +52,7 @@ std::optional<DecodedImage> cache_lookup(const fs::path& folder, std::string_vie
         if (picture) {
             // The last-write time is the last use, which pruning goes by; a failed touch changes nothing else.
             ::utimensat(AT_FDCWD, file.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
-            trace_line("thumbnail.cache.hit");
+            trace_line_fmt("thumbnail.cache.hit id={}", video_id);
             return std::move(picture->image);
         }
         if (::unlink(file.c_str()) != 0) trace_line("thumbnail.cache.invalid-remove-failed");
