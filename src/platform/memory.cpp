@@ -9,4 +9,6 @@ void return_large_blocks_to_the_system() {
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
+void return_free_pages_to_the_system() { ::malloc_trim(0); }
+
 }  // namespace brisquelle

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/trace.h"
+#include "platform/memory.h"
 
 namespace brisquelle {
 namespace {
@@ -116,6 +117,8 @@ std::vector<PlayerNotice> drain_player_events(const LibMpv& lib, mpv_handle* han
                 const int reason = static_cast<int>(end->reason);
                 trace_line_fmt("player.end-file reason={} reason-code={} error={} event-error={}",
                                end_reason_name(reason), reason, end->error, event->error);
+                // libmpv has closed the file's decoders, whose threads leave their freed frames in heaps of their own.
+                return_free_pages_to_the_system();
                 if (reason == MPV_END_FILE_REASON_EOF) {
                     notices.emplace_back(std::in_place_type<FileEnded>);
                 } else if (reason == MPV_END_FILE_REASON_ERROR && end->error == MPV_ERROR_AO_INIT_FAILED) {

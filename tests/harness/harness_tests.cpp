@@ -102,6 +102,16 @@ TEST(SiteServer, AnswersCasesThroughRealCurlAndRecordsRequests) {
     EXPECT_EQ(requests[6].headers.at("range"), "bytes=1-3");
     EXPECT_EQ(requests[7].method, "HEAD");
 
+    // A body read from a file at each request, whose ranges are served as those of a plain body.
+    TempDir media;
+    write_file(media / "clip", "0123456789");
+    site.set_cases({{.path = "/clip", .body_file = media / "clip"}});
+    EXPECT_EQ(curl_through(site, ca, {"-r", "2-5", "--write-out", " %{http_code}"},
+                           "https://rr1---sn-x.googlevideo.com/clip"),
+              "2345 206");
+    write_file(media / "clip", "changed");
+    EXPECT_EQ(curl_through(site, ca, {}, "https://rr1---sn-x.googlevideo.com/clip"), "changed");
+
     // The table changes while the server runs.
     site.set_cases({{.path = "/x?a=1", .body = "second"}});
     EXPECT_EQ(curl_through(site, ca, {}, "https://www.youtube.com/x?a=1"), "second");
@@ -244,7 +254,9 @@ TEST(StubEngine, RecordsArgumentsAndAnswersFromRules) {
                                      .exit_code = 1},
                                     {.when = "--flood", .stdout_bytes = "head", .print_bytes = 100000},
                                     {.when = "--slow", .stdout_bytes = "late", .sleep_ms = 5000},
+                                    {.when = "--from-file", .stdout_file = dir / "answer.json"},
                                 });
+    write_file(dir / "answer.json", "{\"id\": \"from a file\"}");
     const auto exe = stub.executable().string();
     const auto version = run_command({exe, "--version"});
     EXPECT_EQ(version.exit_code, 0);
@@ -258,15 +270,16 @@ TEST(StubEngine, RecordsArgumentsAndAnswersFromRules) {
     EXPECT_EQ(failed.err, "ERROR: Video unavailable\n");
     EXPECT_EQ(run_command({exe, "--flood"}).out, "head" + std::string(100000, 'x'));
     EXPECT_TRUE(run_command({exe, "--slow"}, {}, 1500ms).timed_out);
+    EXPECT_EQ(run_command({exe, "--from-file"}).out, "{\"id\": \"from a file\"}");
     const auto none = run_command({exe, "--other"});
     EXPECT_EQ(none.exit_code, 1);
     EXPECT_EQ(none.err, "ERROR: no fixture\n");
 
     const auto runs = stub.recorded_runs();
-    ASSERT_EQ(runs.size(), 6u);
+    ASSERT_EQ(runs.size(), 7u);
     EXPECT_EQ(runs[1], (std::vector<std::string>{"-J", "--flat-playlist", "ytsearch10:chat noir"}));
     EXPECT_EQ(runs[4], (std::vector<std::string>{"--slow"}));
-    EXPECT_EQ(runs[5], (std::vector<std::string>{"--other"}));
+    EXPECT_EQ(runs[6], (std::vector<std::string>{"--other"}));
 }
 
 TEST(GpgKey, SignatureVerifiesWithGpgvAndAModifiedFileIsRefused) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "platform/memory.h"
@@ -45,6 +46,40 @@ TEST(LargeBlocks, GoBackToTheSystemWhenFreed) {
     for (void* block : blocks) std::free(block);
     EXPECT_LT(resident_bytes() - before, long(4 * picture));
     std::free(last);
+}
+
+// A video's decoder threads, each allocating in a heap of its own, fill them with frames under the mapping threshold
+// and free them as the video closes, but for the small blocks between them that outlive it: a heap only shrinks at
+// its end, and the freed pages between the blocks in use stay the process's until they are given back.
+TEST(FreePages, GoBackToTheSystemFromEveryThreadsHeap) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed blocks in quarantine";
+#endif
+    brisquelle::return_large_blocks_to_the_system();
+    constexpr std::size_t kFrame = 100 * 1024;  // the colour planes of a 854 × 480 frame
+    constexpr int kThreads = 4, kFrames = 160;
+    const long before = resident_bytes();
+    std::vector<std::vector<void*>> outliving(kThreads);
+    std::vector<std::thread> decoders;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+        decoders.emplace_back([&kept = outliving[t]] {
+            std::vector<void*> frames;
+            for (int i = 0; i < kFrames; ++i) {
+                frames.push_back(written_block(kFrame));
+                if (i % 16 == 15) kept.push_back(written_block(64));
+            }
+            for (void* frame : frames) std::free(frame);
+        });
+    }
+    for (std::thread& decoder : decoders) decoder.join();
+    const long held = resident_bytes() - before;
+    ASSERT_GT(held, long(kThreads * kFrames * kFrame / 2));
+
+    brisquelle::return_free_pages_to_the_system();
+    EXPECT_LT(resident_bytes() - before, held / 8);
+    for (const auto& kept : outliving) {
+        for (void* block : kept) std::free(block);
+    }
 }
 
 }  // namespace

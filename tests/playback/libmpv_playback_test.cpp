@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <thread>
 
 #include "core/console/console_modes.h"
 #include "fixtures/fixtures.h"
+#include "platform/memory.h"
 #include "playback/libmpv.h"
 #include "playback/playback_service.h"
 
@@ -50,6 +52,15 @@ std::optional<VideoFrame> wait_frame(const PlaybackServiceHandle& service, std::
         std::this_thread::sleep_for(milliseconds(10));
     }
     return std::nullopt;
+}
+
+// Anonymous memory the process holds (kB).
+long anonymous_kib() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);) {
+        if (line.rfind("Anonymous:", 0) == 0) return std::stol(line.substr(10));
+    }
+    return 0;
 }
 
 StreamInfo stream_of(const std::string& url) {
@@ -258,6 +269,29 @@ TEST(LibmpvService, WithoutSoundOutputAClipEndsWithOneNotice) {
     auto child = rerun("LibmpvService.WithoutSoundOutputAClipEndsWithOneNotice",
                        brisquelle::testing::no_sound_environment(folder.path()));
     EXPECT_EQ(child.exit_code, 0) << child.out << child.err;
+}
+
+// The decoder threads of a video leave their heaps full of freed frames as it closes: once the file has ended, the
+// process has given back what they freed, video after video (some 10 MB of each 854 × 480 clip otherwise).
+TEST(LibmpvService, AnEndedFileLeavesNoFreePagesInTheHeaps) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed blocks in quarantine";
+#endif
+    return_large_blocks_to_the_system();
+    brisquelle::testing::TempDir dir;
+    const fs::path clip = brisquelle::testing::make_clip(dir.path(), {854, 480, 30, 1.0, false, "mp4"});
+    auto service = spawn_playback_service(SoftwareRenderMode{}, nullptr);
+    ASSERT_TRUE(service.ok());
+    long left_kib = 0;  // what the process still had to give back once each file had ended
+    for (std::uint64_t session = 1; session <= 3; ++session) {
+        ASSERT_TRUE(service->send(request::Open{stream_of(clip.string()), session, 0, 0, false, false, 30}));
+        ASSERT_TRUE(wait_for<event::Loaded>(*service, session));
+        ASSERT_TRUE(wait_for<event::Ended>(*service, session));
+        const long held = anonymous_kib();
+        return_free_pages_to_the_system();
+        left_kib += held - anonymous_kib();
+    }
+    EXPECT_LT(left_kib, 8 * 1024);
 }
 
 TEST(ConsoleModes, DiagnosePlayerPrintsItsTwoLines) {
