@@ -491,7 +491,14 @@ TEST(PlaybackService, AtRestPassesOnlyForNewsOrARequest) {
     ASSERT_TRUE(paused);
     EXPECT_TRUE(paused->pause);
 
-    const int at_rest = reads();
+    // The pass that sent the status may still be draining, and the clock's step and the news may each have brought
+    // one: the service is at rest once its reads stop.
+    int at_rest = reads();
+    for (int settling = 0; settling < 50; ++settling) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (reads() == at_rest) break;
+        at_rest = reads();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(reads(), at_rest) << "the service looked at its player without news";
 

@@ -79,6 +79,19 @@ std::vector<int> programs_with(const std::string& marker) {
     return programs;
 }
 
+// The standard error and output of the program run with `env` until they hold `text` (at most a minute, a bound
+// against a hang only), then ended as a process group: for runs that stay open, a window or an error box.
+std::string output_once_it_holds(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                                 const std::string& text) {
+    const testing::TempDir folder;
+    const fs::path log = folder / "output.txt";
+    {
+        testing::BackgroundProgram program(argv, env, log);
+        testing::wait_until([&] { return testing::read_file(log).find(text) != std::string::npos; }, 60s);
+    }
+    return testing::read_file(log);
+}
+
 std::string window_tree(const std::string& display) {
     return testing::run_command({"xwininfo", "-root", "-tree"}, {"DISPLAY=" + display}, 10s).out;
 }
@@ -191,15 +204,27 @@ TEST(GraphicalStart, FirstWindowFitsTheScreen) {
             }
             if (c.scale == 2) {
                 const testing::TempDir shots;
-                const QImage shot = testing::screenshot(x, window, shots);
+                // The gear (light on the dark header) inside the settings button's 40 × 40 at (width − 52, 8),
+                // once the window has drawn its first frame: on a busy machine that can come after its geometry
+                // settled.
+                const auto gear_pixels = [&](const QImage& picture) {
+                    int light = 0;
+                    for (int y = 8 * s; y < 48 * s; ++y)
+                        for (int xx = picture.width() - 52 * s; xx < picture.width() - 12 * s; ++xx)
+                            light += qGray(picture.pixel(xx, y)) > 180;
+                    return light;
+                };
+                QImage shot;
+                const auto drawn_by = std::chrono::steady_clock::now() + 20s;
+                do {
+                    shot = testing::screenshot(x, window, shots);
+                    if (!shot.isNull() && gear_pixels(shot) > 40 * s * s) break;
+                    std::this_thread::sleep_for(200ms);
+                } while (std::chrono::steady_clock::now() < drawn_by);
                 ASSERT_FALSE(shot.isNull());
                 EXPECT_TRUE(testing::keep_screenshot(
                     shot, QString::fromLatin1(software ? "first_window_scale2_software" : "first_window_scale2_opengl")));
-                // The gear (light on the dark header) inside the settings button's 40 × 40 at (width − 52, 8).
-                int light = 0;
-                for (int y = 8 * s; y < 48 * s; ++y)
-                    for (int xx = shot.width() - 52 * s; xx < shot.width() - 12 * s; ++xx) light += qGray(shot.pixel(xx, y)) > 180;
-                EXPECT_GT(light, 40 * s * s) << "no settings button drawn";
+                EXPECT_GT(gear_pixels(shot), 40 * s * s) << "no settings button drawn";
                 EXPECT_EQ(shot.width(), client->width);
             }
         }
@@ -291,11 +316,12 @@ TEST(GraphicalStart, TheFirstThreadStartsInTheSettledLocale) {
     std::vector<std::string> env = {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
                                     "BRISQUELLE_PLAYER_TRACE=1"};
     for (std::string& entry : testing::locale_environment("fr_FR.UTF-8")) env.push_back(std::move(entry));
-    // The window stays open: the run is cut short once it has started.
-    const auto run = testing::run_command({testing::built_program().string(), "--software"}, env, 6s);
-    EXPECT_NE(run.err.find("] ui.font-warm-up.start locale=fr_FR.UTF-8 numeric=C\n"), std::string::npos)
-        << run.err.substr(0, 4000);
-    EXPECT_EQ(run.err.find("Fontconfig error"), std::string::npos) << run.err.substr(0, 4000);
+    // The window stays open: the run is cut short once its first tick has ended, fontconfig read long before.
+    const std::string err = output_once_it_holds({testing::built_program().string(), "--software"}, env,
+                                                 "] ui.tick.end");
+    EXPECT_NE(err.find("] ui.font-warm-up.start locale=fr_FR.UTF-8 numeric=C\n"), std::string::npos)
+        << err.substr(0, 4000);
+    EXPECT_EQ(err.find("Fontconfig error"), std::string::npos) << err.substr(0, 4000);
 }
 
 TEST(GraphicalStart, NoRelaunchWhenTheChainAlreadyFellBackOrTheUserChose) {
@@ -313,8 +339,8 @@ TEST(GraphicalStart, NoRelaunchWhenTheChainAlreadyFellBackOrTheUserChose) {
         std::vector<std::string> full_env = {"DISPLAY=" + x.display(), "QT_XCB_GL_INTEGRATION=none", "QT_QUICK_BACKEND", marker};
         full_env.insert(full_env.end(), env.begin(), env.end());
         // The start error box waits for the user: the run is cut short once it shows.
-        auto result = testing::run_command(argv, full_env, 6s);
-        EXPECT_NE(result.err.find("\nBrisquelle : "), std::string::npos) << result.err;
+        const std::string err = output_once_it_holds(argv, full_env, "\nBrisquelle : ");
+        EXPECT_NE(err.find("\nBrisquelle : "), std::string::npos) << err;
         EXPECT_TRUE(processes_with(marker).empty());
     }
 }
