@@ -23,11 +23,12 @@ cmake --build build-asan -j "$jobs"
 # stacks no suppression can name: their leaks count when the program's own frames allocated them. The
 # end-to-end runs of the built program stay with the normal build. The leak check scans no thread-local storage:
 # Debian 12's sanitizer at times records a nonsense range for a library's dynamic TLS and dies scanning it, and
-# what only thread-local storage holds at the exit is the loader's own.
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp":use_tls=0 \
+# what only thread-local storage holds at the exit is the loader's own. It prints no list of the suppressions it used:
+# that list lands in the standard error of the tests' child programs, which the tests read line by line.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp":use_tls=0:print_suppressions=0 \
    UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs" --timeout 600 -L 'unit|integration')
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp":use_tls=0:exitcode=0 \
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp":use_tls=0:print_suppressions=0:exitcode=0 \
    UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs" --timeout 600 -L gui -LE 'integration|e2e')
 scripts/own_leaks.py build-asan/Testing/Temporary/LastTest.log
