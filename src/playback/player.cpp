@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "base/trace.h"
+#include "platform/memory.h"
 #include "playback/player_commands.h"
 
 namespace brisquelle {
@@ -245,6 +246,9 @@ void drop_player(std::unique_ptr<Player> player) {
     if (!player) return;
     trace_line("player.drop.begin");
     if (player->shut_down()) trace_line("player.drop.end");
+    // A player dropped before its file's end sends no end of file that is read: the threads its core joined as it
+    // went left their heaps full of freed frames and packets.
+    return_free_pages_to_the_system();
 }
 
 }  // namespace brisquelle

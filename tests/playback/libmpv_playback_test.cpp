@@ -294,6 +294,39 @@ TEST(LibmpvService, AnEndedFileLeavesNoFreePagesInTheHeaps) {
     EXPECT_LT(left_kib, 8 * 1024);
 }
 
+// A video left before its end, for the next one or for the lists, sends no end of file that the service reads: the
+// old player's threads leave their heaps full of freed frames and packets as it goes (3 to 5 MB here, against some
+// 0.3 MB given back once the players are dropped; 55 to 110 MB in the window of a long session of videos changed).
+TEST(LibmpvService, VideosLeftBeforeTheirEndLeaveNoFreePagesInTheHeaps) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed blocks in quarantine";
+#endif
+    return_large_blocks_to_the_system();
+    brisquelle::testing::TempDir dir;
+    const fs::path clip = brisquelle::testing::make_clip(dir.path(), {854, 480, 30, 6.0, false, "mp4"});
+    auto service = spawn_playback_service(SoftwareRenderMode{}, nullptr);
+    ASSERT_TRUE(service.ok());
+    for (std::uint64_t session = 1; session <= 3; ++session) {
+        // Another stream each time, as another video is: the service makes it a player of its own.
+        const fs::path video = dir.path() / ("video-" + std::to_string(session) + ".mp4");
+        fs::copy_file(clip, video);
+        ASSERT_TRUE(service->send(request::Open{stream_of(video.string()), session, 0, 0, false, false, 30}));
+        ASSERT_TRUE(wait_for<event::Loaded>(*service, session));
+        // Left two seconds in, as a video tried and changed.
+        std::optional<event::Status> status;
+        do {
+            status = wait_for<event::Status>(*service, session);
+            ASSERT_TRUE(status);
+        } while (status->time_pos < 2);
+    }
+    ASSERT_TRUE(service->send(request::Close{3}));
+    ASSERT_TRUE(wait_for<event::Closed>(*service, 3));
+    service->shutdown_playback_service();  // every player dropped, its core's threads joined
+    const long held = anonymous_kib();
+    return_free_pages_to_the_system();
+    EXPECT_LT(held - anonymous_kib(), 1536);
+}
+
 TEST(ConsoleModes, DiagnosePlayerPrintsItsTwoLines) {
     if (in_child()) {
         std::exit(run_diagnose_player({}));
