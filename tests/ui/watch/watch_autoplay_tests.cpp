@@ -118,7 +118,8 @@ TEST_P(AutoplayWhileTyping, KeysStayInTheSearchBoxAndThePlayerWhereItIs) {
 
         // Into the search box, emptied; then a letter every 100 ms until the next video plays, and a few more.
         click(input, on_screen(app, field));
-        ASSERT_TRUE(field->hasActiveFocus());
+        // The click comes through the X server, later on a busy machine.
+        ASSERT_TRUE(process_until([&] { return field->hasActiveFocus(); }));
         field->setProperty("text", QString());
         std::string typed;
         int after_start = 0;
