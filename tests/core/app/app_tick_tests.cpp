@@ -335,6 +335,8 @@ TEST_F(AppTick, APausedVideoRestsTheTickAndSavesItsPlaceOnce) {
         [&] { return query_text(library_file(), "SELECT COUNT(*) FROM history WHERE id='" + id + "'") == "1"; }));
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(library_file().c_str(), &db), SQLITE_OK);
+    // The program's writer and its read-ahead may hold the library for a moment on a busy machine.
+    sqlite3_busy_timeout(db, 30000);
     ASSERT_EQ(sqlite3_exec(db,
                            "CREATE TABLE save_log(position REAL);"
                            "CREATE TRIGGER log_insert AFTER INSERT ON playback_progress "
