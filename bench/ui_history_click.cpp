@@ -23,11 +23,12 @@
 
 #include <fmt/format.h>
 
+#include "bench_flags.h"
 #include "core/app.h"
-#include "library/database.h"
-#include "library/history.h"
 #include "fixtures/fixtures.h"
 #include "fixtures/gui/gui_session.h"
+#include "library/database.h"
+#include "library/history.h"
 #include "page_bench.h"
 
 namespace {
@@ -142,15 +143,11 @@ BENCHMARK(BM_ClickHistoryEmpty)->UseManualTime()->Iterations(30)->Unit(benchmark
 int main(int argc, char** argv) {
     // Each case runs six times in a random order among the others, so that a slow spell of the machine falls on
     // every case alike; the medians are the figures. The command line's own flags come after these and win.
-    char repetitions[] = "--benchmark_repetitions=6";
-    char interleaved[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    std::vector<char*> args{argv[0], repetitions, interleaved, aggregates};
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!brisquelle::bench::initialize_with(argc, argv,
+                                            {"--benchmark_repetitions=6", "--benchmark_enable_random_interleaving=true",
+                                             "--benchmark_report_aggregates_only=true"})) {
+        return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     the_run.reset();
     benchmark::Shutdown();

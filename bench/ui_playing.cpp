@@ -30,6 +30,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "bench_flags.h"
 #include "fixtures/fixtures.h"
 #include "fixtures/gui/gui_session.h"
 #include "fixtures/gui/x_input.h"
@@ -320,14 +321,10 @@ BENCHMARK(BM_CinemaOpenGlBesideCliGpu)->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char** argv) {
     // Five runs of each, the two paths in random order; the medians are the figures. The command line's own flags
     // come after these and win.
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleaved[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args{argv[0], repetitions, interleaved};
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!brisquelle::bench::initialize_with(
+            argc, argv, {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"})) {
+        return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -35,6 +35,7 @@
 #include <fmt/format.h>
 
 #include "baseline/bare_window_qml.h"
+#include "bench_flags.h"
 #include "core/app.h"
 #include "core/main_window/main_window.h"
 #include "core/main_window/window_view.h"
@@ -262,14 +263,10 @@ int main(int argc, char** argv) {
     if (const char* library = std::getenv(kStartLibraryVariable)) return start_child(library);
     // The repeated cases run in a random order among the others, so that a slow spell of the machine falls on
     // every case alike; their medians are the figures. The command line's own flags come after these and win.
-    char interleaved[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    std::vector<char*> args{argv[0], interleaved, aggregates};
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!brisquelle::bench::initialize_with(
+            argc, argv, {"--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true"})) {
+        return 1;
+    }
     gui();
     auto census = std::make_unique<Census>();
     register_census(*census);
