@@ -193,6 +193,35 @@ TEST_F(PictureItems, TheTextureOfAThumbnailWhoseImageWentLeavesTheShelf) {
     EXPECT_LT(shelved_texture_bytes(w.window()) - before, 333 * 187 * 4);
 }
 
+// A page that is hidden keeps its rows, but their pictures let go of their layers and textures; shown again, they
+// take them back from the cache and the shelf, with nothing drawn or uploaded again.
+TEST_F(PictureItems, AHiddenPageLetsGoOfItsPicturesAndShowsThemAgainFromTheShelf) {
+    QQuickItem* page = w.create(QStringLiteral(
+        "Item { width: 333; height: 187; ThumbnailPicture { objectName: 'thumb'; width: 333; height: 187 } }"), 20, 20);
+    QQuickItem* thumb = first_below(page, QStringLiteral("thumb"));
+    ASSERT_NE(thumb, nullptr);
+    const QColor green(0x30, 0x90, 0x60);
+    thumb->setProperty("image", filled(480, 360, green));
+    w.grab();
+    ASSERT_FALSE(layers_of(thumb).empty());
+    const qint64 base_key = layers_of(thumb).front().picture.cacheKey();
+    const qsizetype shelved = shelved_texture_bytes(w.window());
+    const qint64 drawn = picture_cache().made(), uploaded = window_textures_made();
+
+    page->setVisible(false);
+    w.grab();
+    EXPECT_TRUE(layers_of(thumb).empty());
+    EXPECT_GE(shelved_texture_bytes(w.window()) - shelved, 333 * 187 * 4);
+
+    page->setVisible(true);
+    const QImage shot = w.grab();
+    ASSERT_FALSE(layers_of(thumb).empty());
+    EXPECT_EQ(layers_of(thumb).front().picture.cacheKey(), base_key);
+    EXPECT_EQ(picture_cache().made(), drawn);
+    EXPECT_EQ(window_textures_made(), uploaded);
+    EXPECT_TRUE(near(shot.pixel(20 + 160, 20 + 90), green, 8)) << std::hex << shot.pixel(180, 110);
+}
+
 // The heart on its disc, drawn by the thumbnail in a tile as the rows and cards have it: the disc darkens under
 // the pointer (also when the heart comes under a pointer already there), the heart is mint and filled on a
 // favourite, a white outline otherwise; the tile stays hovered over the picture and the disc; only a click on the

@@ -30,7 +30,7 @@ QImage PictureCache::insert(const QByteArray& key, QImage picture, QImage source
 }
 
 PictureCache& picture_cache() {
-    static PictureCache cache(qsizetype(48) << 20);
+    static PictureCache cache(qsizetype(24) << 20);
     return cache;
 }
 

@@ -56,8 +56,8 @@ private:
     QHash<QByteArray, std::list<Entry>::iterator> index_;
 };
 
-// The window's pictures: 48 MiB, about a hundred thumbnails of a large list with their own images besides every
-// shared part.
+// The window's pictures: 24 MiB, some fifty thumbnails of a large list with their own images besides every shared
+// part. What the window shows is held by its items: the cache only keeps what was shown for when it shows again.
 PictureCache& picture_cache();
 
 // A key from its kind and its parts: each number in its own bytes and each text after its length, every part after

@@ -105,9 +105,15 @@ void PictureItem::geometryChange(const QRectF& new_geometry, const QRectF& old_g
 
 void PictureItem::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickItem::itemChange(change, value);
-    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange ||
-        (change == ItemVisibleHasChanged && value.boolValue))
+    if (change == ItemVisibleHasChanged && !value.boolValue) {
+        // A hidden page keeps its rows: they let go of their pictures, which the cache and the shelf keep within
+        // their budgets for when the page shows again, so that memory follows what the window shows.
+        layers_.clear();
+        update();
+    } else if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange ||
+               change == ItemVisibleHasChanged) {
         refresh();
+    }
 }
 
 PictureLayer whole_layer(const QImage& picture, qreal ratio) {

@@ -3,8 +3,8 @@
 // each an image shown by one image node of the scene graph, so that the OpenGL and the software renderers both
 // draw it without custom geometry or materials. The item makes its layers on the UI thread, in its polish step,
 // from pictures it takes from the shared PictureCache; the node shows them with the window's textures
-// (window_textures.h), and a layer whose picture stays keeps its texture. UI thread (the node: the render thread,
-// which the program's basic render loop makes the UI thread).
+// (window_textures.h), and a layer whose picture stays keeps its texture. A hidden item holds no layer. UI thread
+// (the node: the render thread, which the program's basic render loop makes the UI thread).
 
 #include <QImage>
 #include <QQuickItem>

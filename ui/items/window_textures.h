@@ -16,8 +16,8 @@ class QSGTexture;
 
 namespace brisquelle {
 
-// The bytes of released textures a window keeps: a few screens of a list's thumbnails and texts.
-inline constexpr qsizetype kTextureShelfBytes = qsizetype(32) << 20;
+// The bytes of released textures a window keeps: two or three screens of a list's thumbnails and texts.
+inline constexpr qsizetype kTextureShelfBytes = qsizetype(16) << 20;
 
 // The texture of `picture` in `window`, released with the last node that holds it; null where the window makes
 // none. Render thread.
