@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlError>
 #include <QQuickGraphicsDevice>
 #include <QQuickWindow>
@@ -12,6 +13,7 @@
 #include <QSurfaceFormat>
 
 #include <cstdlib>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -25,6 +27,9 @@ namespace brisquelle {
 void prepare_window_rendering(bool opengl) {
     if (std::getenv("QSG_RENDER_LOOP") == nullptr) ::setenv("QSG_RENDER_LOOP", "basic", 1);
     if (!opengl) return;
+    // Qt's GLX layer makes, binds and drops a context of its own at the window's creation only to learn whether
+    // the driver may draw on a thread (some 14 ms on llvmpipe): the basic loop draws on this one.
+    if (std::string_view(std::getenv("QSG_RENDER_LOOP")) == "basic") ::setenv("QT_OPENGL_NO_SANITY_CHECK", "1", 0);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
@@ -38,6 +43,14 @@ void prepare_window_rendering(bool opengl) {
 
 Result<QQuickWindow*> load_main_window(QQmlApplicationEngine& engine, MainWindow& main_window,
                                        std::optional<std::string>& scene_error) {
+    // The window's QML module lives under this resource root (not on Qt 6.4's default import path), so that its
+    // components in sub-folders find each other through the module.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    const QUrl url(QStringLiteral("qrc:/qt/qml/Brisquelle/Main.qml"));
+    // Its types load first (some 30 ms), which makes no text, while the font warm-up ends on its thread: the face
+    // check below is this thread's first use of fontconfig, which would otherwise build a configuration of its
+    // own beside the warm-up's. The load below takes the loaded types; the warnings come from it.
+    const QQmlComponent types(&engine, url);
     // Where the interface's face is missing, Carlito stands for it: the captions of the fixed-width buttons fit
     // in it, where fontconfig's default substitute (DejaVu Sans) is much wider and cuts them. Characters that
     // neither has come first from the colour emoji face, before fontconfig's fallbacks, whose sans faces draw
@@ -63,11 +76,8 @@ Result<QQuickWindow*> load_main_window(QQmlApplicationEngine& engine, MainWindow
         &engine, &QQmlApplicationEngine::warnings, &engine, [&warnings](const QList<QQmlError>& list) {
             for (const QQmlError& error : list) warnings.append(error.toString());
         });
-    // The window's QML module lives under this resource root (not on Qt 6.4's default import path), so that its
-    // components in sub-folders find each other through the module.
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue(&main_window)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brisquelle/Main.qml")));
+    engine.load(url);
     QObject::disconnect(collector);
     QQuickWindow* window = engine.rootObjects().isEmpty() ? nullptr
                                                           : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
