@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -390,6 +391,31 @@ TEST_F(Widgets, ButtonsReportTheirEnabledStateToAssistiveTechnology) {
         c.set_enabled(true);
         EXPECT_FALSE(face->state().disabled);
     }
+}
+
+// An item whose Accessible object has no role yet leaves nothing beside it for each request of its interface, as
+// Qt Quick makes one for every such item while the window is built, listening or not; a role set later that
+// makes it a button still gives it the button's interface, with its disabled state.
+TEST_F(Widgets, AccessibleObjectWithoutRoleIsWatchedWithoutObjectsOfItsOwn) {
+    QQuickItem* item = w.create(QStringLiteral("Rectangle { width: 40; height: 20; property bool button: false; "
+                                               "Accessible.role: button ? Accessible.Button : Accessible.NoRole; "
+                                               "Accessible.name: 'Pavé' }"),
+                                400, 400);
+    ASSERT_NE(item, nullptr);
+    QObject* attached = nullptr;
+    for (QObject* child : item->children()) {
+        if (std::strcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) attached = child;
+    }
+    ASSERT_NE(attached, nullptr);
+    for (int i = 0; i < 3; ++i) QAccessible::queryAccessibleInterface(item);
+    EXPECT_TRUE(attached->children().isEmpty());
+
+    item->setProperty("button", true);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    item->setEnabled(false);
+    EXPECT_TRUE(face->state().disabled);
 }
 
 }  // namespace

@@ -154,29 +154,32 @@ bool button_role(const QObject& attached) {
 
 // Qt Quick asks for an item's interface as its Accessible object is made, before the role is set, and keeps
 // what it got: once the role makes the item a button, the interface made meanwhile goes, and the next request
-// gets a button's. The watch lives on the Accessible object until the role is set.
+// gets a button's. One receiver watches every Accessible object whose role is not set yet, once each, until its
+// role is set: Qt Quick asks for the interfaces of every item with an Accessible object as the window is built,
+// listening or not, and an object per request would have outnumbered the window's own items.
 class RoleWatch : public QObject {
     Q_OBJECT
 
 public:
-    RoleWatch(QQuickItem& item, QObject& attached) : QObject(&attached), item_(&item), attached_(&attached) {
-        connect(&attached, SIGNAL(roleChanged()), this, SLOT(role_changed()));
+    static RoleWatch& instance() {
+        static RoleWatch watch;
+        return watch;
+    }
+    void watch(QObject& attached) {
+        connect(&attached, SIGNAL(roleChanged()), this, SLOT(role_changed()), Qt::UniqueConnection);
     }
 
 private slots:
     void role_changed() {
-        deleteLater();
-        if (!button_role(*attached_)) return;
-        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(item_);
+        QObject* attached = sender();
+        disconnect(attached, SIGNAL(roleChanged()), this, SLOT(role_changed()));
+        auto* item = qobject_cast<QQuickItem*>(attached->parent());
+        if (item == nullptr || !button_role(*attached)) return;
+        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(item);
         if (made != nullptr && dynamic_cast<AccessibleButton*>(made) == nullptr) {
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
         }
-        deleteLater();
     }
-
-private:
-    QPointer<QQuickItem> item_;
-    QObject* attached_;
 };
 
 QAccessibleInterface* button_factory(const QString&, QObject* object) {
@@ -185,7 +188,7 @@ QAccessibleInterface* button_factory(const QString&, QObject* object) {
     QObject* attached = accessible_attached(*item);
     if (attached == nullptr) return nullptr;
     if (button_role(*attached)) return new AccessibleButton(item, attached);
-    if (attached->property("role").toInt() == QAccessible::NoRole) new RoleWatch(*item, *attached);
+    if (attached->property("role").toInt() == QAccessible::NoRole) RoleWatch::instance().watch(*attached);
     return nullptr;
 }
 
